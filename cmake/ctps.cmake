@@ -1,0 +1,33 @@
+# ctps_host_module(NAME DIR DEPS...)
+# One folder of host/ as a static library of position-independent objects.
+# Unit tests link the module they test (and what it needs); libnrwhost takes
+# them all whole, so the plug-in and the program see one copy of every global.
+function(ctps_host_module name dir)
+  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT _sources)
+    # A folder still without code: an empty unit keeps the library well-formed.
+    set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${_empty}" "")
+    set(_sources "${_empty}")
+  endif()
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE ctps_warnings)
+endfunction()
+
+# ctps_test(NAME SOURCE_DIR LIBS...)
+# One GoogleTest executable per folder of tests/: every .cpp in the folder.
+function(ctps_test name dir)
+  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(${name} ${_sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock ctps_warnings)
+  target_compile_definitions(${name} PRIVATE
+    CTPS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CTPS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "CTPS_SOURCE_DIR=${PROJECT_SOURCE_DIR};CTPS_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,77 @@
+// Unit Nutildb: the host's data services as the plug-in calls them — run a
+// stored query or an SQL text into a new client dataset, run it again with new
+// values, release it, read a stored text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/backend.h"
+#include "host/dataset/client_dataset.h"
+#include "host/dataset/params.h"
+
+namespace Nutildb {
+
+// The connection the services use when a call passes none. The host sets it
+// once; nullptr clears it. The services do not own it.
+void SetDefaultConnection(nrw::data::Connection* connection);
+nrw::data::Connection* DefaultConnection();  // raises Exception when unset
+
+// Runs `sql` and returns a new open client dataset on its first row, owned by
+// the caller (release it with DestruirSQL).
+//  sql            a stored-query name (such as "FuncSalario05") or a whole
+//                 SQL text with `:Name` parameters and braced macros.
+//  params         each `:Name` of the text takes the value of the parameter of
+//                 that name; parameters the text does not use are ignored;
+//                 nullptr for none. A `:Name` without a parameter raises.
+//  abrir          open the dataset now (false: prepare only; the dataset is
+//                 then closed until RefreshSQL).
+//  usarRepositorio  when `sql` is a plain name, read its text from the SQL
+//                 repository; false takes `sql` as the SQL text itself.
+//  maxRegistros   at most that many rows; -1 for all.
+//  indexFieldNames  key list for the dataset; "" takes the stored query's
+//                 `-- key:` line (a text without one keeps the SQL's order).
+//  conexao        the connection; nullptr for the default one.
+//  manterPreparado keep the prepared statement with the dataset, so that
+//                 RefreshSQL runs it again without a new prepare.
+// Raises Exception for an unknown stored query, an SQL error (naming the
+// query) or a parameter without a value.
+std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, TParams* params, bool abrir,
+                                      bool usarRepositorio, int maxRegistros,
+                                      const std::string& indexFieldNames,
+                                      nrw::data::Connection* conexao, bool manterPreparado);
+// Values form: the values are bound to the text's parameters in the order of
+// their first appearance.
+std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<Variant>& values,
+                                      bool abrir, bool usarRepositorio, int maxRegistros,
+                                      const std::string& indexFieldNames,
+                                      nrw::data::Connection* conexao, bool manterPreparado);
+
+// Runs the dataset's own prepared statement again with new values and refills
+// the same dataset object, on its first row; its key list stays, any range is
+// dropped. No new parse, no new prepare. `posicionarPrimeiro` is accepted for
+// the callers' sake; the dataset is always on its first row afterwards.
+void RefreshSQL(TDataSet* dataset, TParams* params, bool posicionarPrimeiro);
+void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool posicionarPrimeiro);
+
+// The client-dataset view of a dataset made by the services. Raises Exception
+// for nullptr or another kind of dataset.
+TnClientDataSet& CDS(TDataSet* dataset);
+
+// Releases the dataset held in the variable and empties it; an empty
+// variable is accepted.
+void DestruirSQL(std::unique_ptr<TDataSet>& dataset);
+
+// The stored text of a query of the SQL repository (without its key line).
+// Raises Exception "Consulta 'X' não encontrada no repositório SQL." when absent.
+std::string PegarSQL(const std::string& name);
+
+// The companies of a run: for group 0 the companies text as given; otherwise
+// the companies of calculation group `grupo` (stored query
+// "EmpresasGrupoCalculo01"), as a list FilterInterval accepts. With
+// `somenteSelecionadas` a given companies text narrows the group to those of
+// its companies that belong to it.
+std::string EmpresasGrupoCalculo(int grupo, const std::string& empresas, bool somenteSelecionadas);
+
+}  // namespace Nutildb

@@ -1,0 +1,84 @@
+// The in-memory client dataset: rows held in memory, ordered and keyed by a
+// key list, with key ranges, key search and in-memory edits.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dataset/dataset.h"
+
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftString;
+};
+
+using TRow = std::vector<Variant>;
+
+class TCustomClientDataSet : public TDataSet {
+ public:
+  TCustomClientDataSet();
+  ~TCustomClientDataSet() override;
+
+  // Defines the columns and takes the rows (each row one value per column,
+  // already of the column's type or null). The dataset is then open, on its
+  // first row in key order. Replaces any earlier columns, rows and range.
+  void Open(std::vector<TFieldDef> defs, std::vector<TRow> rows);
+  // New rows for the same columns: the key list stays, an active range is
+  // dropped, the cursor goes to the first row.
+  void ReplaceRows(std::vector<TRow> rows);
+  bool Active() const { return state_ != TDataSetState::dsInactive; }
+
+  // Key list "A;B;C": names trimmed, order significant, ascending on every
+  // field; text compares case-sensitively, nulls sort first, equal keys keep
+  // their arrival order. Setting the list it already has does nothing (range
+  // and current row kept); a different list drops an active range and keeps
+  // the current row. An unknown name raises like a missing field. A pending
+  // edit is posted first. The empty text means arrival order.
+  const std::string& GetIndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexFieldNames(const std::string& names);
+
+  // Restricts the view to the rows whose leading key fields lie between
+  // start and end (both inclusive); key fields beyond the number of values
+  // given are not compared. The cursor goes to the first row of the range.
+  // Raises Exception without a key list. Binary search, not a scan.
+  void SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end);
+  // Lifts the range; the current row stays current.
+  void CancelRange();
+  // Exact match on the leading key fields given, inside an active range: true
+  // and the cursor on the first match, or false and the cursor where it was.
+  bool FindKey(const std::vector<Variant>& values);
+
+  void First() override;
+  void Next() override;
+  bool Eof() const override;
+  bool IsEmpty() const override;
+  int RecordCount() const override;
+  void Edit() override;
+  void Post() override;
+  void Cancel() override;
+  void Delete() override;
+  const Variant& CurrentValue(int index) const override;
+  void SetCurrentValue(int index, const Variant& value) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string indexFieldNames_;
+};
+
+// The host's client dataset: a client dataset that also carries what the
+// data services need to run its query again (RefreshSQL).
+class TnClientDataSet : public TCustomClientDataSet {
+ public:
+  TnClientDataSet();
+  ~TnClientDataSet() override;
+
+  // The data services' link to the prepared statement behind the rows;
+  // opaque to the dataset.
+  TObject* Provider() const { return provider_.get(); }
+  void SetProvider(std::unique_ptr<TObject> provider);
+
+ private:
+  std::unique_ptr<TObject> provider_;
+};

@@ -1,0 +1,67 @@
+// TDataSet: a result set walked with a cursor (first, next, end test), with
+// its columns by name and by position. The in-memory client dataset is the
+// one concrete kind (client_dataset.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dataset/field.h"
+#include "host/sysutils/variant.h"
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit };
+
+class TDataSet : public TObject {
+ public:
+  TDataSet();
+  ~TDataSet() override;
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  // Datasets alive in this process: tests use it to prove a run released
+  // everything it opened.
+  static int LiveCount();
+
+  // The name used in error messages (the stored query's name, say).
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  // Navigation over the current view (the rows inside an active range).
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool Eof() const = 0;
+  virtual bool IsEmpty() const = 0;
+  virtual int RecordCount() const = 0;
+
+  // Columns. Names match without regard to case. FieldByName raises
+  // Exception "Field 'X' not found" (prefixed by "Name: " when the dataset has
+  // a name); FindField gives nullptr.
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index) const;
+  TField& FieldByName(const std::string& name) const;
+  TField* FindField(const std::string& name) const;
+
+  // In-memory editing; nothing is written to any database.
+  virtual void Edit() = 0;
+  virtual void Post() = 0;
+  virtual void Cancel() = 0;
+  // Raises Exception on an empty view; afterwards the following row is
+  // current, or the end is reached when the deleted row was the last.
+  virtual void Delete() = 0;
+  TDataSetState State() const { return state_; }
+
+  // Row access for TField: the value of column `index` on the current row.
+  // Raises Exception when there is no current row.
+  virtual const Variant& CurrentValue(int index) const = 0;
+  virtual void SetCurrentValue(int index, const Variant& value) = 0;
+
+ protected:
+  TField& AddField(const std::string& name, TFieldType type);
+  void ClearFields();
+  TDataSetState state_ = TDataSetState::dsInactive;
+
+ private:
+  std::string name_;
+  std::vector<std::unique_ptr<TField>> fields_;
+};

@@ -1,0 +1,63 @@
+// The layout of a report definition: page, bands and their cells. Heights
+// and widths are millimetres, so pagination means the same in every output.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nrw::report {
+
+enum class Align { Left, Center, Right };
+
+enum class CellSource {
+  Text,       // fixed text
+  Parameter,  // a report parameter (C1..C9, R*, p*)
+  Field,      // a field of the main dataset's current row
+  PageNumber  // the page number inside the current card
+};
+
+struct CellDef {
+  CellSource source = CellSource::Text;
+  std::string value;  // the text, or the parameter's or field's name
+  double xMm = 0;      // from the left margin
+  double yMm = 0;      // from the band's top
+  double widthMm = 0;
+  double heightMm = 0;  // 0: the band's height less yMm
+  Align align = Align::Left;
+  bool bold = false;
+  double fontSizePt = 9;
+  std::string prefix;  // copied before a parameter's or field's text
+  bool box = false;    // draw the cell's frame
+};
+
+struct BandDef {
+  int number = 0;
+  std::string name;  // what the band is for ("salários: cabeçalho")
+  double heightMm = 5;
+  std::vector<CellDef> cells;
+  bool lineBelow = false;  // a rule at the band's foot
+  bool shade = false;      // a light background
+};
+
+struct PageDef {
+  double widthMm = 210;
+  double heightMm = 297;
+  double marginTopMm = 12;
+  double marginBottomMm = 12;
+  double marginLeftMm = 12;
+  double marginRightMm = 12;
+  std::string fontFamily = "DejaVu Sans";
+};
+
+struct Layout {
+  PageDef page;
+  std::map<int, BandDef> bands;
+  BandDef pageHeader;  // printed by the engine at the top of every page
+  BandDef pageFooter;  // printed by the engine at the foot of every page
+  bool hasPageHeader = false;
+  bool hasPageFooter = false;
+  const BandDef* Find(int number) const;
+};
+
+}  // namespace nrw::report

@@ -1,0 +1,95 @@
+// TnrwReport (also TnpqPowerQuery): the report object the host hands a
+// plug-in. It carries the parameters, the main query and the layout, prints
+// bands into a sink, paginates and reports progress.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dataset/dataset.h"
+#include "host/report/band_sink.h"
+#include "host/report/layout.h"
+#include "host/report/report_params.h"
+
+namespace nrw::report {
+class Paginator;
+}
+
+// One query of the report; query 0 is the main query, one row per contract.
+class TnpqQuery : public TObject {
+ public:
+  explicit TnpqQuery(std::unique_ptr<TDataSet> dataset);
+  ~TnpqQuery() override;
+  // The open dataset; owned by the query (that is, by the host).
+  TDataSet* GetDataQuery() const { return dataset_.get(); }
+
+ private:
+  std::unique_ptr<TDataSet> dataset_;
+};
+
+class TnpqPowerQuery : public TObject {
+ public:
+  TnpqPowerQuery();
+  ~TnpqPowerQuery() override;
+
+  // Raises Exception for an index the report does not have.
+  TnpqQuery* GetQueries(int index) const;
+  void AddQuery(std::unique_ptr<TnpqQuery> query);
+  int QueryCount() const { return static_cast<int>(queries_.size()); }
+  TnpqPowerParam& GetParams() { return params_; }
+  const TnpqPowerParam& GetParams() const { return params_; }
+  // 0: the next page printed is page 1 of a new card.
+  virtual void SetPageNo(int pageNo) = 0;
+
+ protected:
+  TnpqPowerParam params_;
+
+ private:
+  std::vector<std::unique_ptr<TnpqQuery>> queries_;
+};
+
+// Answers whether the user asked to stop; called by CSLShowProgress.
+using CancelProbe = std::function<bool()>;
+// Shows progress (done, total) to the user; may be empty.
+using ProgressDisplay = std::function<void(int done, int total)>;
+
+class TnrwReport : public TnpqPowerQuery {
+ public:
+  TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink);
+  ~TnrwReport() override;
+
+  const nrw::report::Layout& GetLayout() const { return layout_; }
+
+  // Prints band `band` with the parameter values of this moment. A band that
+  // does not fit on the current page starts a new one; a band taller than
+  // the printable page is printed alone on a fresh page, cut at its foot.
+  // Raises Exception for a band the layout lacks.
+  void RepPrintSection(int band);
+  // `list` holds pairs (band, rows): true when band `band` and `rows` bands
+  // of its detail band (band + 1) after it fit on the current page together.
+  bool CanPrintSection(const std::vector<int>& list) const;
+  // true: the current page ends; the next band starts a new one.
+  void SetCSLIsPageEnd(bool value);
+  void SetPageNo(int pageNo) override;
+  // Reports progress; true when the user asked to cancel.
+  bool CSLShowProgress(int done, int total);
+
+  void SetCancelProbe(CancelProbe probe) { cancelProbe_ = std::move(probe); }
+  void SetProgressDisplay(ProgressDisplay display) { progressDisplay_ = std::move(display); }
+
+  // The host ends the document: closes the last page and tells the sink.
+  void Finish(nrw::report::RunEnd end, const std::string& message);
+
+  // Bands printed so far (page headers and footers not counted).
+  int64_t BandsPrinted() const { return bandsPrinted_; }
+
+ private:
+  nrw::report::Layout layout_;
+  nrw::report::BandSink& sink_;
+  std::unique_ptr<nrw::report::Paginator> paginator_;
+  CancelProbe cancelProbe_;
+  ProgressDisplay progressDisplay_;
+  int64_t bandsPrinted_ = 0;
+};

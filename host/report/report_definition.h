@@ -1,0 +1,34 @@
+// Report definitions (reports/*.json): the parameters with their kinds and
+// defaults, the main query and the layout. The format is documented in
+// reports/README.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/report/layout.h"
+#include "host/report/report_params.h"
+
+namespace nrw::report {
+
+struct ParamDef {
+  std::string name;
+  TnpqParamKind kind = TnpqParamKind::Text;
+  std::string defaultValue;
+  std::string caption;
+};
+
+struct ReportDefinition {
+  std::string title;
+  std::vector<ParamDef> params;
+  // The stored query of query 0; its one "%s" takes the selection filter.
+  std::string mainQuery;
+  Layout layout;
+};
+
+// Raises Exception with the file's name and what is wrong (not JSON, a band
+// without a number, a cell of an unknown kind, ...).
+ReportDefinition LoadReportDefinition(const std::string& path);
+ReportDefinition ParseReportDefinition(const std::string& json, const std::string& source);
+
+}  // namespace nrw::report

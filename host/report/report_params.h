@@ -1,0 +1,61 @@
+// TnpqParamItem and TnpqPowerParam: the report's named parameters. Every
+// value is held as text, as the user typed it or the plug-in set it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sysutils/date_time.h"
+#include "host/sysutils/sysutils.h"
+
+// Declared kind of a report parameter; it decides how GetAsDate and
+// GetAsInteger read the text, never what the text may hold.
+enum class TnpqParamKind { Text, Integer, Date };
+
+class TnpqParamItem : public TObject {
+ public:
+  TnpqParamItem(std::string name, TnpqParamKind kind, std::string value);
+
+  const std::string& Name() const { return name_; }
+  TnpqParamKind Kind() const { return kind_; }
+  const std::string& GetAsString() const { return value_; }
+  // The text parsed in the short date form; the zero date when it does not
+  // parse.
+  TDateTime GetAsDate() const;
+  // The text as a whole number; 0 when it is not one.
+  int64_t GetAsInteger() const;
+  void SetAsString(std::string value) { value_ = std::move(value); }
+
+ private:
+  std::string name_;
+  TnpqParamKind kind_;
+  std::string value_;
+};
+
+class TnpqPowerParam : public TObject {
+ public:
+  // Longest parameter name, as the engine passes names as short strings.
+  static constexpr size_t MaxNameLength = 128;
+
+  // Adds a parameter, or replaces the kind and value of one of that name.
+  // Raises Exception for an empty name or one over MaxNameLength.
+  TnpqParamItem& Add(const std::string& name, TnpqParamKind kind, const std::string& value);
+  // Removes a parameter; false when there was none.
+  bool Remove(const std::string& name);
+
+  // Names match without regard to case. GetValues and Param raise Exception
+  // "Parâmetro 'X' não existe no relatório." for a name the report lacks;
+  // ParamUnCheck gives nullptr. SetValues adds a text parameter when the
+  // report lacks it (the layout's output parameters C1..C9 and R*).
+  std::string GetValues(const std::string& name) const;
+  void SetValues(const std::string& name, const std::string& value);
+  TnpqParamItem& Param(const std::string& name) const;
+  TnpqParamItem* ParamUnCheck(const std::string& name) const;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TnpqParamItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
+
+ private:
+  std::vector<std::unique_ptr<TnpqParamItem>> items_;
+};

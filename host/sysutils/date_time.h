@@ -1,0 +1,49 @@
+// TDateTime: whole days since 30/12/1899 plus the fraction of the day.
+// Calendar arithmetic goes through std::chrono.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+using TDateTime = double;
+
+// The zero date, 30/12/1899; an empty date field reads as this.
+constexpr TDateTime ZeroDate = 0.0;
+
+// Raises Exception for an impossible date.
+TDateTime EncodeDate(int year, int month, int day);
+bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
+void DecodeDate(TDateTime d, int& year, int& month, int& day);
+void DecodeTime(TDateTime d, int& hour, int& minute, int& second, int& msec);
+// The date part (truncated toward zero) and the time part of a value.
+TDateTime DateOf(TDateTime d);
+TDateTime TimeOf(TDateTime d);
+
+// Today, from the system clock (local time).
+TDateTime Date();
+
+// Parses a date in the short date form of FormatSettings ("dd/mm/yyyy"):
+// one- or two-digit day and month, blanks before numbers and after the text,
+// two numbers mean the current year, a one- or two-digit year falls in the
+// window of the current year -50..+49. Anything else left over or an
+// impossible date fails.
+bool TryStrToDate(std::string_view s, TDateTime& out);
+TDateTime StrToDateDef(std::string_view s, TDateTime def);
+// As above, but raises Exception ("'X' não é uma data válida").
+TDateTime StrToDate(std::string_view s);
+
+// Patterns: d dd m mm yy yyyy h hh n nn s ss and "/" ":" (the locale's
+// separators); any other character is copied. "dd/mm/yyyy" is what the
+// report uses.
+std::string FormatDateTime(std::string_view pattern, TDateTime d);
+// The short date.
+std::string DateToStr(TDateTime d);
+// The short date, then a blank and the long time unless the time is 0.
+std::string DateTimeToStr(TDateTime d);
+
+// ISO 8601 ("YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", a 'T' accepted for the
+// blank, fractional seconds accepted): the form databases hand dates over in.
+bool TryParseIsoDateTime(std::string_view s, TDateTime& out, bool* hasTime = nullptr);
+std::string FormatIsoDate(TDateTime d);
+std::string FormatIsoDateTime(TDateTime d);

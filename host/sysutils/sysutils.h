@@ -1,0 +1,53 @@
+// Root object, the general error class and the small text helpers that every
+// host unit and the plug-in share.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Root of every host object, so a caller can test what it was handed with
+// dynamic_cast and name its class.
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+  virtual ~TObject();
+  // The dynamic class name, without namespace ("TnrwReport").
+  virtual std::string ClassName() const;
+};
+
+// The one error class of the host and the plug-in. The message is UTF-8 text
+// meant for the user, in Portuguese where the system speaks to the user.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message);
+  ~Exception() override;
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Removes leading and trailing characters with codes 0 to 32.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Leading blanks and one sign are accepted; empty text, junk, trailing junk
+// or a value outside int64 gives the default.
+int64_t StrToInt64Def(std::string_view s, int64_t def);
+int StrToIntDef(std::string_view s, int def);
+bool TryStrToInt64(std::string_view s, int64_t& out);
+// As above, but raises Exception ("'X' não é um valor inteiro válido").
+int64_t StrToInt64(std::string_view s);
+
+// Upper-case hexadecimal, at least `digits` digits; a longer value is not cut.
+std::string IntToHex(uint64_t value, int digits);
+
+// ASCII-only case folding, used for field and parameter names.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);

@@ -1,0 +1,82 @@
+// The work-card update report: the report class TxeloORAtualizaCart. The
+// class is declared here; its run lives in run/, the teacher data in
+// teacher/ and each history section in sections/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/dataset/dataset.h"
+#include "host/report/base_dll.h"
+
+namespace ctps {
+struct RunState;
+struct SectionDef;
+}  // namespace ctps
+
+class TxeloORAtualizaCart : public TnrwBaseDll {
+ public:
+  explicit TxeloORAtualizaCart(TnrwReport* report);
+  ~TxeloORAtualizaCart() override;
+
+  static std::string Versao();
+  static const TnrwBaseDllClass& ClassInfo();
+
+  // The whole report run: set-up, then the employee loop with its clean-up.
+  void ImprimirInterno() override;
+  void DoParamChange(TObject* sender, TnpqParamItem* param) override;
+  void DoParamEnter(TObject* sender, TnpqParamItem* param) override;
+  void DoParamExit(TObject* sender, TnpqParamItem* param) override;
+
+  // Section n is selected when ";n;" occurs in the selected-section list.
+  bool IsSectionSelected(int n) const;
+  // C1 := caption, then band 28.
+  void PrintSectionTitle(const std::string& caption);
+
+  // Teacher data: loaded once per run, reached by key afterwards.
+  void PrepareTeacherData();
+  void OpenTeacherContracts();
+  void OpenTeacherSalaries();
+  void OpenTeacherSchedules();
+  bool LocateTeacherContract();
+
+  // Prints the union-contribution lines of one source (union values or
+  // union-guide rows).
+  void PrintUnionContributions(TDataSet* dataset);
+  static std::string DescribeNoticeType(int64_t code);
+
+ private:
+  // Set-up (before the loop) and the loop with its clean-up.
+  void SetUp();
+  void EmployeeLoop();
+  void PrintWorkCardRecord();
+  void CleanUp();
+
+  // The shared section procedure, and the sections that add to it.
+  void RunSection(const ctps::SectionDef& section);
+  void PrintSalaryHistory();
+  void PrintTeacherSalaries();
+  void PrintLeaves();
+  void PrintVacations();
+  void PrintUnionSection();
+  void PrintPositions();
+  void PrintWorkSchedules();
+  void PrintTeacherSchedules();
+  void PrintWorkplaces();
+  void PrintStabilityPeriods();
+  void PrintAnnotations();
+  void PrintTermination();
+  bool TakesTeacherVariant();
+
+  void SetValue(const char* name, const std::string& text);
+
+  std::unique_ptr<TDataSet> FCurFuncContratoProf;
+  std::unique_ptr<TDataSet> FCurFuncContratoProfSalario;
+  std::unique_ptr<TDataSet> FCurFuncContratoProfEscala;
+  std::string FMascCompet;
+  std::string FTipoGRCS;
+
+  // State of the run in progress; empty outside ImprimirInterno.
+  std::unique_ptr<ctps::RunState> run_;
+};
