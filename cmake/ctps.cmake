@@ -1,7 +1,8 @@
 # ctps_host_module(NAME DIR DEPS...)
-# One folder of host/ as a static library of position-independent objects.
-# Unit tests link the module they test (and what it needs); libnrwhost takes
-# them all whole, so the plug-in and the program see one copy of every global.
+# One folder of host/ as an object library. Unit tests link the objects of
+# the modules they test; libnrwhost is made of all of them, so the plug-in
+# and the program see one copy of every global. DEPS carry usage
+# requirements (include folders, system libraries) only.
 function(ctps_host_module name dir)
   file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
   if(NOT _sources)
@@ -10,7 +11,7 @@ function(ctps_host_module name dir)
     file(WRITE "${_empty}" "")
     set(_sources "${_empty}")
   endif()
-  add_library(${name} STATIC ${_sources})
+  add_library(${name} OBJECT ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE ctps_warnings)
 endfunction()
