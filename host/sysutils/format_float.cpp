@@ -1,0 +1,266 @@
+// FormatFloat and FloatToStr, rounding on the exact binary value so a report
+// prints what the platform prints.
+#include "host/sysutils/format_float.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "host/sysutils/format_settings.h"
+
+namespace {
+
+// The value's magnitude as decimal digits, rounded half away from zero to
+// `decimals` places: the integer digits (no leading zeros, possibly empty)
+// and exactly `decimals` fraction digits.
+struct Decimal {
+  std::string integer;
+  std::string fraction;
+  bool IsZero() const {
+    return integer.find_first_not_of('0') == std::string::npos &&
+           fraction.find_first_not_of('0') == std::string::npos;
+  }
+};
+
+Decimal RoundDecimal(double magnitude, int decimals) {
+  // A double m*2^e has at most max(0, -e) fraction digits; asking for that
+  // many (plus one for the rounding digit) gives its exact expansion, which
+  // then rounds half away from zero by looking at one digit.
+  int exponent = 0;
+  std::frexp(magnitude, &exponent);
+  const int exact = std::min(1100, std::max(0, 53 - exponent));
+  const int precision = std::max(decimals + 1, exact);
+  std::vector<char> buf(static_cast<std::size_t>(precision) + 330);
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, precision);
+  std::string text(buf.data(), res.ptr);
+  const std::size_t point = text.find('.');
+  std::string digits = text.substr(0, point) + text.substr(point + 1, static_cast<std::size_t>(decimals));
+  const bool up = text[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  if (up) {
+    std::size_t i = digits.size();
+    while (i > 0) {
+      --i;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        break;
+      }
+      if (i == 0) digits.insert(digits.begin(), '1');
+    }
+  }
+  Decimal out;
+  const std::size_t intLength = digits.size() - static_cast<std::size_t>(decimals);
+  out.integer = digits.substr(0, intLength);
+  out.fraction = digits.substr(intLength);
+  const std::size_t first = out.integer.find_first_not_of('0');
+  out.integer.erase(0, first == std::string::npos ? out.integer.size() : first);
+  return out;
+}
+
+std::vector<std::string_view> SplitSections(std::string_view pattern) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.push_back(pattern.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  sections.push_back(pattern.substr(start));
+  return sections;
+}
+
+// What one section asks for.
+struct Layout {
+  int integerPlaceholders = 0;  // '0' and '#' before the point
+  int requiredInteger = 0;      // placeholders from the first '0' to the point
+  int requiredDecimals = 0;     // up to the last '0' after the point
+  int maxDecimals = 0;          // every placeholder after the point
+  bool grouping = false;
+  bool hasPlaceholder = false;
+};
+
+Layout Analyse(std::string_view section) {
+  Layout l;
+  bool afterPoint = false;
+  int firstZero = -1;
+  char quote = 0;
+  for (char c : section) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    switch (c) {
+      case '"':
+      case '\'':
+        quote = c;
+        break;
+      case '0':
+      case '#':
+        l.hasPlaceholder = true;
+        if (afterPoint) {
+          ++l.maxDecimals;
+          if (c == '0') l.requiredDecimals = l.maxDecimals;
+        } else {
+          if (c == '0' && firstZero < 0) firstZero = l.integerPlaceholders;
+          ++l.integerPlaceholders;
+        }
+        break;
+      case '.':
+        afterPoint = true;
+        break;
+      case ',':
+        l.grouping = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (firstZero >= 0) l.requiredInteger = l.integerPlaceholders - firstZero;
+  return l;
+}
+
+std::string Render(std::string_view section, const Layout& l, const Decimal& value, bool minus) {
+  std::string integer = value.integer;
+  if (static_cast<int>(integer.size()) < l.requiredInteger)
+    integer.insert(0, static_cast<std::size_t>(l.requiredInteger) - integer.size(), '0');
+  std::string fraction = value.fraction;
+  while (static_cast<int>(fraction.size()) > l.requiredDecimals && fraction.back() == '0') fraction.pop_back();
+
+  const int length = static_cast<int>(integer.size());
+  std::string out;
+  if (minus) out += '-';
+  auto emitDigit = [&](int k) {
+    out += integer[static_cast<std::size_t>(k)];
+    const int fromRight = length - 1 - k;
+    if (l.grouping && fromRight > 0 && fromRight % 3 == 0) out += FormatSettings.ThousandSeparator;
+  };
+
+  bool afterPoint = false;
+  int integerIndex = 0;
+  int fractionIndex = 0;
+  char quote = 0;
+  for (char c : section) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        out += c;
+      continue;
+    }
+    switch (c) {
+      case '"':
+      case '\'':
+        quote = c;
+        break;
+      case '0':
+      case '#':
+        if (afterPoint) {
+          if (fractionIndex < static_cast<int>(fraction.size())) out += fraction[static_cast<std::size_t>(fractionIndex)];
+          ++fractionIndex;
+        } else {
+          // Digits beyond the placeholders all come out at the first one.
+          const int offset = length - l.integerPlaceholders;
+          if (integerIndex == 0)
+            for (int k = 0; k < offset; ++k) emitDigit(k);
+          const int k = offset + integerIndex;
+          if (k >= 0) emitDigit(k);
+          ++integerIndex;
+        }
+        break;
+      case '.':
+        if (!afterPoint && !fraction.empty()) out += FormatSettings.DecimalSeparator;
+        afterPoint = true;
+        break;
+      case ',':
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view pattern, double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  const std::vector<std::string_view> sections = SplitSections(pattern);
+  if (sections[0].empty() && sections.size() == 1) return FloatToStr(value);
+
+  std::string_view section = sections[0];
+  bool useMinus = true;
+  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
+    section = sections[1];
+    useMinus = false;
+  }
+  Layout layout = Analyse(section);
+  Decimal decimal = RoundDecimal(std::fabs(value), layout.maxDecimals);
+  if (decimal.IsZero() && sections.size() >= 3 && !sections[2].empty()) {
+    section = sections[2];
+    useMinus = false;
+    layout = Analyse(section);
+    decimal = RoundDecimal(0.0, layout.maxDecimals);
+  }
+  // A negative value that rounds to zero prints as zero, without a sign.
+  const bool minus = useMinus && value < 0 && !decimal.IsZero();
+  return Render(section, layout, decimal, minus);
+}
+
+std::string FloatToStr(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const std::string text(buf, res.ptr);
+  // text: [-]d.ddddddddddddddE±xx
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (negative) ++i;
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (std::size_t k = i; k < e; ++k)
+    if (text[k] != '.') digits += text[k];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::stoi(text.substr(e + 1));
+
+  std::string out = negative ? "-" : "";
+  if (exponent >= 15 || exponent < -5) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += FormatSettings.DecimalSeparator;
+      out.append(digits, 1);
+    }
+    out += 'E';
+    if (exponent < 0) out += '-';
+    out += std::to_string(std::abs(exponent));
+    return out;
+  }
+  if (exponent < 0) {
+    out += '0';
+    out += FormatSettings.DecimalSeparator;
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return out;
+  }
+  const auto intLength = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= intLength) {
+    out += digits;
+    out.append(intLength - digits.size(), '0');
+  } else {
+    out.append(digits, 0, intLength);
+    out += FormatSettings.DecimalSeparator;
+    out.append(digits, intLength);
+  }
+  return out;
+}
