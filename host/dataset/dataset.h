@@ -3,8 +3,11 @@
 // one concrete kind (client_dataset.h).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dataset/field.h"
@@ -59,9 +62,24 @@ class TDataSet : public TObject {
  protected:
   TField& AddField(const std::string& name, TFieldType type);
   void ClearFields();
+  // Raises Exception with `message`, prefixed by "Name: " when the dataset
+  // has a name, as every error of a dataset is worded.
+  [[noreturn]] void Fail(const std::string& message) const;
   TDataSetState state_ = TDataSetState::dsInactive;
 
  private:
+  // Names fold case in the hash and the comparison, so a look-up by any
+  // spelling costs one hash and allocates nothing.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   std::string name_;
   std::vector<std::unique_ptr<TField>> fields_;
+  std::unordered_map<std::string, int, NameHash, NameEqual> fieldIndex_;
 };

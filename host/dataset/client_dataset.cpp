@@ -1,0 +1,370 @@
+#include "host/dataset/client_dataset.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+
+#include "host/dataset/field_value.h"
+#include "host/sysutils/sysutils.h"
+
+using nrw::dataset::CompareValues;
+using nrw::dataset::ToFieldType;
+
+// Rows stay where they arrived in `rows`; `order` lists the live ones in key
+// order (or arrival order without a key list). A deleted row leaves an empty
+// slot behind rather than shifting every row after it. The view is the slice
+// [lo, hi) of `order`; the cursor `pos` is an index into `order`, at `hi`
+// meaning the end.
+struct TCustomClientDataSet::Impl {
+  using RowId = uint32_t;
+
+  std::vector<TRow> rows;
+  std::vector<RowId> order;
+  std::vector<int> keyFields;
+
+  bool rangeActive = false;
+  std::vector<Variant> rangeStart;
+  std::vector<Variant> rangeEnd;
+  std::size_t lo = 0;
+  std::size_t hi = 0;
+  std::size_t pos = 0;
+
+  // The row as it was when Edit began, for Cancel.
+  TRow backup;
+
+  bool HasRow() const { return pos >= lo && pos < hi; }
+
+  // Order of two rows on the first `count` key fields.
+  int CompareKeys(const TRow& a, const TRow& b) const {
+    for (int field : keyFields) {
+      const int c = CompareValues(a[static_cast<std::size_t>(field)], b[static_cast<std::size_t>(field)]);
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+
+  // Order of a row against leading key values; fields past the values given
+  // are not compared.
+  int CompareToValues(const TRow& row, const std::vector<Variant>& values) const {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int c = CompareValues(row[static_cast<std::size_t>(keyFields[i])], values[i]);
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+
+  // Arrival breaks ties, which makes the order total: a moved row finds its
+  // one place by binary search, and a full rebuild agrees with it.
+  bool RowLess(RowId a, RowId b) const {
+    const int c = CompareKeys(rows[a], rows[b]);
+    return c < 0 || (c == 0 && a < b);
+  }
+
+  // Puts `order` in key order. Stored queries deliver their rows already in
+  // the key order, so one pass that finds them in order spares the sort.
+  void SortOrder() {
+    if (keyFields.empty()) return;
+    bool sorted = true;
+    for (std::size_t i = 1; i < order.size() && sorted; ++i) {
+      sorted = CompareKeys(rows[order[i - 1]], rows[order[i]]) <= 0;
+    }
+    if (sorted) return;
+    std::stable_sort(order.begin(), order.end(), [this](RowId a, RowId b) {
+      return CompareKeys(rows[a], rows[b]) < 0;
+    });
+  }
+
+  // Back to arrival order, then into key order: after edits and deletes the
+  // slots' indices still record arrival.
+  void RebuildOrder() {
+    std::sort(order.begin(), order.end());
+    SortOrder();
+  }
+
+  void TakeRows(std::vector<TRow> incoming) {
+    rows = std::move(incoming);
+    order.resize(rows.size());
+    std::iota(order.begin(), order.end(), RowId{0});
+    SortOrder();
+    DropRange();
+    pos = 0;
+    backup.clear();
+  }
+
+  void DropRange() {
+    rangeActive = false;
+    rangeStart.clear();
+    rangeEnd.clear();
+    lo = 0;
+    hi = order.size();
+  }
+
+  std::size_t LowerBound(const std::vector<Variant>& values, std::size_t from, std::size_t to) const {
+    auto it = std::lower_bound(order.begin() + static_cast<std::ptrdiff_t>(from),
+                               order.begin() + static_cast<std::ptrdiff_t>(to), values,
+                               [this](RowId row, const std::vector<Variant>& v) {
+                                 return CompareToValues(rows[row], v) < 0;
+                               });
+    return static_cast<std::size_t>(it - order.begin());
+  }
+
+  std::size_t UpperBound(const std::vector<Variant>& values, std::size_t from, std::size_t to) const {
+    auto it = std::upper_bound(order.begin() + static_cast<std::ptrdiff_t>(from),
+                               order.begin() + static_cast<std::ptrdiff_t>(to), values,
+                               [this](const std::vector<Variant>& v, RowId row) {
+                                 return CompareToValues(rows[row], v) > 0;
+                               });
+    return static_cast<std::size_t>(it - order.begin());
+  }
+
+  void ApplyRange() {
+    lo = LowerBound(rangeStart, 0, order.size());
+    hi = std::max(lo, UpperBound(rangeEnd, 0, order.size()));
+  }
+
+  // After `order` changed length or content: the view's bounds again.
+  void RefreshView() {
+    if (rangeActive) {
+      ApplyRange();
+    } else {
+      lo = 0;
+      hi = order.size();
+    }
+  }
+
+  std::size_t PositionOf(RowId row) const {
+    if (keyFields.empty()) {
+      // Arrival order: the ids themselves are sorted.
+      return static_cast<std::size_t>(std::lower_bound(order.begin(), order.end(), row) - order.begin());
+    }
+    auto it = std::lower_bound(order.begin(), order.end(), row,
+                               [this](RowId a, RowId b) { return RowLess(a, b); });
+    return static_cast<std::size_t>(it - order.begin());
+  }
+};
+
+TCustomClientDataSet::TCustomClientDataSet() : impl_(std::make_unique<Impl>()) {}
+
+TCustomClientDataSet::~TCustomClientDataSet() = default;
+
+namespace {
+
+// "A; B ;C" -> {"A", "B", "C"}; empty pieces are left out.
+std::vector<std::string> SplitKeyList(const std::string& names) {
+  std::vector<std::string> out;
+  std::string_view rest(names);
+  while (true) {
+    const std::size_t cut = rest.find(';');
+    std::string name = Trim(rest.substr(0, cut));
+    if (!name.empty()) out.push_back(std::move(name));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> rows) {
+  ClearFields();
+  impl_->keyFields.clear();
+  for (const TFieldDef& def : defs) AddField(def.Name, def.DataType);
+  // An edit pending on the old rows has nothing left to post to.
+  state_ = TDataSetState::dsBrowse;
+  ReplaceRows(std::move(rows));
+
+  // A key list given before the rows came (a prepared query not yet run)
+  // takes effect now.
+  if (!indexFieldNames_.empty()) {
+    std::string names;
+    names.swap(indexFieldNames_);
+    SetIndexFieldNames(names);
+  }
+}
+
+void TCustomClientDataSet::ReplaceRows(std::vector<TRow> rows) {
+  if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
+  const std::size_t width = static_cast<std::size_t>(FieldCount());
+  for (const TRow& row : rows) {
+    if (row.size() != width) {
+      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(width) + " fields");
+    }
+  }
+  if (rows.size() > UINT32_MAX) Fail("Too many rows");
+  if (state_ == TDataSetState::dsEdit) state_ = TDataSetState::dsBrowse;
+  impl_->TakeRows(std::move(rows));
+}
+
+void TCustomClientDataSet::SetIndexFieldNames(const std::string& names) {
+  Impl& d = *impl_;
+  if (!Active()) {
+    indexFieldNames_ = names;
+    return;
+  }
+  std::vector<int> keyFields;
+  for (const std::string& name : SplitKeyList(names)) keyFields.push_back(FieldByName(name).Index());
+  if (keyFields == d.keyFields) return;
+
+  Post();
+  const bool hadRow = d.HasRow();
+  const Impl::RowId current = hadRow ? d.order[d.pos] : 0;
+  d.keyFields = std::move(keyFields);
+  indexFieldNames_ = names;
+  d.RebuildOrder();
+  d.DropRange();
+  d.pos = hadRow ? d.PositionOf(current) : d.hi;
+}
+
+void TCustomClientDataSet::SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end) {
+  Impl& d = *impl_;
+  if (d.keyFields.empty()) Fail("A range needs a key list");
+  if (start.size() > d.keyFields.size() || end.size() > d.keyFields.size()) {
+    Fail("More range values than key fields (" + indexFieldNames_ + ")");
+  }
+  // Converted before anything changes, so a bad value leaves the view as it was.
+  std::vector<Variant> from;
+  std::vector<Variant> to;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    from.push_back(ToFieldType(start[i], Fields(d.keyFields[i]).DataType()));
+  }
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    to.push_back(ToFieldType(end[i], Fields(d.keyFields[i]).DataType()));
+  }
+  Post();
+  d.rangeActive = true;
+  d.rangeStart = std::move(from);
+  d.rangeEnd = std::move(to);
+  d.ApplyRange();
+  d.pos = d.lo;
+}
+
+void TCustomClientDataSet::CancelRange() {
+  Post();
+  impl_->DropRange();
+}
+
+bool TCustomClientDataSet::FindKey(const std::vector<Variant>& values) {
+  Impl& d = *impl_;
+  if (d.keyFields.empty()) Fail("A key search needs a key list");
+  if (values.size() > d.keyFields.size()) {
+    Fail("More key values than key fields (" + indexFieldNames_ + ")");
+  }
+  std::vector<Variant> key;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    key.push_back(ToFieldType(values[i], Fields(d.keyFields[i]).DataType()));
+  }
+  Post();
+  const std::size_t at = d.LowerBound(key, d.lo, d.hi);
+  if (at == d.hi || d.CompareToValues(d.rows[d.order[at]], key) != 0) return false;
+  d.pos = at;
+  return true;
+}
+
+void TCustomClientDataSet::First() {
+  Post();
+  impl_->pos = impl_->lo;
+}
+
+void TCustomClientDataSet::Next() {
+  Post();
+  if (impl_->pos < impl_->hi) ++impl_->pos;
+}
+
+bool TCustomClientDataSet::Eof() const { return impl_->pos >= impl_->hi; }
+
+bool TCustomClientDataSet::IsEmpty() const { return impl_->lo == impl_->hi; }
+
+int TCustomClientDataSet::RecordCount() const { return static_cast<int>(impl_->hi - impl_->lo); }
+
+void TCustomClientDataSet::Edit() {
+  if (state_ == TDataSetState::dsEdit) return;
+  if (!impl_->HasRow()) Fail("Cannot edit: no current row");
+  impl_->backup = impl_->rows[impl_->order[impl_->pos]];
+  state_ = TDataSetState::dsEdit;
+}
+
+void TCustomClientDataSet::Post() {
+  if (state_ != TDataSetState::dsEdit) return;
+  state_ = TDataSetState::dsBrowse;
+  Impl& d = *impl_;
+  d.backup.clear();
+  if (d.keyFields.empty()) return;
+
+  const std::size_t at = d.pos;
+  const Impl::RowId row = d.order[at];
+  const bool inPlace = (at == 0 || d.RowLess(d.order[at - 1], row)) &&
+                       (at + 1 == d.order.size() || d.RowLess(row, d.order[at + 1]));
+  if (inPlace) {
+    // Still in order, but a key may have left (or joined) the range.
+    if (d.rangeActive) {
+      d.ApplyRange();
+      d.pos = std::clamp(at, d.lo, d.hi);
+    }
+    return;
+  }
+
+  d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(at));
+  const bool hadFollower = at < d.order.size();
+  const std::size_t to = d.PositionOf(row);
+  d.order.insert(d.order.begin() + static_cast<std::ptrdiff_t>(to), row);
+  d.RefreshView();
+  if (to >= d.lo && to < d.hi) {
+    d.pos = to;
+  } else {
+    // The row left the range: as after a delete, the row that followed it is
+    // current, or the end when there was none.
+    const std::size_t next = hadFollower ? (to <= at ? at + 1 : at) : d.hi;
+    d.pos = std::clamp(next, d.lo, d.hi);
+  }
+}
+
+void TCustomClientDataSet::Cancel() {
+  if (state_ != TDataSetState::dsEdit) return;
+  state_ = TDataSetState::dsBrowse;
+  Impl& d = *impl_;
+  d.rows[d.order[d.pos]] = std::move(d.backup);
+  d.backup.clear();
+}
+
+void TCustomClientDataSet::Delete() {
+  Impl& d = *impl_;
+  Cancel();
+  if (IsEmpty()) Fail("Cannot delete from an empty dataset");
+  if (!d.HasRow()) Fail("Cannot delete: no current row");
+  const Impl::RowId row = d.order[d.pos];
+  d.rows[row] = TRow();
+  d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(d.pos));
+  // The rows after it moved up by one: the cursor is now on the next row,
+  // or at the end when it was the last, which a delete-or-next walk relies on.
+  --d.hi;
+}
+
+const Variant& TCustomClientDataSet::CurrentValue(int index) const {
+  const Impl& d = *impl_;
+  if (!d.HasRow()) {
+    Fail(IsEmpty() ? "Cannot read a field of an empty dataset" : "Cannot read a field at the end of the dataset");
+  }
+  const TRow& row = d.rows[d.order[d.pos]];
+  if (index < 0 || static_cast<std::size_t>(index) >= row.size()) {
+    Fail("Field index " + std::to_string(index) + " out of range");
+  }
+  return row[static_cast<std::size_t>(index)];
+}
+
+void TCustomClientDataSet::SetCurrentValue(int index, const Variant& value) {
+  if (state_ != TDataSetState::dsEdit) Fail("Dataset not in edit mode");
+  Impl& d = *impl_;
+  TRow& row = d.rows[d.order[d.pos]];
+  if (index < 0 || static_cast<std::size_t>(index) >= row.size()) {
+    Fail("Field index " + std::to_string(index) + " out of range");
+  }
+  row[static_cast<std::size_t>(index)] = value;
+}
+
+TnClientDataSet::TnClientDataSet() = default;
+
+TnClientDataSet::~TnClientDataSet() = default;
+
+void TnClientDataSet::SetProvider(std::unique_ptr<TObject> provider) { provider_ = std::move(provider); }

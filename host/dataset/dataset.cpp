@@ -1,0 +1,73 @@
+#include "host/dataset/dataset.h"
+
+#include <atomic>
+
+#include "host/sysutils/sysutils.h"
+
+namespace {
+
+std::atomic<int> liveDataSets{0};
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::size_t TDataSet::NameHash::operator()(std::string_view s) const {
+  // FNV-1a over the upper-cased bytes: names are short, and this keeps the
+  // hash consistent with NameEqual without building a folded copy.
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(FoldCase(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool TDataSet::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+TDataSet::TDataSet() { ++liveDataSets; }
+
+TDataSet::~TDataSet() { --liveDataSets; }
+
+int TDataSet::LiveCount() { return liveDataSets.load(); }
+
+TField& TDataSet::Fields(int index) const {
+  if (index < 0 || index >= FieldCount()) {
+    Fail("Field index " + std::to_string(index) + " out of range");
+  }
+  return *fields_[static_cast<std::size_t>(index)];
+}
+
+TField* TDataSet::FindField(const std::string& name) const {
+  auto it = fieldIndex_.find(std::string_view(name));
+  return it == fieldIndex_.end() ? nullptr : fields_[static_cast<std::size_t>(it->second)].get();
+}
+
+TField& TDataSet::FieldByName(const std::string& name) const {
+  if (TField* field = FindField(name)) return *field;
+  Fail("Field '" + name + "' not found");
+}
+
+TField& TDataSet::AddField(const std::string& name, TFieldType type) {
+  const int index = FieldCount();
+  fields_.push_back(std::make_unique<TField>(*this, name, type, index));
+  // With two columns of one name (a join without aliases), the first wins,
+  // as a look-up by name on the platform finds the first.
+  fieldIndex_.emplace(name, index);
+  return *fields_.back();
+}
+
+void TDataSet::ClearFields() {
+  fieldIndex_.clear();
+  fields_.clear();
+}
+
+void TDataSet::Fail(const std::string& message) const {
+  throw Exception(name_.empty() ? message : name_ + ": " + message);
+}

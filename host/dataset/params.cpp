@@ -1,0 +1,50 @@
+#include "host/dataset/params.h"
+
+#include "host/dataset/field_value.h"
+#include "host/sysutils/sysutils.h"
+
+TParam::TParam(std::string name, TFieldType type, TParamType paramType)
+    : name_(std::move(name)), type_(type), paramType_(paramType) {}
+
+Variant TParam::BoundValue() const {
+  try {
+    return nrw::dataset::ToFieldType(value_, type_);
+  } catch (const Exception& e) {
+    // The conversion's own text names the value, not where it came from;
+    // with many parameters on a query the name is what the user needs.
+    throw Exception("Parameter '" + name_ + "': " + e.Message());
+  }
+}
+
+TParam& TParams::CreateParam(TFieldType type, const std::string& name, TParamType paramType) {
+  items_.push_back(std::make_unique<TParam>(name, type, paramType));
+  return *items_.back();
+}
+
+TParam& TParams::Items(int index) {
+  return const_cast<TParam&>(static_cast<const TParams&>(*this).Items(index));
+}
+
+const TParam& TParams::Items(int index) const {
+  if (index < 0 || index >= Count()) {
+    throw Exception("Parameter index " + std::to_string(index) + " out of range");
+  }
+  return *items_[static_cast<std::size_t>(index)];
+}
+
+TParam& TParams::ParamByName(const std::string& name) {
+  if (TParam* param = FindParam(name)) return *param;
+  throw Exception("Parameter '" + name + "' not found");
+}
+
+TParam* TParams::FindParam(const std::string& name) {
+  return const_cast<TParam*>(static_cast<const TParams&>(*this).FindParam(name));
+}
+
+const TParam* TParams::FindParam(const std::string& name) const {
+  // A query has a handful of parameters: a scan beats keeping a map in step.
+  for (const auto& item : items_) {
+    if (SameText(item->Name(), name)) return item.get();
+  }
+  return nullptr;
+}
