@@ -54,15 +54,20 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   void CleanUp();
 
   // The shared section procedure, and the sections that add to it.
+  // RunSection is the whole procedure; FetchSectionRows is its first half
+  // (open or refresh the slot, resolve positions, key, range) for sections
+  // that print their rows themselves; nullptr when the section is not
+  // selected.
   void RunSection(const ctps::SectionDef& section);
+  TDataSet* FetchSectionRows(const ctps::SectionDef& section, const std::string& queryText);
+  void PrintSectionRows(const ctps::SectionDef& section, TDataSet& dataset);
+  std::string ColumnText(const ctps::SectionDef& section, size_t column, TDataSet& dataset) const;
   void PrintSalaryHistory();
-  void PrintTeacherSalaries();
   void PrintLeaves();
   void PrintVacations();
   void PrintUnionSection();
   void PrintPositions();
   void PrintWorkSchedules();
-  void PrintTeacherSchedules();
   void PrintWorkplaces();
   void PrintStabilityPeriods();
   void PrintAnnotations();
@@ -70,6 +75,12 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   bool TakesTeacherVariant();
 
   void SetValue(const char* name, const std::string& text);
+  // The class-type table of a teacher contract: rates (salaries) or weekly
+  // class hours, from the teacher datasets, without period restriction.
+  void PrintTeacherTable(int headerBand, int rowBand, TDataSet* rows, bool salaries);
+  std::string TeacherFilter();
+  void OpenTeacherDataSet(std::unique_ptr<TDataSet>& target, const char* queryTemplate,
+                          const char* keyFieldNames);
 
   std::unique_ptr<TDataSet> FCurFuncContratoProf;
   std::unique_ptr<TDataSet> FCurFuncContratoProfSalario;

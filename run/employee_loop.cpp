@@ -1,0 +1,103 @@
+// The employee loop: one work-card record per contract and copy, progress
+// and cancel after each contract, and the clean-up that releases every
+// dataset of the run however the loop ends.
+#include "host/data/Nutildb.h"
+#include "host/sysutils/date_time.h"
+#include "plugin/xeloORAtualizacaoCTPS.h"
+#include "run/run_state.h"
+
+void TxeloORAtualizaCart::EmployeeLoop() {
+  ctps::RunState& run = *run_;
+  struct CleanUpOnExit {
+    TxeloORAtualizaCart& self;
+    ~CleanUpOnExit() { self.CleanUp(); }
+  } cleanUp{*this};
+
+  while (run.hasRow) {
+    PrintWorkCardRecord();
+    if (run.copyCounter == run.copies) {
+      ++run.progressCount;
+      if (Report()->CSLShowProgress(run.progressCount, run.progressTotal)) break;
+      run.copyCounter = 0;
+      run.main->Next();
+    }
+    ++run.copyCounter;
+    run.hasRow = !run.main->Eof();
+  }
+}
+
+void TxeloORAtualizaCart::PrintWorkCardRecord() {
+  ctps::RunState& run = *run_;
+  TnpqPowerParam& params = Report()->GetParams();
+  TDataSet& main = *run.main;
+  const auto field = [&](ctps::MainField f) -> TField& {
+    return main.Fields(run.mainPositions[static_cast<size_t>(f)]);
+  };
+
+  const std::string startText = params.GetValues("pDataInicial");
+  const TDateTime admission = main.FieldByName("DataAdm").AsDateTime();
+  SetValue("RDataInicial", StrToDateDef(startText, ZeroDate) < admission ? std::string("Admissão") : startText);
+
+  const std::string endText = params.GetValues("pDataFinal");
+  const TField& dismissalField = main.FieldByName("DataDem");
+  const TDateTime dismissal = dismissalField.AsDateTime();
+  if (StrToDateDef(endText, ZeroDate) < dismissal || dismissal <= ZeroDate)
+    SetValue("RDataFinal", endText);
+  else
+    SetValue("RDataFinal", dismissalField.AsString());
+
+  run.company = field(ctps::kCodigoEmpresa).AsInteger();
+  run.contract = field(ctps::kCodigoFuncContr).AsInteger();
+
+  Report()->SetPageNo(0);
+
+  if (field(ctps::kRegistroInformat).AsInteger() == 1)
+    SetValue("RMatricula", "Ficha " + field(ctps::kFichaReg).AsString());
+  else
+    SetValue("RMatricula", "Livro " + field(ctps::kLivroReg).AsString() + " - Folha " +
+                               field(ctps::kFolhaLivroReg).AsString());
+
+  if (!run.sectionParams) {
+    run.sectionParams = std::make_unique<TParams>();
+    run.sectionParams->CreateParam(TFieldType::ftInteger, "CodigoEmpresa", TParamType::ptInput)
+        .SetAsInteger(run.company);
+    run.sectionParams->CreateParam(TFieldType::ftInteger, "CodigoFuncContr", TParamType::ptInput)
+        .SetAsInteger(run.contract);
+    run.sectionParams->CreateParam(TFieldType::ftInteger, "pCodigoConselho", TParamType::ptInput)
+        .SetAsInteger(field(ctps::kCodigoConselho).AsInteger());
+    // Declared whole-number, given the text of the guide types: it is bound
+    // only by a query that names it.
+    run.sectionParams->CreateParam(TFieldType::ftInteger, "TipoGRCS", TParamType::ptInput)
+        .SetAsString(FTipoGRCS);
+  } else {
+    run.sectionParams->Items(0).SetAsInteger(run.company);
+    run.sectionParams->Items(1).SetAsInteger(run.contract);
+    run.sectionParams->Items(2).SetAsInteger(field(ctps::kCodigoConselho).AsInteger());
+  }
+
+  RepPrintSection(8);
+
+  PrintSalaryHistory();
+  PrintLeaves();
+  PrintVacations();
+  PrintUnionSection();
+  PrintPositions();
+  PrintWorkSchedules();
+  PrintWorkplaces();
+  PrintStabilityPeriods();
+  PrintAnnotations();
+  PrintTermination();
+
+  RepPrintSection(27);
+  Report()->SetCSLIsPageEnd(true);
+}
+
+void TxeloORAtualizaCart::CleanUp() {
+  Nutildb::DestruirSQL(FCurFuncContratoProf);
+  Nutildb::DestruirSQL(FCurFuncContratoProfSalario);
+  Nutildb::DestruirSQL(FCurFuncContratoProfEscala);
+  if (!run_) return;
+  run_->sectionParams.reset();
+  for (auto& slot : run_->slots) Nutildb::DestruirSQL(slot);
+  Nutildb::DestruirSQL(run_->unionGuide);
+}

@@ -1,0 +1,25 @@
+// Section 9: the free annotations dated in the report period.
+#include "plugin/xeloORAtualizacaoCTPS.h"
+#include "run/section_procedure.h"
+
+namespace {
+
+using ctps::TextRule;
+
+const ctps::SectionDef& AnnotationsSection() {
+  static const ctps::SectionDef def = ctps::Section({
+      .number = 9,
+      .query = "FuncAnotacao02",
+      .headerBand = 25,
+      .detailBand = 26,
+      .caption = "Anotações",
+      .columns = {{"faDataAnot", "C1", TextRule::Date10},
+                  {"faCodigoAnot", "C2", TextRule::Text},
+                  {"anotDescrAnot", "C3", TextRule::Text}},
+  });
+  return def;
+}
+
+}  // namespace
+
+void TxeloORAtualizaCart::PrintAnnotations() { RunSection(AnnotationsSection()); }

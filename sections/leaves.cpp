@@ -1,0 +1,26 @@
+// Section 2: the leaves of the contract dated in the report period.
+#include "plugin/xeloORAtualizacaoCTPS.h"
+#include "run/section_procedure.h"
+
+namespace {
+
+using ctps::TextRule;
+
+const ctps::SectionDef& LeavesSection() {
+  static const ctps::SectionDef def = ctps::Section({
+      .number = 2,
+      .query = "Afastamento16",
+      .headerBand = 11,
+      .detailBand = 12,
+      .caption = "Afastamentos",
+      .columns = {{"afDataAfast", "C1", TextRule::Date10},
+                  {"afDataTermino", "C2", TextRule::Date10},
+                  {"afCodigoSit", "C3", TextRule::Text},
+                  {"sitDescrSit", "C4", TextRule::Text}},
+  });
+  return def;
+}
+
+}  // namespace
+
+void TxeloORAtualizaCart::PrintLeaves() { RunSection(LeavesSection()); }

@@ -1,0 +1,136 @@
+// Section 4: union contributions by competence month and guide type, from
+// the union values of the period and then from the union-guide rows of the
+// contract's terminations.
+#include "host/data/Nutildb.h"
+#include "host/payroll/Xelosfuncoes_u.h"
+#include "host/sysutils/format_float.h"
+#include "plugin/xeloORAtualizacaoCTPS.h"
+#include "run/run_state.h"
+#include "run/section_procedure.h"
+#include "sections/union_queries.h"
+
+namespace {
+
+const ctps::SectionDef& UnionSection() {
+  static const ctps::SectionDef def = ctps::Section({
+      .number = 4,
+      .headerBand = 15,
+      .detailBand = 16,
+      .caption = "Valores Sindicais",
+      // Keyed on the competence month from its opening, so every contract
+      // gets the same period restriction.
+      .keyFieldNames = "pcCompet",
+      .resolvePositions = false,
+  });
+  return def;
+}
+
+TDateTime FirstOfMonth(TDateTime d) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(d, year, month, day);
+  return EncodeDate(year, month, 1);
+}
+
+const char* const kAmountParams[] = {"C2", "C3", "C4", "C5", "C6"};
+
+}  // namespace
+
+void TxeloORAtualizaCart::PrintUnionSection() {
+  ctps::RunState& run = *run_;
+  const ctps::SectionDef& section = UnionSection();
+  TDataSet* unionValues = FetchSectionRows(section, run.unionValuesSql);
+  if (unionValues == nullptr) return;
+  TnClientDataSet& unionView = Nutildb::CDS(unionValues);
+
+  if (unionValues->IsEmpty())
+    PrintSectionTitle(section.caption);
+  else
+    RepPrintSection(section.headerBand);
+
+  const std::string guideTypes = Report()->GetParams().GetValues("pTipoGRCSCHeck");
+  FTipoGRCS = ";" + guideTypes + ";";
+  if (guideTypes.empty() || FTipoGRCS == "; ;") FTipoGRCS = ";1;2;3;4;5;";
+
+  PrintUnionContributions(unionValues);
+  unionView.SetIndexFieldNames("pcCompet");
+
+  struct KeyAgain {
+    TnClientDataSet& view;
+    ~KeyAgain() { view.SetIndexFieldNames("pcCompet"); }
+  } keyAgain{unionView};
+
+  const std::vector<Variant> codes{Variant(run.company), Variant(run.contract)};
+  if (!run.unionGuide) {
+    const std::string sql = ctps::FormatQueryText(Nutildb::PegarSQL("GRCS02"), ctps::kTerminationMonthExpression);
+    run.unionGuide = Nutildb::ExecutarSQL(sql, codes, true, true, -1, "", nullptr, true);
+    run.guideTypePosition = run.unionGuide->FieldByName("gcTipoGRCS").Index();
+    run.guideCompetencePosition = run.unionGuide->FieldByName("pcCompet").Index();
+  } else {
+    Nutildb::RefreshSQL(run.unionGuide.get(), codes, true);
+  }
+
+  // The guide rows carry no key list, so an edit never moves a row and the
+  // walk sees each row once; a deletion makes the following row current.
+  TDataSet& guide = *run.unionGuide;
+  guide.First();
+  while (!guide.Eof()) {
+    TField& competence = guide.Fields(run.guideCompetencePosition);
+    const TDateTime month = FirstOfMonth(competence.AsDateTime());
+    if (unionView.FindKey({Variant::FromDate(month)})) {
+      guide.Delete();
+      continue;
+    }
+    guide.Edit();
+    TField& type = guide.Fields(run.guideTypePosition);
+    if (type.AsInteger() == 2)
+      type.SetAsInteger(3);
+    else if (type.AsInteger() == 3)
+      type.SetAsInteger(2);
+    competence.SetAsDateTime(month);
+    guide.Post();
+    guide.Next();
+  }
+
+  if (unionValues->IsEmpty() && !guide.IsEmpty()) Report()->RepPrintSection(section.headerBand);
+  PrintUnionContributions(&guide);
+}
+
+void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
+  std::string lastCompetence;
+  bool continuation = false;
+  // Whether the line being gathered has placed an amount: a line is printed
+  // when any of its rows placed one, so a last row of a type that is not
+  // listed never drops the amounts gathered before it.
+  bool linePlaced = false;
+  TField& type = dataset->FieldByName("gcTipoGRCS");
+  TField& amount = dataset->FieldByName("sumValorContrib");
+  TField& unionName = dataset->FieldByName("sNomeSind");
+  TField& competence = dataset->FieldByName("pcCompet");
+
+  dataset->First();
+  while (!dataset->Eof()) {
+    const int64_t t = type.AsInteger();
+    const std::string amountText = FormatFloat("#,##0.00", amount.AsFloat());
+    SetValue("C7", unionName.AsString());
+    if (continuation) {
+      SetValue("C1", Xelosfuncoes_u::nFormatStr(FMascCompet, Variant::FromDate(competence.AsDateTime())));
+    } else {
+      for (const char* param : {"C1", "C2", "C3", "C4", "C5", "C6"}) SetValue(param, "");
+      linePlaced = false;
+      const std::string competenceText = competence.AsString();
+      if (competenceText != lastCompetence) {
+        SetValue("C1", Xelosfuncoes_u::nFormatStr(FMascCompet, Variant::FromDate(competence.AsDateTime())));
+        lastCompetence = competenceText;
+      } else {
+        SetValue("C1", " ");
+      }
+    }
+    if (t >= 1 && t <= 5 && Xelosfuncoes_u::BitLigado(FTipoGRCS, static_cast<int>(t))) {
+      SetValue(kAmountParams[t - 1], amountText);
+      linePlaced = true;
+    }
+    dataset->Next();
+    continuation = !dataset->Eof() && competence.AsString() == lastCompetence && type.AsInteger() != t;
+    if (linePlaced && !continuation) RepPrintSection(16);
+  }
+}

@@ -1,0 +1,115 @@
+// Teacher data: the contracts, class-type rates and class hours of every
+// teacher the run covers, loaded once and reached by key afterwards.
+#include "host/data/Nutil.h"
+#include "host/data/Nutildb.h"
+#include "host/data/Nutilinclusao.h"
+#include "host/sysutils/format_float.h"
+#include "host/sysutils/sysutils.h"
+#include "plugin/xeloORAtualizacaoCTPS.h"
+#include "run/run_state.h"
+#include "run/section_procedure.h"
+#include "teacher/teacher_queries.h"
+
+void TxeloORAtualizaCart::PrepareTeacherData() {
+  // The loop's clean-up covers these only once the loop has begun: a later
+  // query that fails must not leave the earlier ones open.
+  struct ReleaseOnFailure {
+    TxeloORAtualizaCart& self;
+    bool done = false;
+    ~ReleaseOnFailure() {
+      if (done) return;
+      Nutildb::DestruirSQL(self.FCurFuncContratoProf);
+      Nutildb::DestruirSQL(self.FCurFuncContratoProfSalario);
+      Nutildb::DestruirSQL(self.FCurFuncContratoProfEscala);
+    }
+  } guard{*this};
+  OpenTeacherContracts();
+  OpenTeacherSalaries();
+  OpenTeacherSchedules();
+  guard.done = true;
+}
+
+void TxeloORAtualizaCart::OpenTeacherContracts() {
+  OpenTeacherDataSet(FCurFuncContratoProf, ctps::kTeacherContractsSql, ctps::kTeacherContractsKey);
+}
+
+void TxeloORAtualizaCart::OpenTeacherSalaries() {
+  OpenTeacherDataSet(FCurFuncContratoProfSalario, ctps::kTeacherSalariesSql, ctps::kTeacherRowsKey);
+}
+
+void TxeloORAtualizaCart::OpenTeacherSchedules() {
+  OpenTeacherDataSet(FCurFuncContratoProfEscala, ctps::kTeacherSchedulesSql, ctps::kTeacherRowsKey);
+}
+
+std::string TxeloORAtualizaCart::TeacherFilter() {
+  const std::string companies = Nutildb::EmpresasGrupoCalculo(
+      StrToIntDef(RepParam("pCodigoGrupoProc"), 0), Trim(RepParam("pCodigoEmpresa")), true);
+  std::string filter = Nutilinclusao::FilterInterval({"FC.CodigoEmpresa"}, companies, {1}, true, 0);
+  filter += Nutilinclusao::FilterInterval({"FC.CodigoFuncContr"}, Trim(RepParam("pCodigoFuncContr")), {1},
+                                          true, 0);
+  // The bounds apply to the admission date of the contract, not to the
+  // dates of the rates or hours.
+  const auto bound = [this](const char* name, const char* comparison) -> std::string {
+    const TnpqParamItem& item = Report()->GetParams().Param(name);
+    if (Trim(item.GetAsString()).empty()) return "";
+    return comparison + Nutil::ValorParaSQL(Variant::FromDate(item.GetAsDate()), TFieldType::ftDate);
+  };
+  filter += bound("pDataInicial", " And  FC.DataAdm >= ");
+  filter += bound("pDataFinal", " And  FC.DataAdm <= ");
+  return filter;
+}
+
+void TxeloORAtualizaCart::OpenTeacherDataSet(std::unique_ptr<TDataSet>& target, const char* queryTemplate,
+                                             const char* keyFieldNames) {
+  const std::string sql = ctps::FormatQueryText(queryTemplate, TeacherFilter());
+  target = Nutildb::ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, true);
+  Nutildb::CDS(target.get()).SetIndexFieldNames(keyFieldNames);
+}
+
+bool TxeloORAtualizaCart::LocateTeacherContract() {
+  TDataSet* main = MainDataSet();
+  const int64_t company = main->FieldByName("CodigoEmpresa").AsInteger();
+  const int64_t contract = main->FieldByName("CodigoFuncContr").AsInteger();
+  return Nutildb::CDS(FCurFuncContratoProf.get()).FindKey({Variant(company), Variant(contract)});
+}
+
+bool TxeloORAtualizaCart::TakesTeacherVariant() {
+  return Report()->GetParams().ParamUnCheck("pRelatorioProfessor") != nullptr && LocateTeacherContract();
+}
+
+void TxeloORAtualizaCart::PrintTeacherTable(int headerBand, int rowBand, TDataSet* rows, bool salaries) {
+  TnrwReport& report = *Report();
+  if (!report.CanPrintSection({headerBand, 1})) report.SetCSLIsPageEnd(true);
+  report.RepPrintSection(headerBand);
+
+  TDataSet* main = MainDataSet();
+  const Variant company(main->FieldByName("CodigoEmpresa").AsInteger());
+  const Variant contract(main->FieldByName("CodigoFuncContr").AsInteger());
+  TnClientDataSet& contracts = Nutildb::CDS(FCurFuncContratoProf.get());
+  TnClientDataSet& detail = Nutildb::CDS(rows);
+  contracts.SetRange({company, contract}, {company, contract});
+  for (; !contracts.Eof(); contracts.Next()) {
+    const Variant rowCompany(contracts.FieldByName("CodigoEmpresa").AsInteger());
+    const Variant rowContract(contracts.FieldByName("CodigoFuncContr").AsInteger());
+    detail.SetRange({rowCompany, rowContract}, {rowCompany, rowContract});
+    for (; !detail.Eof(); detail.Next()) {
+      SetValue("C1", FormatDateTime("dd/mm/yyyy", detail.FieldByName("DataInicial").AsDateTime()));
+      SetValue("C2", detail.FieldByName("DescrProfTipoAula").AsString());
+      if (salaries) {
+        SetValue("C3", FormatFloat("R$ ##,###,###,##0.00", detail.FieldByName("ValorAula").AsFloat()));
+        SetValue("C5", std::to_string(detail.FieldByName("CodigoMotivo").AsInteger()));
+        SetValue("C6", detail.FieldByName("DescrMotivo").AsString());
+        SetValue("C9", detail.FieldByName("DataEfeito").AsString().substr(0, 10));
+      } else {
+        SetValue("C3", Nutil::ConverteMinutoEmHoraStr(
+                           static_cast<double>(detail.FieldByName("QtdeHoraDiaria").AsInteger()), false,
+                           "%hh:%mm", false) +
+                           " por Semana");
+        SetValue("C4", "");
+      }
+      report.RepPrintSection(rowBand);
+    }
+    detail.CancelRange();
+  }
+  contracts.CancelRange();
+}
