@@ -14,6 +14,33 @@
 
 namespace nrw::data {
 
+// What a connection was asked to do, kept only while logging is on: lets a
+// test show which texts reached the database engine and that every outside
+// value travelled as a bound value.
+struct StatementLogEntry {
+  enum class Kind { Prepare, Execute, Direct };
+  Kind kind = Kind::Prepare;
+  std::string name;             // the statement's name ("" for Direct)
+  std::string sql;              // Prepare, Direct: the text the engine parsed
+  std::vector<Variant> values;  // Execute: the bound values, by parameter index
+};
+
+class StatementLog {
+ public:
+  // Off by default: a run of thousands of contracts should not grow a log.
+  void Enable(bool on) { enabled_ = on; }
+  bool Enabled() const { return enabled_; }
+  void Add(StatementLogEntry entry) {
+    if (enabled_) entries_.push_back(std::move(entry));
+  }
+  const std::vector<StatementLogEntry>& Entries() const { return entries_; }
+  void Clear() { entries_.clear(); }
+
+ private:
+  bool enabled_ = false;
+  std::vector<StatementLogEntry> entries_;
+};
+
 // A prepared statement. Parameters are numbered from 0 in the order in which
 // the statement's `:Name` parameters first appear in its text.
 class Statement {
@@ -31,6 +58,9 @@ class Statement {
   virtual void Execute() = 0;
   // Moves to the next row; false at the end.
   virtual bool Step() = 0;
+  // Ends a run before its last row, releasing what the engine holds for it
+  // (read locks included); Execute starts afresh anyway.
+  virtual void Reset() {}
 
   virtual int ColumnCount() const = 0;
   virtual const std::string& ColumnName(int column) const = 0;
@@ -47,22 +77,28 @@ class Connection {
   virtual ~Connection() = default;
 
   // Prepares `sql` (already translated to this backend's dialect, with
-  // `:Name` parameters). `name` names the statement in errors.
+  // `:Name` parameters), one SQL command. `name` names the statement in
+  // errors. The connection must outlive the statements it prepared.
   virtual std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) = 0;
   // Runs a statement without results (schema, transactions).
   virtual void ExecuteDirect(const std::string& sql) = 0;
 
   // "sqlite" or "postgresql": selects the dialect of macros and literals.
   virtual std::string Dialect() const = 0;
-  // A date as an SQL literal of this backend.
+  // A date as an SQL literal of this backend (with its time of day when it
+  // has one).
   virtual std::string DateLiteral(TDateTime d) const = 0;
 
   // Statements prepared on this connection so far: lets tests prove that a
   // refresh does not prepare again.
   int64_t PrepareCount() const { return prepareCount_; }
 
+  StatementLog& Log() { return log_; }
+  const StatementLog& Log() const { return log_; }
+
  protected:
   int64_t prepareCount_ = 0;
+  StatementLog log_;
 };
 
 }  // namespace nrw::data

@@ -2,6 +2,8 @@
 // further folders laid over it (a file there wins).
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,19 +18,29 @@ struct StoredQuery {
 
 class SqlRepository {
  public:
-  // Folders, the shipped one first; later folders win.
+  // Folders, the shipped one first; later folders win. A folder that does
+  // not exist holds nothing. Each folder is listed, and each file read, once
+  // per repository (copies share what was read).
   explicit SqlRepository(std::vector<std::string> folders);
   // The shipped repository (host/data/sql).
   static std::string ShippedFolder();
 
   // A name is letters, digits and '_' only; anything else is never looked up.
   static bool IsQueryName(const std::string& text);
+  // The query of that name (file NAME.sql, the name matched without regard
+  // to case), or nothing. Raises Exception when the file cannot be read.
   std::optional<StoredQuery> Find(const std::string& name) const;
   const std::vector<std::string>& Folders() const { return folders_; }
 
  private:
+  struct Cache;
   std::vector<std::string> folders_;
+  std::shared_ptr<Cache> cache_;
 };
+
+// A stored file's text split into its key line and its query: a first line
+// "-- key: A;B" (blanks free, "key" in any case) gives the key list.
+StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileText);
 
 // The repository the data services read; starts as the shipped folder alone.
 SqlRepository& Repository();

@@ -1,0 +1,138 @@
+#include "host/data/Nutildb.h"
+
+
+#include "host/data/sql_macros.h"
+#include "host/data/sql_provider.h"
+#include "host/data/sql_repository.h"
+#include "host/data/interval_list.h"
+#include "host/sysutils/sysutils.h"
+
+namespace Nutildb {
+namespace {
+
+using nrw::data::SqlProvider;
+
+nrw::data::Connection* defaultConnection = nullptr;
+
+// What ExecutarSQL prepares: a stored query by name, or the text itself.
+struct QuerySource {
+  std::string name;
+  std::string text;
+  std::string keyFieldNames;
+};
+
+QuerySource Resolve(const std::string& sql, bool usarRepositorio) {
+  if (usarRepositorio && nrw::data::SqlRepository::IsQueryName(sql)) {
+    std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(sql);
+    if (!stored) throw Exception("Consulta '" + sql + "' não encontrada no repositório SQL.");
+    return {stored->name, stored->text, stored->keyFieldNames};
+  }
+  return {"SQL", sql, ""};
+}
+
+template <typename Bind>
+std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir, bool usarRepositorio,
+                                  int maxRegistros, const std::string& indexFieldNames,
+                                  nrw::data::Connection* conexao, bool manterPreparado) {
+  nrw::data::Connection& connection = conexao ? *conexao : *DefaultConnection();
+  QuerySource source = Resolve(sql, usarRepositorio);
+  const std::string keys = Trim(indexFieldNames).empty() ? source.keyFieldNames : indexFieldNames;
+  auto provider = std::make_unique<SqlProvider>(
+      connection, source.name, nrw::data::TranslateMacros(source.text, connection.Dialect()), keys,
+      maxRegistros, manterPreparado);
+
+  auto dataset = std::make_unique<TnClientDataSet>();
+  dataset->SetName(source.name);
+  if (abrir) {
+    bind(*provider);
+    provider->Fill(*dataset);
+  }
+  dataset->SetProvider(std::move(provider));
+  return dataset;
+}
+
+SqlProvider& ProviderOf(TDataSet* dataset) {
+  TnClientDataSet& cds = CDS(dataset);
+  auto* provider = dynamic_cast<SqlProvider*>(cds.Provider());
+  if (!provider)
+    throw Exception("O conjunto de dados '" + cds.Name() + "' não foi aberto pelos serviços de dados.");
+  return *provider;
+}
+
+}  // namespace
+
+void SetDefaultConnection(nrw::data::Connection* connection) { defaultConnection = connection; }
+
+nrw::data::Connection* DefaultConnection() {
+  if (!defaultConnection) throw Exception("Nenhuma conexão com o banco de dados foi definida.");
+  return defaultConnection;
+}
+
+std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, TParams* params, bool abrir,
+                                      bool usarRepositorio, int maxRegistros,
+                                      const std::string& indexFieldNames,
+                                      nrw::data::Connection* conexao, bool manterPreparado) {
+  return Execute(
+      sql, [params](SqlProvider& p) { p.BindParams(params); }, abrir, usarRepositorio, maxRegistros,
+      indexFieldNames, conexao, manterPreparado);
+}
+
+std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<Variant>& values,
+                                      bool abrir, bool usarRepositorio, int maxRegistros,
+                                      const std::string& indexFieldNames,
+                                      nrw::data::Connection* conexao, bool manterPreparado) {
+  return Execute(
+      sql, [&values](SqlProvider& p) { p.BindValues(values); }, abrir, usarRepositorio, maxRegistros,
+      indexFieldNames, conexao, manterPreparado);
+}
+
+void RefreshSQL(TDataSet* dataset, TParams* params, bool /*posicionarPrimeiro*/) {
+  SqlProvider& provider = ProviderOf(dataset);
+  provider.BindParams(params);
+  provider.Fill(CDS(dataset));
+}
+
+void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool /*posicionarPrimeiro*/) {
+  SqlProvider& provider = ProviderOf(dataset);
+  provider.BindValues(values);
+  provider.Fill(CDS(dataset));
+}
+
+TnClientDataSet& CDS(TDataSet* dataset) {
+  if (!dataset) throw Exception("Conjunto de dados não informado.");
+  auto* cds = dynamic_cast<TnClientDataSet*>(dataset);
+  if (!cds) throw Exception("O conjunto de dados '" + dataset->Name() + "' não é um TnClientDataSet.");
+  return *cds;
+}
+
+void DestruirSQL(std::unique_ptr<TDataSet>& dataset) { dataset.reset(); }
+
+std::string PegarSQL(const std::string& name) {
+  std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(name);
+  if (!stored) throw Exception("Consulta '" + name + "' não encontrada no repositório SQL.");
+  return stored->text;
+}
+
+std::string EmpresasGrupoCalculo(int grupo, const std::string& empresas, bool somenteSelecionadas) {
+  if (grupo == 0) return empresas;
+  // Parse the companies text before touching the database: a bad list is
+  // the user's mistake whatever the group holds.
+  const bool narrow = somenteSelecionadas && !Trim(empresas).empty();
+  const nrw::data::IntervalList selected = nrw::data::ParseIntervalList(empresas);
+
+  TParams params;
+  params.CreateParam(TFieldType::ftInteger, "CodigoGrupoCalculo", TParamType::ptInput).SetAsInteger(grupo);
+  std::unique_ptr<TDataSet> companies =
+      ExecutarSQL("EmpresasGrupoCalculo01", &params, true, true, -1, "", nullptr, false);
+  std::string list;
+  for (companies->First(); !companies->Eof(); companies->Next()) {
+    const int64_t code = companies->Fields(0).AsInteger();
+    if (narrow && !selected.Contains(code)) continue;
+    if (!list.empty()) list += ';';
+    list += std::to_string(code);
+  }
+  DestruirSQL(companies);
+  return list.empty() ? std::string(nrw::data::kEmptyIntervalList) : list;
+}
+
+}  // namespace Nutildb

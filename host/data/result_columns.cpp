@@ -1,0 +1,138 @@
+#include "host/data/result_columns.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::data {
+namespace {
+
+using Kind = Variant::Kind;
+
+bool IsIsoDate(const std::string& text, bool& hasTime) {
+  TDateTime d = 0;
+  return TryParseIsoDateTime(text, d, &hasTime);
+}
+
+// The type one value asks for on its own.
+TFieldType TypeOfValue(const Variant& v) {
+  switch (v.kind()) {
+    case Kind::Null: return TFieldType::ftUnknown;
+    case Kind::Integer: return TFieldType::ftInteger;
+    case Kind::Float: return TFieldType::ftFloat;
+    case Kind::Boolean: return TFieldType::ftBoolean;
+    case Kind::Date: return TimeOf(v.AsDateTime()) == 0 ? TFieldType::ftDate : TFieldType::ftDateTime;
+    case Kind::String: {
+      bool hasTime = false;
+      if (!IsIsoDate(v.AsString(), hasTime)) return TFieldType::ftString;
+      return hasTime ? TFieldType::ftDateTime : TFieldType::ftDate;
+    }
+  }
+  return TFieldType::ftString;
+}
+
+// The narrowest type that holds values of both types.
+TFieldType Join(TFieldType a, TFieldType b) {
+  using T = TFieldType;
+  if (a == T::ftUnknown) return b;
+  if (b == T::ftUnknown || a == b) return a;
+  const auto pair = [&](T x, T y) { return (a == x && b == y) || (a == y && b == x); };
+  if (pair(T::ftInteger, T::ftFloat)) return T::ftFloat;
+  if (pair(T::ftDate, T::ftDateTime)) return T::ftDateTime;
+  return T::ftString;
+}
+
+bool HasFraction(const Variant& v) {
+  if (v.kind() != Kind::Float) return false;
+  const double x = v.AsFloat();
+  return std::isfinite(x) && x != std::trunc(x);
+}
+
+// Numbers as SQL writes them ('.' decimal), not as the user's locale does.
+std::string NumberText(const Variant& v) {
+  if (v.kind() != Kind::Float) return std::to_string(v.AsInteger());
+  char buffer[32];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, v.AsFloat());
+  return std::string(buffer, res.ptr);
+}
+
+[[noreturn]] void Refuse(const Variant& value, const ResultColumn& column, const std::string& queryName,
+                         const char* what) {
+  throw Exception("Erro na consulta '" + queryName + "': o valor '" + value.AsString() + "' da coluna '" +
+                  column.name + "' não é " + what + ".");
+}
+
+}  // namespace
+
+bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRow>& rows) {
+  bool changed = false;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    ResultColumn& column = columns[c];
+    TFieldType type = column.type;
+    if (column.declared != TFieldType::ftUnknown) {
+      if (type == TFieldType::ftInteger) {
+        for (const TRow& row : rows) {
+          if (HasFraction(row[c])) {
+            type = TFieldType::ftFloat;
+            break;
+          }
+        }
+      }
+    } else {
+      for (const TRow& row : rows) type = Join(type, TypeOfValue(row[c]));
+    }
+    if (type != column.type) {
+      column.type = type;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+Variant ToColumnValue(const Variant& value, const ResultColumn& column, const std::string& queryName) {
+  if (value.IsNull()) return value;
+  switch (column.type) {
+    case TFieldType::ftUnknown:
+      return value;
+    case TFieldType::ftString:
+      if (value.kind() == Kind::String) return value;
+      if (value.kind() == Kind::Integer || value.kind() == Kind::Float) return Variant(NumberText(value));
+      return Variant(value.AsString());
+    case TFieldType::ftInteger:
+    case TFieldType::ftBoolean: {
+      if (value.kind() == Kind::Integer || value.kind() == Kind::Boolean) {
+        return column.type == TFieldType::ftBoolean ? Variant(value.AsInteger() != 0) : value;
+      }
+      if (value.kind() == Kind::Float && !HasFraction(value) && std::isfinite(value.AsFloat()))
+        return Variant(value.AsInteger());
+      int64_t n = 0;
+      if (value.kind() == Kind::String && TryStrToInt64(Trim(value.AsString()), n)) return Variant(n);
+      Refuse(value, column, queryName, "um número inteiro");
+    }
+    case TFieldType::ftFloat: {
+      if (value.kind() == Kind::Integer || value.kind() == Kind::Float) return Variant(value.AsFloat());
+      if (value.kind() == Kind::String) {
+        const std::string text = Trim(value.AsString());
+        double x = 0;
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), x);
+        if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return Variant(x);
+      }
+      Refuse(value, column, queryName, "um número");
+    }
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: {
+      TDateTime d = 0;
+      if (value.kind() == Kind::Date) {
+        d = value.AsDateTime();
+      } else if (value.kind() != Kind::String || !TryParseIsoDateTime(value.AsString(), d)) {
+        Refuse(value, column, queryName, "uma data");
+      }
+      // A date column holds days only, as a DATE of PostgreSQL does.
+      return Variant::FromDate(column.type == TFieldType::ftDate ? DateOf(d) : d);
+    }
+  }
+  return value;
+}
+
+}  // namespace nrw::data

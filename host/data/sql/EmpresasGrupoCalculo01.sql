@@ -1,0 +1,1 @@
+Select CodigoEmpresa From GrupoCalculoEmpresa Where CodigoGrupoCalculo = :CodigoGrupoCalculo Order By CodigoEmpresa

@@ -1,0 +1,56 @@
+// The link between a client dataset and the query behind its rows: the
+// prepared statement and the column types, so the data services can run the
+// query again into the same dataset without parsing or preparing it anew.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/backend.h"
+#include "host/data/result_columns.h"
+#include "host/dataset/client_dataset.h"
+#include "host/dataset/params.h"
+
+namespace nrw::data {
+
+class SqlProvider : public TObject {
+ public:
+  // Prepares `sql` (already in the connection's dialect) on `connection`,
+  // which must outlive the provider. `keepPrepared` false drops the
+  // statement after every fill and prepares it again for the next one.
+  SqlProvider(Connection& connection, std::string name, std::string sql, std::string keyFieldNames,
+              int maxRows, bool keepPrepared);
+  ~SqlProvider() override;
+
+  const std::string& QueryName() const { return name_; }
+  const std::vector<ResultColumn>& Columns() const { return columns_; }
+
+  // Each :Name takes the parameter of that name (case-insensitive); unused
+  // parameters are ignored, a :Name without one raises naming it.
+  void BindParams(const TParams* params);
+  // The values in order of the parameters' first appearance; the counts
+  // must agree.
+  void BindValues(const std::vector<Variant>& values);
+
+  // Runs the statement with the values bound last and gives the dataset its
+  // rows: the first fill opens it with the key list, later fills keep its
+  // key list and drop any range. When a run changes a column's type the
+  // dataset is opened again with the new types, its key list restored.
+  void Fill(TnClientDataSet& dataset);
+
+ private:
+  Statement& Prepared();
+
+  Connection& connection_;
+  std::string name_;
+  std::string sql_;
+  std::string keyFieldNames_;
+  int maxRows_;
+  bool keepPrepared_;
+  std::unique_ptr<Statement> statement_;
+  std::vector<ResultColumn> columns_;
+  std::vector<Variant> bound_;  // kept for a statement prepared again
+};
+
+}  // namespace nrw::data

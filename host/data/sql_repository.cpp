@@ -1,0 +1,96 @@
+#include "host/data/sql_repository.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/sysutils/sysutils.h"
+
+#ifndef CTPS_DEFAULT_SQL_DIR
+#define CTPS_DEFAULT_SQL_DIR "sql"
+#endif
+
+namespace nrw::data {
+
+namespace fs = std::filesystem;
+
+struct SqlRepository::Cache {
+  bool listed = false;
+  std::map<std::string, fs::path> files;                      // upper-case name -> winning file
+  std::map<std::string, std::optional<StoredQuery>> queries;  // upper-case name -> what Find gave
+};
+
+SqlRepository::SqlRepository(std::vector<std::string> folders)
+    : folders_(std::move(folders)), cache_(std::make_shared<Cache>()) {}
+
+std::string SqlRepository::ShippedFolder() { return CTPS_DEFAULT_SQL_DIR; }
+
+bool SqlRepository::IsQueryName(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const {
+  if (!IsQueryName(name)) return std::nullopt;
+  Cache& cache = *cache_;
+  const std::string key = UpperCase(name);
+  if (const auto hit = cache.queries.find(key); hit != cache.queries.end()) return hit->second;
+
+  if (!cache.listed) {
+    // Listing in folder order lets a later folder's file replace the
+    // shipped one of the same name.
+    for (const std::string& folder : folders_) {
+      std::error_code ec;
+      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() != ".sql" || !it->is_regular_file(ec)) continue;
+        const std::string stem = file.stem().string();
+        if (IsQueryName(stem)) cache.files[UpperCase(stem)] = file;
+      }
+    }
+    cache.listed = true;
+  }
+
+  std::optional<StoredQuery> query;
+  if (const auto file = cache.files.find(key); file != cache.files.end()) {
+    std::ifstream in(file->second, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof())
+      throw Exception("Não foi possível ler a consulta '" + name + "' em '" + file->second.string() + "'.");
+    query = ParseStoredQuery(file->second.stem().string(), text.str());
+  }
+  cache.queries[key] = query;
+  return query;
+}
+
+StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileText) {
+  StoredQuery query{name, fileText, ""};
+  std::string_view text = fileText;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a BOM from a Windows editor
+  query.text = std::string(text);
+
+  const std::size_t eol = text.find('\n');
+  const std::string first = Trim(text.substr(0, eol));
+  if (first.substr(0, 2) != "--") return query;
+  const std::string comment = Trim(std::string_view(first).substr(2));
+  if (comment.size() < 3 || !SameText(comment.substr(0, 3), "key")) return query;
+  const std::string rest = Trim(std::string_view(comment).substr(3));
+  if (rest.empty() || rest[0] != ':') return query;
+  query.keyFieldNames = Trim(std::string_view(rest).substr(1));
+  query.text = eol == std::string_view::npos ? std::string() : std::string(text.substr(eol + 1));
+  return query;
+}
+
+SqlRepository& Repository() {
+  static SqlRepository repository({SqlRepository::ShippedFolder()});
+  return repository;
+}
+
+void SetRepository(SqlRepository repository) { Repository() = std::move(repository); }
+
+}  // namespace nrw::data
