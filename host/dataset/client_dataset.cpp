@@ -36,7 +36,7 @@ struct TCustomClientDataSet::Impl {
 
   bool HasRow() const { return pos >= lo && pos < hi; }
 
-  // Order of two rows on the first `count` key fields.
+  // Order of two rows on the key fields alone.
   int CompareKeys(const TRow& a, const TRow& b) const {
     for (int field : keyFields) {
       const int c = CompareValues(a[static_cast<std::size_t>(field)], b[static_cast<std::size_t>(field)]);
@@ -241,6 +241,9 @@ void TCustomClientDataSet::SetRange(const std::vector<Variant>& start, const std
 }
 
 void TCustomClientDataSet::CancelRange() {
+  // The cursor index is kept as it is: on a row, that row stays current; at
+  // the end of the range, the row just after the range becomes current, the
+  // one a further Next would have reached without the range.
   Post();
   impl_->DropRange();
 }

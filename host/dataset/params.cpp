@@ -8,7 +8,20 @@ TParam::TParam(std::string name, TFieldType type, TParamType paramType)
 
 Variant TParam::BoundValue() const {
   try {
-    return nrw::dataset::ToFieldType(value_, type_);
+    // Unlike a field, where clearing the text clears the value, a parameter
+    // holding blank text for a number is an error like any other non-number.
+    if (value_.IsNull()) return value_;
+    switch (type_) {
+      case TFieldType::ftInteger:
+        return Variant(value_.AsInteger());
+      case TFieldType::ftFloat:
+        return Variant(value_.AsFloat());
+      case TFieldType::ftDate:
+      case TFieldType::ftDateTime:
+        return Variant::FromDate(value_.AsDateTime());
+      default:
+        return nrw::dataset::ToFieldType(value_, type_);
+    }
   } catch (const Exception& e) {
     // The conversion's own text names the value, not where it came from;
     // with many parameters on a query the name is what the user needs.

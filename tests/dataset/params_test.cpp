@@ -54,6 +54,9 @@ TEST(Params, IntegerParameterKeepsTextUntilItIsRead) {
   EXPECT_EQ(p.Value().kind(), Variant::Kind::String);
   EXPECT_EQ(p.AsString(), "1;2");
   EXPECT_THROW(p.AsInteger(), Exception);
+  p.SetAsString(" ");
+  EXPECT_THROW(p.BoundValue(), Exception) << "blank text is no number either";
+  p.SetAsString("1;2");
   try {
     p.BoundValue();
     FAIL() << "no exception";
