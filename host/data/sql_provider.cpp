@@ -83,6 +83,9 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
   // the dataset kept its old list across Open.
   dataset.SetIndexFieldNames("");
   if (!keys.empty()) dataset.SetIndexFieldNames(keys);
+  // A new key list keeps the current row; callers expect the first in key
+  // order.
+  dataset.First();
 }
 
 }  // namespace nrw::data

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "host/data/Nutildb.h"
+#include "memory_database.h"
+
+namespace {
+
+using nrw::data::StatementLogEntry;
+
+// Contracts of two companies with a few salary rows each.
+class Salaries : public MemoryDatabase {
+ protected:
+  void SetUp() override {
+    MemoryDatabase::SetUp();
+    Exec("Create Table FuncSalario (CodigoEmpresa Integer, CodigoFuncContr Integer, DataInicial Date,"
+         " Valor Numeric(18,2))");
+    Exec("Insert Into FuncSalario Values (1, 10, '2020-03-01', 1000), (1, 10, '2020-01-01', 900.5),"
+         " (1, 20, '2021-05-01', 2000), (2, 10, '2019-07-01', 700), (2, 10, '2019-08-01', 750),"
+         " (2, 10, '2019-09-01', 800)");
+    params_.CreateParam(TFieldType::ftInteger, "CodigoEmpresa", TParamType::ptInput);
+    params_.CreateParam(TFieldType::ftInteger, "CodigoFuncContr", TParamType::ptInput);
+    // Shared by every section query: most texts use only some of these.
+    params_.CreateParam(TFieldType::ftInteger, "pCodigoConselho", TParamType::ptInput).SetAsInteger(0);
+    params_.CreateParam(TFieldType::ftString, "TipoGRCS", TParamType::ptInput).SetAsString("1;2");
+  }
+
+  TParams& Contract(int empresa, int contrato) {
+    params_.ParamByName("CodigoEmpresa").SetAsInteger(empresa);
+    params_.ParamByName("CodigoFuncContr").SetAsInteger(contrato);
+    return params_;
+  }
+
+  static std::string Dates(TDataSet& ds) {
+    std::string out;
+    for (; !ds.Eof(); ds.Next()) out += (out.empty() ? "" : " ") + ds.FieldByName("DataInicial").AsString();
+    return out;
+  }
+
+  const std::string kByContract =
+      "Select DataInicial, Valor From FuncSalario"
+      " Where CodigoEmpresa = :CodigoEmpresa And CodigoFuncContr = :codigofunccontr";
+  TParams params_;
+};
+
+TEST_F(Salaries, RefreshRunsTheSameStatementIntoTheSameDataset) {
+  auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
+  TDataSet* const first = ds.get();
+  const int64_t prepared = Db().PrepareCount();
+  EXPECT_EQ(Dates(*ds), "01/01/2020 01/03/2020");
+
+  Nutildb::CDS(ds.get()).SetRange({Variant::FromDate(EncodeDate(2020, 2, 1))}, {Variant::FromDate(EncodeDate(2020, 12, 31))});
+  Nutildb::RefreshSQL(ds.get(), &Contract(2, 10), true);
+  EXPECT_EQ(ds.get(), first);
+  EXPECT_EQ(Db().PrepareCount(), prepared);
+  // Key list kept, range dropped, first row current.
+  EXPECT_EQ(Nutildb::CDS(ds.get()).GetIndexFieldNames(), "DataInicial");
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(Dates(*ds), "01/07/2019 01/08/2019 01/09/2019");
+
+  Nutildb::RefreshSQL(ds.get(), &Contract(9, 9), true);
+  EXPECT_TRUE(ds->IsEmpty());
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1, 20}, true);
+  EXPECT_EQ(Dates(*ds), "01/05/2021");
+  EXPECT_EQ(Db().PrepareCount(), prepared);
+  Nutildb::DestruirSQL(ds);
+  EXPECT_EQ(ds, nullptr);
+  Nutildb::DestruirSQL(ds);
+}
+
+TEST_F(Salaries, WithoutKeepingThePreparedStatementARefreshPreparesAgain) {
+  auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "", nullptr, false);
+  const int64_t prepared = Db().PrepareCount();
+  Nutildb::RefreshSQL(ds.get(), &Contract(2, 10), true);
+  EXPECT_EQ(Db().PrepareCount(), prepared + 1);
+  EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST_F(Salaries, ParametersMatchByNameAndMissingOnesAreNamed) {
+  // pCodigoConselho and TipoGRCS are not in the text: ignored.
+  auto ds = Open(kByContract, &Contract(1, 20));
+  EXPECT_EQ(ds->RecordCount(), 1);
+
+  TParams partial;
+  partial.CreateParam(TFieldType::ftInteger, "CODIGOEMPRESA", TParamType::ptInput).SetAsInteger(1);
+  EXPECT_EXCEPTION_MESSAGE(Open(kByContract, &partial),
+                           "Erro na consulta 'SQL': o parâmetro 'codigofunccontr' não tem valor.");
+  EXPECT_EXCEPTION_MESSAGE(Open(kByContract, nullptr),
+                           "Erro na consulta 'SQL': o parâmetro 'CodigoEmpresa' não tem valor.");
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), &partial, true),
+                           "Erro na consulta 'SQL': o parâmetro 'codigofunccontr' não tem valor.");
+}
+
+TEST_F(Salaries, ValuesBindInOrderOfFirstAppearance) {
+  const std::string text =
+      "Select DataInicial From FuncSalario Where CodigoFuncContr = :Contrato And CodigoEmpresa = :Empresa"
+      " And (:Contrato > 0)";
+  auto ds = Nutildb::ExecutarSQL(text, std::vector<Variant>{20, 1}, true, true, -1, "", nullptr, true);
+  EXPECT_EQ(Dates(*ds), "01/05/2021");
+  EXPECT_EXCEPTION_MESSAGE(
+      Nutildb::ExecutarSQL(text, std::vector<Variant>{1, 20, 3}, true, true, -1, "", nullptr, true),
+      "Erro na consulta 'SQL': ela tem 2 parâmetro(s), mas recebeu 3 valor(es).");
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1}, true),
+                           "Erro na consulta 'SQL': ela tem 2 parâmetro(s), mas recebeu 1 valor(es).");
+}
+
+TEST_F(Salaries, OutsideValuesReachTheEngineOnlyAsBoundValues) {
+  Db().Log().Enable(true);
+  const std::string hostile = "1 Or 1=1";
+  TParams params;
+  params.CreateParam(TFieldType::ftString, "CodigoEmpresa", TParamType::ptInput).SetAsString(hostile);
+  params.CreateParam(TFieldType::ftDate, "Desde", TParamType::ptInput).SetAsDateTime(EncodeDate(2020, 1, 2));
+  auto ds = Open("Select DataInicial From FuncSalario Where CodigoEmpresa = :CodigoEmpresa And DataInicial >= :Desde",
+                 &params);
+  EXPECT_TRUE(ds->IsEmpty());
+
+  const auto& log = Db().Log().Entries();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].kind, StatementLogEntry::Kind::Prepare);
+  EXPECT_EQ(log[0].sql, "Select DataInicial From FuncSalario Where CodigoEmpresa = ?1 And DataInicial >= ?2");
+  EXPECT_EQ(log[1].kind, StatementLogEntry::Kind::Execute);
+  ASSERT_EQ(log[1].values.size(), 2u);
+  EXPECT_EQ(log[1].values[0], Variant(hostile));
+  EXPECT_EQ(log[1].values[1], Variant::FromDate(EncodeDate(2020, 1, 2)));
+
+  // A date binds as the ISO text the date columns hold: bound as a number it
+  // would sort below every text and let 01/01/2020 through.
+  params.ParamByName("CodigoEmpresa").SetAsString("1");
+  Nutildb::RefreshSQL(ds.get(), &params, true);
+  EXPECT_EQ(Dates(*ds), "01/03/2020 01/05/2021");
+}
+
+TEST_F(Salaries, AtMostMaxRegistrosRows) {
+  auto ds = Nutildb::ExecutarSQL("Select DataInicial From FuncSalario Order By DataInicial", nullptr, true, true, 2,
+                                 "", nullptr, true);
+  EXPECT_EQ(Dates(*ds), "01/07/2019 01/08/2019");
+  Nutildb::RefreshSQL(ds.get(), nullptr, true);
+  EXPECT_EQ(ds->RecordCount(), 2);
+}
+
+TEST_F(Salaries, PrepareOnlyLeavesTheDatasetClosedUntilRefreshed) {
+  auto ds = Nutildb::ExecutarSQL(kByContract, nullptr, false, true, -1, "DataInicial", nullptr, true);
+  EXPECT_FALSE(Nutildb::CDS(ds.get()).Active());
+  Nutildb::RefreshSQL(ds.get(), &Contract(1, 10), true);
+  EXPECT_EQ(Nutildb::CDS(ds.get()).GetIndexFieldNames(), "DataInicial");
+  EXPECT_EQ(Dates(*ds), "01/01/2020 01/03/2020");
+}
+
+TEST_F(Salaries, RunsInsideAReadTransaction) {
+  auto ds = Open(kByContract, &Contract(1, 10));
+  Exec("BEGIN");
+  Nutildb::RefreshSQL(ds.get(), &Contract(2, 10), true);
+  auto other = Nutildb::ExecutarSQL(kByContract, std::vector<Variant>{1, 20}, true, true, 1, "", nullptr, true);
+  Exec("COMMIT");
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(other->RecordCount(), 1);
+}
+
+TEST_F(Salaries, EngineErrorsNameTheQuery) {
+  EXPECT_EXCEPTION_MESSAGE(Open("Select Nada From FuncSalario"), "Erro na consulta 'SQL': no such column: Nada");
+  EXPECT_EXCEPTION_MESSAGE(Open("Select 1; Drop Table FuncSalario"),
+                           "Erro na consulta 'SQL': o texto contém mais de um comando SQL");
+  EXPECT_EXCEPTION_MESSAGE(Open("-- nada"), "Erro na consulta 'SQL': o texto não contém um comando SQL");
+  // A trailing semicolon and comment are no second command.
+  EXPECT_EQ(Open("Select 1 A; -- fim")->FieldByName("A").AsInteger(), 1);
+  EXPECT_EQ(Open("Select Count(*) N From FuncSalario")->FieldByName("N").AsInteger(), 6);
+}
+
+TEST_F(Salaries, OnlyDatasetsOfTheServicesRefresh) {
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::CDS(nullptr), "Conjunto de dados não informado.");
+  TnClientDataSet plain;
+  plain.SetName("Solto");
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(&plain, nullptr, true),
+                           "O conjunto de dados 'Solto' não foi aberto pelos serviços de dados.");
+}
+
+struct TypeCase {
+  const char* column;
+  TFieldType type;
+  const char* text;  // the field's text on the one row
+};
+
+class ColumnTypes : public MemoryDatabase {};
+
+TEST_F(ColumnTypes, DeclaredTypesAndExpressionValuesDecide) {
+  Exec("Create Table T (D Date, DT DateTime, TS Timestamp, I Integer, BI BigInt, R Real, N Numeric(18,2),"
+       " DC Decimal(10,4), V Varchar(40), TX Text, DH Date)");
+  Exec("Insert Into T Values ('2020-03-01', '2020-03-01 08:30:00', '2020-03-01T08:30:00', 7, 8000000000, 1.25,"
+       " 12.5, 3, 'abc', 42, '2020-03-01 08:30:00')");
+  auto ds = Open(
+      "Select D, DT, TS, I, BI, R, N, DC, V, TX, DH, I + 1 EI, R * 2 ER, I / 2.0 EF, date(D, '+1 month') ED,"
+      " datetime(D) EDT, 'x' || V ES, D || 'x' ENotDate, Null ENull, Coalesce(D, 'x') ECoal From T");
+  const TypeCase cases[] = {
+      {"D", TFieldType::ftDate, "01/03/2020"},
+      {"DT", TFieldType::ftDateTime, "01/03/2020 08:30:00"},
+      {"TS", TFieldType::ftDateTime, "01/03/2020 08:30:00"},
+      {"I", TFieldType::ftInteger, "7"},
+      {"BI", TFieldType::ftInteger, "8000000000"},
+      {"R", TFieldType::ftFloat, "1,25"},
+      {"N", TFieldType::ftFloat, "12,5"},
+      {"DC", TFieldType::ftFloat, "3"},
+      {"V", TFieldType::ftString, "abc"},
+      {"TX", TFieldType::ftString, "42"},
+      // A date column holds days, whatever text was stored in it.
+      {"DH", TFieldType::ftDate, "01/03/2020"},
+      {"EI", TFieldType::ftInteger, "8"},
+      {"ER", TFieldType::ftFloat, "2,5"},
+      {"EF", TFieldType::ftFloat, "3,5"},
+      {"ED", TFieldType::ftDate, "01/04/2020"},
+      {"EDT", TFieldType::ftDateTime, "01/03/2020"},
+      {"ES", TFieldType::ftString, "xabc"},
+      {"ENotDate", TFieldType::ftString, "2020-03-01x"},
+      {"ENull", TFieldType::ftUnknown, ""},
+      {"ECoal", TFieldType::ftDate, "01/03/2020"},
+  };
+  for (const TypeCase& c : cases) {
+    TField& field = ds->FieldByName(c.column);
+    EXPECT_EQ(field.DataType(), c.type) << c.column;
+    EXPECT_EQ(field.AsString(), c.text) << c.column;
+  }
+  EXPECT_EQ(ds->FieldByName("DH").AsDateTime(), EncodeDate(2020, 3, 1));
+}
+
+TEST_F(ColumnTypes, AnExpressionOfDatesIsADateColumnWithNullsAmongThem) {
+  Exec("Create Table T (Id Integer, D Date)");
+  Exec("Insert Into T Values (1, Null), (2, '2020-05-31'), (3, Null)");
+  auto ds = Nutildb::ExecutarSQL("Select Id, date(D, 'start of month') M From T", nullptr, true, true, -1, "M",
+                                 nullptr, true);
+  TField& m = ds->FieldByName("M");
+  EXPECT_EQ(m.DataType(), TFieldType::ftDate);
+  // Keyed on a date column: nulls first, then by date value.
+  EXPECT_TRUE(m.IsNull());
+  Nutildb::CDS(ds.get()).SetRange({Variant::FromDate(EncodeDate(2020, 5, 1))}, {Variant::FromDate(EncodeDate(2020, 5, 1))});
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName("Id").AsInteger(), 2);
+}
+
+TEST_F(ColumnTypes, AnUndecidedOrNarrowColumnIsSettledByALaterRun) {
+  // Numeric affinity stores whole amounts as integers, so a sum may come
+  // back whole for one contract and with cents for the next.
+  Exec("Create Table T (Contrato Integer, D Date, V Numeric(18,2))");
+  Exec("Insert Into T Values (1, Null, 100), (1, Null, 200), (2, '2020-02-10', 10.25)");
+  // Expression columns, as the union values' sums and month starts are.
+  const std::string text =
+      "Select date(D, 'start of month') M, Cast(Sum(V) As Numeric(18,2)) S From T Where Contrato = :C"
+      " Group By M";
+  auto ds = Nutildb::ExecutarSQL(text, std::vector<Variant>{1}, true, true, -1, "S", nullptr, true);
+  EXPECT_EQ(ds->FieldByName("M").DataType(), TFieldType::ftUnknown);
+  EXPECT_EQ(ds->FieldByName("S").DataType(), TFieldType::ftInteger);
+  EXPECT_EQ(ds->FieldByName("S").AsFloat(), 300);
+  const int64_t prepared = Db().PrepareCount();
+
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{2}, true);
+  EXPECT_EQ(Db().PrepareCount(), prepared);
+  EXPECT_EQ(Nutildb::CDS(ds.get()).GetIndexFieldNames(), "S");
+  EXPECT_EQ(ds->FieldByName("M").DataType(), TFieldType::ftDate);
+  EXPECT_EQ(ds->FieldByName("M").AsDateTime(), EncodeDate(2020, 2, 1));
+  EXPECT_EQ(ds->FieldByName("S").DataType(), TFieldType::ftFloat);
+  EXPECT_EQ(ds->FieldByName("S").AsFloat(), 10.25);
+
+  // Once settled, a run of nulls and whole sums keeps the types.
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1}, true);
+  EXPECT_EQ(ds->FieldByName("M").DataType(), TFieldType::ftDate);
+  EXPECT_EQ(ds->FieldByName("S").DataType(), TFieldType::ftFloat);
+  EXPECT_EQ(ds->FieldByName("S").AsFloat(), 300);
+}
+
+TEST_F(ColumnTypes, TextThatIsNoDateInADateColumnIsRefused) {
+  Exec("Create Table T (D Date)");
+  Exec("Insert Into T Values ('31/12/2020')");
+  EXPECT_EXCEPTION_MESSAGE(Open("Select D From T"),
+                           "Erro na consulta 'SQL': o valor '31/12/2020' da coluna 'D' não é uma data.");
+}
+
+}  // namespace

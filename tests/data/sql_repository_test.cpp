@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/data/Nutildb.h"
+#include "host/data/sql_repository.h"
+#include "memory_database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nrw::data::SqlRepository;
+
+// Two repository folders of its own, removed after the test; the services'
+// repository is put back as it was.
+class RepositoryFolders : public MemoryDatabase {
+ protected:
+  void SetUp() override {
+    MemoryDatabase::SetUp();
+    root_ = fs::path(::testing::TempDir()) /
+            ("sqlrepo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(Base());
+    fs::create_directories(Overlay());
+    saved_ = nrw::data::Repository();
+  }
+  void TearDown() override {
+    nrw::data::SetRepository(saved_);
+    fs::remove_all(root_);
+    MemoryDatabase::TearDown();
+  }
+
+  std::string Base() const { return (root_ / "base").string(); }
+  std::string Overlay() const { return (root_ / "overlay").string(); }
+  static void Write(const std::string& folder, const std::string& file, const std::string& text) {
+    std::ofstream(fs::path(folder) / file, std::ios::binary) << text;
+  }
+
+ private:
+  fs::path root_;
+  SqlRepository saved_{{}};
+};
+
+TEST_F(RepositoryFolders, KeyLineIsSplitOffTheText) {
+  Write(Base(), "Com.sql", "-- key: DataInicial; Seq\nSelect 1 A\n");
+  Write(Base(), "Espacos.sql", "\xEF\xBB\xBF  --  KEY :  A;B  \r\nSelect 2 A");
+  Write(Base(), "Sem.sql", "-- consulta sem chave\nSelect 3 A");
+  Write(Base(), "Depois.sql", "Select 4 A\n-- key: A\n");
+  const SqlRepository repo({Base()});
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"Com", "DataInicial; Seq", "Select 1 A\n"},
+      {"Espacos", "A;B", "Select 2 A"},
+      {"Sem", "", "-- consulta sem chave\nSelect 3 A"},
+      {"Depois", "", "Select 4 A\n-- key: A\n"},
+  };
+  for (const auto& [name, keys, text] : cases) {
+    const auto query = repo.Find(name);
+    ASSERT_TRUE(query) << name;
+    EXPECT_EQ(query->keyFieldNames, keys) << name;
+    EXPECT_EQ(query->text, text) << name;
+  }
+}
+
+TEST_F(RepositoryFolders, LaterFolderWinsAndNamesIgnoreCase) {
+  Write(Base(), "Q01.sql", "Select 'base' Origem");
+  Write(Base(), "SoBase01.sql", "Select 'base' Origem");
+  Write(Overlay(), "q01.sql", "-- key: Origem\nSelect 'local' Origem");
+  const SqlRepository repo({Base(), Overlay(), (fs::path(Base()) / "nao_existe").string()});
+  EXPECT_EQ(repo.Find("Q01")->text, "Select 'local' Origem");
+  EXPECT_EQ(repo.Find("Q01")->keyFieldNames, "Origem");
+  EXPECT_EQ(repo.Find("SOBASE01")->text, "Select 'base' Origem");
+  EXPECT_FALSE(repo.Find("Nenhuma"));
+  EXPECT_FALSE(repo.Find("../base/Q01"));
+}
+
+TEST_F(RepositoryFolders, FilesAreReadOncePerRepository) {
+  Write(Base(), "Q01.sql", "Select 1 A");
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  EXPECT_EQ(Nutildb::PegarSQL("Q01"), "Select 1 A");
+  Write(Base(), "Q01.sql", "Select 2 A");
+  Write(Base(), "Q02.sql", "Select 2 A");
+  EXPECT_EQ(Nutildb::PegarSQL("Q01"), "Select 1 A");
+  // The folder was listed once too: a file added later is not seen...
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::PegarSQL("Q02"), "Consulta 'Q02' não encontrada no repositório SQL.");
+  // ...until a new repository is set.
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  EXPECT_EQ(Nutildb::PegarSQL("Q01"), "Select 2 A");
+}
+
+TEST_F(RepositoryFolders, ExecutarSQLTakesTheStoredKeyUnlessGivenOne) {
+  Exec("Create Table T (A Integer, B Integer)");
+  Exec("Insert Into T Values (2, 1), (1, 2), (3, 0)");
+  Write(Base(), "T01.sql", "-- key: B\nSelect A, B From T Where A > :Minimo");
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  TParams params;
+  params.CreateParam(TFieldType::ftInteger, "Minimo", TParamType::ptInput).SetAsInteger(0);
+
+  auto stored = Nutildb::ExecutarSQL("T01", &params, true, true, -1, "", nullptr, true);
+  EXPECT_EQ(stored->Name(), "T01");
+  EXPECT_EQ(Nutildb::CDS(stored.get()).GetIndexFieldNames(), "B");
+  EXPECT_EQ(stored->FieldByName("A").AsInteger(), 3);
+
+  auto given = Nutildb::ExecutarSQL("T01", &params, true, true, -1, "A", nullptr, true);
+  EXPECT_EQ(Nutildb::CDS(given.get()).GetIndexFieldNames(), "A");
+  EXPECT_EQ(given->FieldByName("A").AsInteger(), 1);
+}
+
+TEST_F(RepositoryFolders, NamesAndTextsAreToldApart) {
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  EXPECT_EXCEPTION_MESSAGE(Open("Ausente01"), "Consulta 'Ausente01' não encontrada no repositório SQL.");
+  // Without the repository a name is taken as SQL and fails as SQL.
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::ExecutarSQL("Ausente01", nullptr, true, false, -1, "", nullptr, true),
+                           "Erro na consulta 'SQL': near \"Ausente01\": syntax error");
+  auto text = Open("Select 1 A");
+  EXPECT_EQ(text->Name(), "SQL");
+}
+
+TEST_F(RepositoryFolders, AStoredQueryWithAnErrorIsNamed) {
+  Exec("Create Table T (A Integer)");
+  Write(Base(), "FuncSalario05.sql", "-- key: A\nSelect x From T");
+  Write(Base(), "Quebrada01.sql", "Select A Fro T");
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  EXPECT_EXCEPTION_MESSAGE(Open("FuncSalario05"), "Erro na consulta 'FuncSalario05': no such column: x");
+  EXPECT_EXCEPTION_MESSAGE(Open("Quebrada01"), "Erro na consulta 'Quebrada01': near \"T\": syntax error");
+}
+
+TEST(ShippedRepository, HoldsTheCompanyGroupQuery) {
+  const SqlRepository repo({SqlRepository::ShippedFolder()});
+  const auto query = repo.Find("EmpresasGrupoCalculo01");
+  ASSERT_TRUE(query);
+  EXPECT_NE(query->text.find(":CodigoGrupoCalculo"), std::string::npos);
+}
+
+}  // namespace
