@@ -19,30 +19,39 @@ void SetDefaultConnection(nrw::data::Connection* connection);
 nrw::data::Connection* DefaultConnection();  // raises Exception when unset
 
 // Runs `sql` and returns a new open client dataset on its first row, owned by
-// the caller (release it with DestruirSQL).
-//  sql            a stored-query name (such as "FuncSalario05") or a whole
-//                 SQL text with `:Name` parameters and braced macros.
+// the caller (release it with DestruirSQL). Its name is the stored query's
+// name, or "SQL" for a text. Column types come from the backend as
+// result_columns.h tells (an expression of ISO dates is a date column).
+//  sql            a stored-query name (letters, digits and '_' only, such as
+//                 "FuncSalario05") or a whole SQL text with `:Name`
+//                 parameters and braced macros (sql_macros.h).
 //  params         each `:Name` of the text takes the value of the parameter of
-//                 that name; parameters the text does not use are ignored;
-//                 nullptr for none. A `:Name` without a parameter raises.
+//                 that name, matched without regard to case; parameters the
+//                 text does not use are ignored; nullptr for none. A `:Name`
+//                 without a parameter raises naming it and the query.
 //  abrir          open the dataset now (false: prepare only; the dataset is
-//                 then closed until RefreshSQL).
+//                 then closed until RefreshSQL binds and runs it).
 //  usarRepositorio  when `sql` is a plain name, read its text from the SQL
 //                 repository; false takes `sql` as the SQL text itself.
 //  maxRegistros   at most that many rows; -1 for all.
 //  indexFieldNames  key list for the dataset; "" takes the stored query's
 //                 `-- key:` line (a text without one keeps the SQL's order).
-//  conexao        the connection; nullptr for the default one.
+//  conexao        the connection; nullptr for the default one. It must
+//                 outlive the dataset, which keeps its statement.
 //  manterPreparado keep the prepared statement with the dataset, so that
-//                 RefreshSQL runs it again without a new prepare.
-// Raises Exception for an unknown stored query, an SQL error (naming the
-// query) or a parameter without a value.
+//                 RefreshSQL runs it again without a new prepare (false:
+//                 every RefreshSQL prepares the text again).
+// Raises Exception for an unknown stored query ("Consulta 'X' não
+// encontrada no repositório SQL."), an SQL error naming the query ("Erro na
+// consulta 'FuncSalario05': no such column: x"), a broken macro or a
+// parameter without a value.
 std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, TParams* params, bool abrir,
                                       bool usarRepositorio, int maxRegistros,
                                       const std::string& indexFieldNames,
                                       nrw::data::Connection* conexao, bool manterPreparado);
 // Values form: the values are bound to the text's parameters in the order of
-// their first appearance.
+// their first appearance (a name used twice takes one value); a count that
+// differs from the number of distinct parameters raises.
 std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<Variant>& values,
                                       bool abrir, bool usarRepositorio, int maxRegistros,
                                       const std::string& indexFieldNames,
@@ -52,6 +61,11 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<
 // the same dataset object, on its first row; its key list stays, any range is
 // dropped. No new parse, no new prepare. `posicionarPrimeiro` is accepted for
 // the callers' sake; the dataset is always on its first row afterwards.
+// Column positions stay. Only when this run settles or widens a column's
+// type (a column that was all null, whole sums that now carry cents) is the
+// dataset opened again with the new types: its TField objects are then new,
+// so callers keep positions, not fields. Raises Exception for a dataset the
+// services did not make, and as ExecutarSQL does.
 void RefreshSQL(TDataSet* dataset, TParams* params, bool posicionarPrimeiro);
 void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool posicionarPrimeiro);
 
@@ -69,9 +83,12 @@ std::string PegarSQL(const std::string& name);
 
 // The companies of a run: for group 0 the companies text as given; otherwise
 // the companies of calculation group `grupo` (stored query
-// "EmpresasGrupoCalculo01"), as a list FilterInterval accepts. With
-// `somenteSelecionadas` a given companies text narrows the group to those of
-// its companies that belong to it.
+// "EmpresasGrupoCalculo01", on the default connection), as a list
+// FilterInterval accepts ("1;3;7"). With `somenteSelecionadas` a given
+// companies text narrows the group to those of its companies that belong to
+// it. A group left without companies gives "1-0", an empty range, which
+// selects no company whatever the codes (the empty text would select all).
+// A companies text outside the interval grammar raises as FilterInterval does.
 std::string EmpresasGrupoCalculo(int grupo, const std::string& empresas, bool somenteSelecionadas);
 
 }  // namespace Nutildb

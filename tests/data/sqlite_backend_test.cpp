@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/data/sqlite_backend.h"
+#include "memory_database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempFile(const char* name) {
+  const fs::path path = fs::path(::testing::TempDir()) / name;
+  fs::remove(path);
+  return path;
+}
+
+TEST(OpenSqlite, AMissingFileIsNamedAndNotCreated) {
+  const fs::path path = TempFile("nao_existe.db");
+  EXPECT_EXCEPTION_MESSAGE(nrw::data::OpenSqlite(path.string()),
+                           "Banco de dados '" + path.string() + "' não encontrado.");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(OpenSqlite, TheGeneratorCreatesTheReportOnlyReads) {
+  const fs::path path = TempFile("criado.db");
+  {
+    auto writer = nrw::data::OpenSqlite(path.string(), true);
+    writer->ExecuteDirect("Create Table T (A Integer); Insert Into T Values (5)");
+  }
+  auto reader = nrw::data::OpenSqlite(path.string());
+  reader->ExecuteDirect("BEGIN");
+  auto statement = reader->Prepare("Select A From T", "Leitura01");
+  statement->Execute();
+  ASSERT_TRUE(statement->Step());
+  EXPECT_EQ(statement->Column(0), Variant(int64_t{5}));
+  EXPECT_FALSE(statement->Step());
+  reader->ExecuteDirect("COMMIT");
+  try {
+    reader->ExecuteDirect("Insert Into T Values (6)");
+    ADD_FAILURE() << "a read-only database took a write";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Erro no comando SQL: attempt to write a readonly database"), std::string::npos)
+        << e.Message();
+  }
+  statement.reset();
+  reader.reset();
+  fs::remove(path);
+}
+
+TEST(OpenSqlite, StepErrorsNameTheStatement) {
+  auto db = nrw::data::OpenSqlite(":memory:");
+  // The overflow shows only when the row is computed, not at prepare.
+  auto statement = db->Prepare("Select abs(-9223372036854775807 - 1)", "Conta01");
+  statement->Execute();
+  EXPECT_EXCEPTION_MESSAGE(statement->Step(), "Erro na consulta 'Conta01': integer overflow");
+}
+
+TEST(SqliteDeclaredType, FollowsTheAffinityWords) {
+  const std::pair<const char*, TFieldType> cases[] = {
+      {"DATE", TFieldType::ftDate},         {"date", TFieldType::ftDate},
+      {"DATETIME", TFieldType::ftDateTime}, {"TIMESTAMP", TFieldType::ftDateTime},
+      {"INTEGER", TFieldType::ftInteger},   {"SMALLINT", TFieldType::ftInteger},
+      {"BIGINT", TFieldType::ftInteger},    {"REAL", TFieldType::ftFloat},
+      {"FLOAT", TFieldType::ftFloat},       {"DOUBLE PRECISION", TFieldType::ftFloat},
+      {"NUMERIC(18,2)", TFieldType::ftFloat}, {"DECIMAL(10,4)", TFieldType::ftFloat},
+      {"VARCHAR(40)", TFieldType::ftString}, {"TEXT", TFieldType::ftString},
+      {"CHAR(1)", TFieldType::ftString},    {"", TFieldType::ftUnknown},
+  };
+  for (const auto& [declared, type] : cases) EXPECT_EQ(nrw::data::SqliteDeclaredType(declared), type) << declared;
+  EXPECT_EQ(nrw::data::SqliteDeclaredType(nullptr), TFieldType::ftUnknown);
+}
+
+}  // namespace
