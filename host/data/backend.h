@@ -53,7 +53,8 @@ class Statement {
   // backend's date form.
   virtual void Bind(int index, const Variant& value) = 0;
   // Runs the statement from the start with the bound values; rows then come
-  // through Step. Raises Exception with the backend's message (and the
+  // through Step, and a statement without rows has done its work when
+  // Execute returns. Raises Exception with the backend's message (and the
   // statement's name when it has one).
   virtual void Execute() = 0;
   // Moves to the next row; false at the end.

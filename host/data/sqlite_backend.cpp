@@ -78,22 +78,27 @@ class SqliteStatement final : public Statement {
     bound_[static_cast<std::size_t>(index)] = value;
   }
 
+  // The first step happens here, so a write is done and an error raised
+  // by Execute, as a server backend does; its row is handed out by the
+  // first Step.
   void Execute() override {
     sqlite3_reset(stmt_.get());
     log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+    firstRowPending_ = Advance();
   }
 
   bool Step() override {
-    const int rc = sqlite3_step(stmt_.get());
-    if (rc == SQLITE_ROW) return true;
-    // Reset at once: a finished statement must not hold its read lock
-    // until the next run (a COMMIT would wait on it).
-    sqlite3_reset(stmt_.get());
-    if (rc == SQLITE_DONE) return false;
-    throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+    if (firstRowPending_) {
+      firstRowPending_ = false;
+      return true;
+    }
+    return Advance();
   }
 
-  void Reset() override { sqlite3_reset(stmt_.get()); }
+  void Reset() override {
+    firstRowPending_ = false;
+    sqlite3_reset(stmt_.get());
+  }
 
   int ColumnCount() const override { return static_cast<int>(columnNames_.size()); }
   const std::string& ColumnName(int column) const override { return columnNames_.at(static_cast<std::size_t>(column)); }
@@ -116,6 +121,16 @@ class SqliteStatement final : public Statement {
   }
 
  private:
+  bool Advance() {
+    const int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW) return true;
+    // Reset at once: a finished statement must not hold its read lock
+    // until the next run (a COMMIT would wait on it).
+    sqlite3_reset(stmt_.get());
+    if (rc == SQLITE_DONE) return false;
+    throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  }
+
   sqlite3* db_;
   StatementLog& log_;
   std::string name_;
@@ -124,6 +139,7 @@ class SqliteStatement final : public Statement {
   std::vector<Variant> bound_;
   std::vector<std::string> columnNames_;
   std::vector<TFieldType> declared_;
+  bool firstRowPending_ = false;
 };
 
 class SqliteConnection final : public Connection {

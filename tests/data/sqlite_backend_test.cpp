@@ -48,12 +48,25 @@ TEST(OpenSqlite, TheGeneratorCreatesTheReportOnlyReads) {
   fs::remove(path);
 }
 
-TEST(OpenSqlite, StepErrorsNameTheStatement) {
+TEST(SqliteStatement, ExecuteDoesTheWorkAndNamesTheStatementInErrors) {
   auto db = nrw::data::OpenSqlite(":memory:");
-  // The overflow shows only when the row is computed, not at prepare.
-  auto statement = db->Prepare("Select abs(-9223372036854775807 - 1)", "Conta01");
-  statement->Execute();
-  EXPECT_EXCEPTION_MESSAGE(statement->Step(), "Erro na consulta 'Conta01': integer overflow");
+  db->ExecuteDirect("Create Table T (A Integer Check (A > 0))");
+  auto insert = db->Prepare("Insert Into T Values (:A)", "Grava01");
+  insert->Bind(0, Variant(3));
+  insert->Execute();  // no Step: a write is done by Execute alone
+  insert->Bind(0, Variant(-1));
+  EXPECT_EXCEPTION_MESSAGE(insert->Execute(), "Erro na consulta 'Grava01': CHECK constraint failed: A > 0");
+
+  auto count = db->Prepare("Select Count(*), Max(A) From T", "Conta01");
+  count->Execute();
+  ASSERT_TRUE(count->Step());
+  EXPECT_EQ(count->Column(0), Variant(int64_t{1}));
+  EXPECT_EQ(count->Column(1), Variant(int64_t{3}));
+  EXPECT_FALSE(count->Step());
+
+  // An error that only shows when a row is computed, not at prepare.
+  auto overflow = db->Prepare("Select abs(-9223372036854775807 - 1)", "Conta02");
+  EXPECT_EXCEPTION_MESSAGE(overflow->Execute(), "Erro na consulta 'Conta02': integer overflow");
 }
 
 TEST(SqliteDeclaredType, FollowsTheAffinityWords) {
