@@ -1,0 +1,256 @@
+#include "host/render/pdf_sink.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/render/printed_cell.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::render {
+
+namespace {
+
+// Thin enough for a form's frames, thick enough to survive a fax.
+constexpr double kLineWidthPt = 0.5;
+constexpr double kShadeGrey = 0.9;
+
+double Pt(double mm) { return mm * kPointsPerMm; }
+
+std::string StatusText(cairo_status_t status) {
+  switch (status) {
+    case CAIRO_STATUS_WRITE_ERROR:
+      return "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
+    case CAIRO_STATUS_NO_MEMORY:
+      return "memória insuficiente";
+    case CAIRO_STATUS_FILE_NOT_FOUND:
+      return "arquivo não encontrado";
+    case CAIRO_STATUS_INVALID_SIZE:
+      return "tamanho de página inválido";
+    default:
+      return cairo_status_to_string(status);
+  }
+}
+
+}  // namespace
+
+struct PdfSink::Cairo {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  PangoContext* pango = nullptr;
+
+  Cairo() = default;
+  Cairo(const Cairo&) = delete;
+  Cairo& operator=(const Cairo&) = delete;
+  ~Cairo() {
+    if (pango != nullptr) g_object_unref(pango);
+    if (cr != nullptr) cairo_destroy(cr);
+    // Destroying the last reference finishes the surface, so even a sink
+    // dropped without EndDocument leaves a readable file.
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+
+  cairo_status_t Status() const {
+    const cairo_status_t status = cairo_surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS || cr == nullptr) return status;
+    return cairo_status(cr);
+  }
+};
+
+struct PdfSink::Style {
+  PangoLayout* layout = nullptr;
+  double lineHeightPt = 0;
+
+  Style() = default;
+  Style(const Style&) = delete;
+  Style& operator=(const Style&) = delete;
+  ~Style() {
+    if (layout != nullptr) g_object_unref(layout);
+  }
+};
+
+PdfSink::PdfSink(std::string path, std::string title)
+    : path_(std::move(path)), title_(std::move(title)) {}
+
+PdfSink::~PdfSink() {
+  // The layouts belong to the pango context held by cairo_.
+  styles_.clear();
+}
+
+void PdfSink::BeginDocument(const report::PageDef& page) {
+  styles_.clear();
+  cairo_.reset();
+  page_ = page;
+  pageOpen_ = false;
+
+  auto cairo = std::make_unique<Cairo>();
+  cairo->surface = cairo_pdf_surface_create(path_.c_str(), Pt(page.widthMm), Pt(page.heightMm));
+  const cairo_status_t status = cairo_surface_status(cairo->surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw Exception("Não foi possível criar o arquivo PDF \"" + path_ +
+                    "\": " + StatusText(status) + ".");
+  }
+  cairo_pdf_surface_set_metadata(cairo->surface, CAIRO_PDF_METADATA_TITLE, title_.c_str());
+  cairo->cr = cairo_create(cairo->surface);
+
+  cairo->pango = pango_cairo_create_context(cairo->cr);
+  // Unhinted metrics: a PDF is printed and zoomed, so glyph advances must
+  // be the font's own, not rounded to some screen's pixels.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(cairo->pango, options);
+  cairo_font_options_destroy(options);
+
+  cairo_set_line_width(cairo->cr, kLineWidthPt);
+  cairo_.reset(cairo.release());
+  ThrowOnError("iniciar o documento");
+}
+
+void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
+  if (!cairo_) return;
+  if (pageOpen_) {
+    // The previous page was never ended; it still goes out, on its own sheet.
+    cairo_show_page(cairo_->cr);
+  }
+  pageOpen_ = true;
+}
+
+PdfSink::Style& PdfSink::StyleFor(bool bold, double sizePt) {
+  const auto key = std::make_pair(bold, static_cast<int>(std::lround(sizePt * 10)));
+  auto found = styles_.find(key);
+  if (found != styles_.end()) return *found->second;
+
+  auto style = std::make_unique<Style>();
+  style->layout = pango_layout_new(cairo_->pango);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, page_.fontFamily.c_str());
+  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  // Absolute size in user units, which are points here: pango's own point
+  // sizes assume a 96 dpi screen.
+  pango_font_description_set_absolute_size(font, key.second / 10.0 * PANGO_SCALE);
+  pango_layout_set_font_description(style->layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_ellipsize(style->layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_single_paragraph_mode(style->layout, TRUE);
+  pango_layout_set_auto_dir(style->layout, FALSE);
+
+  // One line's height from a sample with accents and descenders, so every
+  // cell of a style sits on the same baseline whatever its text.
+  pango_layout_set_text(style->layout, "ÁÇgj", -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(style->layout, nullptr, &logical);
+  style->lineHeightPt = static_cast<double>(logical.height) / PANGO_SCALE;
+
+  return *styles_.emplace(key, std::move(style)).first->second;
+}
+
+void PdfSink::DrawCell(const report::CellDef& cell, const report::BandDef& band,
+                       const std::string& text, double bandTopMm) {
+  const CellBox box = PlaceCell(cell, band, page_);
+  if (box.Empty()) return;
+  cairo_t* cr = cairo_->cr;
+  const double x = Pt(page_.marginLeftMm + box.xMm);
+  const double y = Pt(bandTopMm + box.yMm);
+  const double width = Pt(box.widthMm);
+  const double height = Pt(box.heightMm);
+
+  if (cell.box) {
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_stroke(cr);
+  }
+
+  const std::string line = PrintableLine(text);
+  if (line.empty()) return;
+  const double padding = Pt(CellPaddingMm(box.widthMm));
+  Style& style = StyleFor(cell.bold, cell.fontSizePt);
+  PangoLayout* layout = style.layout;
+  pango_layout_set_width(layout, static_cast<int>((width - 2 * padding) * PANGO_SCALE));
+  pango_layout_set_alignment(layout, cell.align == report::Align::Right    ? PANGO_ALIGN_RIGHT
+                                     : cell.align == report::Align::Center ? PANGO_ALIGN_CENTER
+                                                                           : PANGO_ALIGN_LEFT);
+  pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
+
+  const bool tooTall = style.lineHeightPt > height;
+  if (tooTall) {
+    // A font larger than its cell is cut at the frame rather than spill
+    // over the next row.
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+  }
+  cairo_move_to(cr, x + padding, y + (height - style.lineHeightPt) / 2);
+  pango_cairo_show_layout(cr, layout);
+  if (tooTall) cairo_restore(cr);
+}
+
+void PdfSink::Band(const report::PrintedBand& printed) {
+  if (!cairo_ || printed.band == nullptr) return;
+  pageOpen_ = true;
+  const report::BandDef& band = *printed.band;
+  cairo_t* cr = cairo_->cr;
+  const double left = Pt(page_.marginLeftMm);
+  const double contentWidth = Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm);
+  const double top = Pt(printed.topMm);
+  const double height = Pt(printed.heightMm);
+
+  cairo_save(cr);
+  // A band cut at the page's foot shows only what fits; the slack lets the
+  // frames on its edges keep their full stroke.
+  cairo_rectangle(cr, left - kLineWidthPt, top - kLineWidthPt, contentWidth + 2 * kLineWidthPt,
+                  height + 2 * kLineWidthPt);
+  cairo_clip(cr);
+
+  if (band.shade) {
+    cairo_set_source_rgb(cr, kShadeGrey, kShadeGrey, kShadeGrey);
+    cairo_rectangle(cr, left, top, contentWidth, height);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  }
+  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
+  for (size_t i = 0; i < count; ++i) {
+    DrawCell(band.cells[i], band, printed.cellTexts[i], printed.topMm);
+  }
+  if (band.lineBelow && printed.heightMm >= band.heightMm) {
+    const double foot = Pt(printed.topMm + band.heightMm);
+    cairo_move_to(cr, left, foot);
+    cairo_line_to(cr, left + contentWidth, foot);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
+  if (!cairo_) return;
+  cairo_show_page(cairo_->cr);
+  pageOpen_ = false;
+  ThrowOnError("gravar a página");
+}
+
+void PdfSink::Progress(int /*done*/, int /*total*/) {}
+
+void PdfSink::EndDocument(report::RunEnd /*end*/, const std::string& /*message*/) {
+  if (!cairo_) return;
+  if (pageOpen_) cairo_show_page(cairo_->cr);
+  pageOpen_ = false;
+  styles_.clear();
+  cairo_surface_finish(cairo_->surface);
+  const cairo_status_t status = cairo_->Status();
+  cairo_.reset();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + StatusText(status) + ".");
+  }
+}
+
+void PdfSink::ThrowOnError(const char* doing) const {
+  const cairo_status_t status = cairo_->Status();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw Exception("Erro ao " + std::string(doing) + " do arquivo PDF \"" + path_ +
+                    "\": " + StatusText(status) + ".");
+  }
+}
+
+}  // namespace nrw::render

@@ -1,0 +1,56 @@
+// PdfSink: prints the report as a PDF file through cairo and pango, one
+// page written as each page ends, so the memory used does not grow with the
+// number of pages.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "host/report/band_sink.h"
+
+namespace nrw::render {
+
+class PdfSink : public report::BandSink {
+ public:
+  // Writes to the file at path, created (or truncated) by BeginDocument;
+  // nothing touches the file before that. The title goes to the document's
+  // properties.
+  explicit PdfSink(std::string path, std::string title = "Relatório");
+  ~PdfSink() override;
+  PdfSink(const PdfSink&) = delete;
+  PdfSink& operator=(const PdfSink&) = delete;
+
+  // Throws Exception when the file cannot be created.
+  void BeginDocument(const report::PageDef& page) override;
+  void BeginPage(int page, int physicalPage) override;
+  void Band(const report::PrintedBand& band) override;
+  // Throws Exception when cairo could not write the page.
+  void EndPage(int page, int physicalPage) override;
+  void Progress(int done, int total) override;
+  // Closes the file, whatever the end: a cancelled or failed run leaves a
+  // valid PDF of the pages printed so far (the page under way included).
+  // Throws Exception when cairo reports an error.
+  void EndDocument(report::RunEnd end, const std::string& message) override;
+
+ private:
+  struct Cairo;
+  struct Style;
+
+  Style& StyleFor(bool bold, double sizePt);
+  void DrawCell(const report::CellDef& cell, const report::BandDef& band, const std::string& text,
+                double bandTopMm);
+  void ThrowOnError(const char* doing) const;
+
+  std::string path_;
+  std::string title_;
+  report::PageDef page_;
+  std::unique_ptr<Cairo> cairo_;
+  // Keyed by (bold, size in tenths of a point): a layout made once per style
+  // and reused for every cell of that style.
+  std::map<std::pair<bool, int>, std::unique_ptr<Style>> styles_;
+  bool pageOpen_ = false;
+};
+
+}  // namespace nrw::render
