@@ -26,8 +26,9 @@ namespace Nutilinclusao {
 //  comConjuncao    true: the condition opens with " And " so it can stand
 //                  behind another condition.
 //  agrupamento     how entries are written, the whole always in parentheses:
-//                  0  one comparison per entry joined by Or:
-//                     "(C = 1 Or C Between 3 And 5 ...)"
+//                  0  one comparison per entry, single values before
+//                     ranges, joined by Or:
+//                     "(C = 1 Or C = 8 Or C Between 3 And 5)"
 //                  3  the single values gathered into one In list, then the
 //                     ranges: "(C In (1,8) Or C Between 3 And 5)"
 //                  Other values raise.
