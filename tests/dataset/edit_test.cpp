@@ -111,15 +111,21 @@ TEST(Post, EditedKeyMovesTheRowAndTheCursorFollows) {
   EXPECT_EQ(Rest(ds, "Id"), (Texts{"a", "d", "e"}));
   EXPECT_EQ(Column(ds, "Id"), (Texts{"b", "c", "a", "d", "e"}));
 
-  // Now equal to e's key: the earlier arrival goes first.
+  // Onto b's key from below: b arrived first, so it stays first.
+  ASSERT_TRUE(ds.FindKey({2, D(2020, 2, 1)}));
+  ds.Edit();
+  ds.FieldByName("Emp").SetAsInteger(1);  // e
+  ds.Post();
+  EXPECT_EQ(Rest(ds, "Id"), (Texts{"e", "c", "a", "d"}));
+  // Onto d's key from above: c arrived first, so it goes before d.
   ASSERT_TRUE(ds.FindKey({1, D(2020, 3, 1)}));
   ds.Edit();
   ds.FieldByName("Emp").SetAsInteger(2);
-  ds.FieldByName("Start").SetAsDateTime(EncodeDate(2020, 2, 1));
+  ds.FieldByName("Start").SetAsDateTime(EncodeDate(2020, 1, 15));
   ds.Post();
-  EXPECT_EQ(Column(ds, "Id"), (Texts{"b", "a", "d", "c", "e"}));
-  // And the moved row is found by key where it now is.
-  ASSERT_TRUE(ds.FindKey({2, D(2020, 2, 1)}));
+  EXPECT_EQ(Column(ds, "Id"), (Texts{"b", "e", "a", "c", "d"}));
+  // And a moved row is found by key where it now is.
+  ASSERT_TRUE(ds.FindKey({2, D(2020, 1, 15)}));
   EXPECT_EQ(ds.FieldByName("Id").AsString(), "c");
 }
 
@@ -144,6 +150,18 @@ TEST(Post, RowEditedOutOfTheRangeLeavesTheView) {
   EXPECT_EQ(Column(ds, "Id"), (Texts{"b"}));
   ds.CancelRange();
   EXPECT_EQ(Column(ds, "Id"), (Texts{"b", "c", "d", "e", "a"}));
+}
+
+TEST(Post, RowEditedBelowTheRangeInPlaceLeavesTheView) {
+  TnClientDataSet ds;
+  OpenContracts(ds);
+  ds.SetRange({1, D(2020, 2, 1)}, {1, D(2020, 3, 1)});
+  ds.Edit();
+  ds.FieldByName("Start").SetAsDateTime(EncodeDate(2020, 1, 15));  // b, still after a
+  ds.Post();
+  EXPECT_FALSE(ds.Eof());
+  EXPECT_EQ(ds.FieldByName("Id").AsString(), "c");
+  EXPECT_EQ(ds.RecordCount(), 1);
 }
 
 TEST(Post, WithoutAKeyListARowNeverMoves) {

@@ -168,3 +168,27 @@ TEST(KeyOrder, ListGivenBeforeTheRowsTakesEffectOnOpen) {
   EXPECT_EQ(ds.GetIndexFieldNames(), "Emp");
   EXPECT_EQ(Column(ds, "Id"), (Texts{"6", "2", "4", "7", "1", "5", "3"}));
 }
+
+// Enough rows that a sort falls out of the small-range insertion sort that
+// is stable by accident.
+TEST(KeyOrder, EqualKeysKeepArrivalOrderInALargeSet) {
+  std::vector<TRow> rows;
+  for (int id = 0; id < 500; ++id) rows.push_back({id, (500 - id) % 7});
+  TnClientDataSet ds;
+  ds.Open({{"Id", TFieldType::ftInteger}, {"K", TFieldType::ftInteger}}, std::move(rows));
+  ds.SetIndexFieldNames("K");
+  int64_t lastKey = -1;
+  int64_t lastId = -1;
+  int count = 0;
+  for (ds.First(); !ds.Eof(); ds.Next(), ++count) {
+    const int64_t key = ds.FieldByName("K").AsInteger();
+    const int64_t id = ds.FieldByName("Id").AsInteger();
+    ASSERT_GE(key, lastKey) << "at Id " << id;
+    if (key == lastKey) {
+      ASSERT_GT(id, lastId) << "key " << key;
+    }
+    lastKey = key;
+    lastId = id;
+  }
+  EXPECT_EQ(count, 500);
+}
