@@ -167,7 +167,18 @@ std::vector<std::string> SplitKeyList(const std::string& names) {
 
 }  // namespace
 
+void TCustomClientDataSet::CheckRows(const std::vector<TRow>& rows, std::size_t width) const {
+  for (const TRow& row : rows) {
+    if (row.size() != width) {
+      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(width) + " fields");
+    }
+  }
+  if (rows.size() > UINT32_MAX) Fail("Too many rows");
+}
+
 void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> rows) {
+  // Checked before anything changes, so a refused Open leaves the old data.
+  CheckRows(rows, defs.size());
   ClearFields();
   impl_->keyFields.clear();
   for (const TFieldDef& def : defs) AddField(def.Name, def.DataType);
@@ -175,8 +186,9 @@ void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> r
   state_ = TDataSetState::dsBrowse;
   ReplaceRows(std::move(rows));
 
-  // A key list given before the rows came (a prepared query not yet run)
-  // takes effect now.
+  // The key list outlives the columns: one given before the first rows came
+  // (a query prepared but not yet run), or the one in use before a reopen,
+  // applies to the new columns.
   if (!indexFieldNames_.empty()) {
     std::string names;
     names.swap(indexFieldNames_);
@@ -186,13 +198,7 @@ void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> r
 
 void TCustomClientDataSet::ReplaceRows(std::vector<TRow> rows) {
   if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
-  const std::size_t width = static_cast<std::size_t>(FieldCount());
-  for (const TRow& row : rows) {
-    if (row.size() != width) {
-      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(width) + " fields");
-    }
-  }
-  if (rows.size() > UINT32_MAX) Fail("Too many rows");
+  CheckRows(rows, static_cast<std::size_t>(FieldCount()));
   if (state_ == TDataSetState::dsEdit) state_ = TDataSetState::dsBrowse;
   impl_->TakeRows(std::move(rows));
 }

@@ -2,6 +2,7 @@
 // key list, with key ranges, key search and in-memory edits.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ class TCustomClientDataSet : public TDataSet {
   void SetCurrentValue(int index, const Variant& value) override;
 
  private:
+  // Raises unless every row has `width` values.
+  void CheckRows(const std::vector<TRow>& rows, std::size_t width) const;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string indexFieldNames_;

@@ -120,6 +120,9 @@ TEST(FieldLookup, ReopeningReplacesTheColumns) {
   EXPECT_EQ(ds.FieldCount(), 1);
   EXPECT_EQ(ds.FindField("Old"), nullptr);
   EXPECT_EQ(ds.FieldByName("new").AsString(), "x");
+  // A row that does not fit the columns is refused and the data stays.
+  EXPECT_THROW(ds.Open({{"A", TFieldType::ftString}, {"B", TFieldType::ftString}}, {{Variant("y")}}), Exception);
+  EXPECT_EQ(ds.FieldByName("new").AsString(), "x");
 }
 
 TEST(FieldRead, NoCurrentRowRaises) {
