@@ -1,0 +1,189 @@
+#include "host/render/html_sink.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "host/render/printed_cell.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::render {
+
+namespace {
+
+// Numbers go through to_chars, never the stream: the stream may carry a
+// locale that writes decimal commas or groups thousands.
+std::string Number(double value) {
+  char buffer[32];
+  const double rounded = std::round(value * 100) / 100;
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string Mm(double mm) { return Number(mm) + "mm"; }
+
+std::string Escaped(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// A font family as a quoted CSS string. Quotes, backslashes and angle
+// brackets are dropped: no family is named with them, and any of them could
+// end the string or the style element.
+std::string CssFamily(std::string_view family) {
+  std::string quoted = "\"";
+  for (const char c : family) {
+    if (c != '"' && c != '\\' && c != '<' && c != '>') quoted += c;
+  }
+  return quoted + "\"";
+}
+
+bool IsA4Portrait(const report::PageDef& page) {
+  return std::abs(page.widthMm - 210) < 0.05 && std::abs(page.heightMm - 297) < 0.05;
+}
+
+}  // namespace
+
+HtmlSink::HtmlSink(std::ostream& out, std::string title) : out_(out), title_(std::move(title)) {}
+
+void HtmlSink::BeginDocument(const report::PageDef& page) {
+  page_ = page;
+  begun_ = true;
+  pageOpen_ = false;
+  const double contentWidth = page.widthMm - page.marginLeftMm - page.marginRightMm;
+  const double contentHeight = page.heightMm - page.marginTopMm - page.marginBottomMm;
+  const std::string margins = Mm(page.marginTopMm) + " " + Mm(page.marginRightMm) + " " +
+                              Mm(page.marginBottomMm) + " " + Mm(page.marginLeftMm);
+  const std::string size =
+      IsA4Portrait(page) ? std::string("A4") : Mm(page.widthMm) + " " + Mm(page.heightMm);
+
+  // On screen a page box is the whole sheet, its margins as padding; on
+  // paper @page gives the margins and the box is only the printable area.
+  // Either way the bands are placed from the printable area's corner.
+  out_ << "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
+       << "<title>" << Escaped(PrintableLine(title_)) << "</title>\n<style>\n"
+       << "@page { size: " << size << "; margin: " << margins << "; }\n"
+       << "html { background: #8a8a8a; }\n"
+       << "body { margin: 0; padding: 1px 0; color: #000; font-family: "
+       << CssFamily(page.fontFamily) << ", sans-serif; }\n"
+       << ".page { position: relative; box-sizing: content-box; width: " << Mm(contentWidth)
+       << "; height: " << Mm(contentHeight) << "; padding: " << margins
+       << "; margin: 6mm auto; background: #fff; box-shadow: 0 0 2mm rgba(0, 0, 0, 0.4);"
+       << " break-after: page; page-break-after: always; }\n"
+       << ".page:last-child { break-after: auto; page-break-after: auto; }\n"
+       << ".area { position: relative; width: 100%; height: 100%; }\n"
+       << ".band { position: absolute; left: 0; width: 100%; overflow: hidden; }\n"
+       << ".shade { background: #e6e6e6; print-color-adjust: exact;"
+       << " -webkit-print-color-adjust: exact; }\n"
+       << ".rule { box-sizing: border-box; border-bottom: 0.5pt solid #000; }\n"
+       << ".cell { position: absolute; box-sizing: border-box; padding: 0 " << Mm(CellPaddingMm(4))
+       << "; white-space: pre; overflow: hidden;"
+       << " text-overflow: ellipsis; }\n"
+       << ".cell.tight { padding: 0; }\n"
+       << ".box { border: 0.5pt solid #000; }\n"
+       << ".b { font-weight: bold; }\n.c { text-align: center; }\n.r { text-align: right; }\n"
+       << "@media print {\n"
+       << "  html { background: none; }\n  body { padding: 0; }\n"
+       << "  .page { width: auto; padding: 0; margin: 0; box-shadow: none; }\n"
+       << "}\n</style>\n</head>\n<body>\n";
+}
+
+void HtmlSink::BeginPage(int page, int physicalPage) {
+  if (!begun_) return;
+  if (pageOpen_) ClosePage();
+  OpenPage(page, physicalPage);
+}
+
+void HtmlSink::OpenPage(int page, int physicalPage) {
+  out_ << "<section class=\"page\" data-page=\"" << std::to_string(page) << "\" data-sheet=\""
+       << std::to_string(physicalPage) << "\"><div class=\"area\">\n";
+  pageOpen_ = true;
+}
+
+void HtmlSink::ClosePage() {
+  out_ << "</div></section>\n";
+  pageOpen_ = false;
+}
+
+void HtmlSink::Band(const report::PrintedBand& printed) {
+  if (!begun_ || printed.band == nullptr) return;
+  if (!pageOpen_) OpenPage(printed.page, printed.physicalPage);
+  const report::BandDef& band = *printed.band;
+
+  std::string classes = "band";
+  if (band.shade) classes += " shade";
+  // A rule belongs to the band's foot; a band cut short has none on this page.
+  if (band.lineBelow && printed.heightMm >= band.heightMm) classes += " rule";
+  out_ << "<div class=\"" << classes << "\" data-band=\"" << std::to_string(band.number)
+       << "\" style=\"top: " << Mm(printed.topMm - page_.marginTopMm)
+       << "; height: " << Mm(printed.heightMm) << "\">";
+
+  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
+  for (size_t i = 0; i < count; ++i) {
+    const report::CellDef& cell = band.cells[i];
+    const CellBox box = PlaceCell(cell, band, page_);
+    if (box.Empty()) continue;
+    std::string cellClasses = "cell";
+    if (CellPaddingMm(box.widthMm) == 0) cellClasses += " tight";
+    if (cell.box) cellClasses += " box";
+    if (cell.bold) cellClasses += " b";
+    if (cell.align == report::Align::Center) cellClasses += " c";
+    if (cell.align == report::Align::Right) cellClasses += " r";
+    out_ << "<div class=\"" << cellClasses << "\" style=\"left: " << Mm(box.xMm)
+         << "; top: " << Mm(box.yMm) << "; width: " << Mm(box.widthMm)
+         << "; height: " << Mm(box.heightMm) << "; line-height: " << Mm(box.heightMm)
+         << "; font-size: " << Number(cell.fontSizePt) << "pt\">"
+         << Escaped(PrintableLine(printed.cellTexts[i])) << "</div>";
+  }
+  out_ << "</div>\n";
+}
+
+void HtmlSink::EndPage(int page, int physicalPage) {
+  if (!begun_) return;
+  // A page the engine ended without printing on it is still a sheet.
+  if (!pageOpen_) OpenPage(page, physicalPage);
+  ClosePage();
+  out_.flush();
+  ThrowOnStreamError();
+}
+
+void HtmlSink::Progress(int /*done*/, int /*total*/) {}
+
+void HtmlSink::EndDocument(report::RunEnd /*end*/, const std::string& /*message*/) {
+  if (!begun_) return;
+  if (pageOpen_) ClosePage();
+  out_ << "</body>\n</html>\n";
+  out_.flush();
+  begun_ = false;
+  ThrowOnStreamError();
+}
+
+void HtmlSink::ThrowOnStreamError() const {
+  if (!out_) throw Exception("Erro ao gravar o arquivo HTML: a gravação falhou.");
+}
+
+}  // namespace nrw::render

@@ -1,0 +1,43 @@
+// HtmlSink: prints the report as one self-contained HTML file (inline CSS,
+// print CSS for the page size and margins), one page box per printed page,
+// with the bands placed in millimetres as on the PDF. Each page goes to the
+// stream as it is printed; nothing is kept for the whole document.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "host/report/band_sink.h"
+
+namespace nrw::render {
+
+class HtmlSink : public report::BandSink {
+ public:
+  // Writes UTF-8 HTML to out, which must outlive the sink. The title is
+  // escaped and shown in the browser's tab.
+  explicit HtmlSink(std::ostream& out, std::string title = "Relatório");
+
+  void BeginDocument(const report::PageDef& page) override;
+  void BeginPage(int page, int physicalPage) override;
+  void Band(const report::PrintedBand& band) override;
+  // Flushes the page; throws Exception when the stream failed.
+  void EndPage(int page, int physicalPage) override;
+  void Progress(int done, int total) override;
+  // Closes the page under way and the document, whatever the end, so a
+  // cancelled run leaves a well-formed file of what was printed. Throws
+  // Exception when the stream failed.
+  void EndDocument(report::RunEnd end, const std::string& message) override;
+
+ private:
+  void OpenPage(int page, int physicalPage);
+  void ClosePage();
+  void ThrowOnStreamError() const;
+
+  std::ostream& out_;
+  std::string title_;
+  report::PageDef page_;
+  bool begun_ = false;
+  bool pageOpen_ = false;
+};
+
+}  // namespace nrw::render
