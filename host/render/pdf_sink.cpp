@@ -106,7 +106,7 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   cairo_font_options_destroy(options);
 
   cairo_set_line_width(cairo->cr, kLineWidthPt);
-  cairo_.reset(cairo.release());
+  cairo_ = std::move(cairo);
   ThrowOnError("iniciar o documento");
 }
 

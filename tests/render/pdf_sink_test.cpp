@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,14 +46,21 @@ std::string RunCommand(const std::string& command) {
   return output;
 }
 
-int PageCount(const fs::path& pdf) {
+// What pdfinfo shows after a label ("Pages:"), as a stream to read from.
+std::istringstream InfoField(const fs::path& pdf, const std::string& label) {
   const std::string info = RunCommand("pdfinfo " + Quoted(pdf));
-  std::smatch match;
-  if (!std::regex_search(info, match, std::regex(R"(Pages:\s+(\d+))"))) {
-    ADD_FAILURE() << "no page count in:\n" << info;
-    return -1;
-  }
-  return std::stoi(match[1]);
+  const size_t at = info.find("\n" + label);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << label << " in:\n" << info;
+  const size_t from = at == std::string::npos ? info.size() : at + 1 + label.size();
+  std::istringstream field(info.substr(from, info.find('\n', from) - from));
+  field.imbue(std::locale::classic());
+  return field;
+}
+
+int PageCount(const fs::path& pdf) {
+  int pages = -1;
+  InfoField(pdf, "Pages:") >> pages;
+  return pages;
 }
 
 std::string PageText(const fs::path& pdf, int sheet) {
@@ -71,13 +78,17 @@ std::vector<Word> PageWords(const fs::path& pdf, int sheet) {
   const std::string n = std::to_string(sheet);
   const std::string html =
       RunCommand("pdftotext -enc UTF-8 -bbox -f " + n + " -l " + n + " " + Quoted(pdf) + " -");
-  const std::regex word(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  // Lines like <word xMin="56.1" yMin="89.7" xMax="167.3" yMax="100.2">Araújo</word>
+  const auto attribute = [&](size_t from, const std::string& name) {
+    const size_t at = html.find(name + "=\"", from);
+    return at == std::string::npos ? -1.0 : std::stod(html.substr(at + name.size() + 2, 16));
+  };
   std::vector<Word> words;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator();
-       ++it) {
-    const std::smatch& m = *it;
-    words.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t textStart = html.find('>', at) + 1;
+    const size_t textEnd = html.find("</word>", textStart);
+    words.push_back({html.substr(textStart, textEnd - textStart), attribute(at, "xMin"),
+                     attribute(at, "yMin"), attribute(at, "xMax"), attribute(at, "yMax")});
   }
   return words;
 }
@@ -595,12 +606,13 @@ TEST_F(PdfSinkTest, PageSizeComesFromThePageDefinition) {
     sink.BeginDocument(page_);
     sink.EndDocument(RunEnd::Completed, "");
   }
-  const std::string info = RunCommand("pdfinfo " + Quoted(pdf));
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(info, match, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")))
-      << info;
-  EXPECT_NEAR(std::stod(match[1]), 297 * kPtPerMm, 0.5);
-  EXPECT_NEAR(std::stod(match[2]), 210 * kPtPerMm, 0.5);
+  // "Page size:      841.89 x 595.276 pts"
+  double width = 0;
+  double height = 0;
+  std::string by;
+  InfoField(pdf, "Page size:") >> width >> by >> height;
+  EXPECT_NEAR(width, 297 * kPtPerMm, 0.5);
+  EXPECT_NEAR(height, 210 * kPtPerMm, 0.5);
 }
 
 }  // namespace
