@@ -54,9 +54,18 @@ void TxeloORAtualizaCart::PrintUnionSection() {
   PrintUnionContributions(unionValues);
   unionView.SetIndexFieldNames("pcCompet");
 
-  struct KeyAgain {
+  // Step 9 runs also when the guide rows fail. On that path the error in
+  // flight is the one to report, so a second one from here is dropped.
+  struct KeyAgainOnFailure {
     TnClientDataSet& view;
-    ~KeyAgain() { view.SetIndexFieldNames("pcCompet"); }
+    bool done = false;
+    ~KeyAgainOnFailure() {
+      if (done) return;
+      try {
+        view.SetIndexFieldNames("pcCompet");
+      } catch (...) {
+      }
+    }
   } keyAgain{unionView};
 
   const std::vector<Variant> codes{Variant(run.company), Variant(run.contract)};
@@ -93,6 +102,8 @@ void TxeloORAtualizaCart::PrintUnionSection() {
 
   if (unionValues->IsEmpty() && !guide.IsEmpty()) Report()->RepPrintSection(section.headerBand);
   PrintUnionContributions(&guide);
+  keyAgain.done = true;
+  unionView.SetIndexFieldNames("pcCompet");
 }
 
 void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
