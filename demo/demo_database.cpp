@@ -1,0 +1,46 @@
+#include "demo/demo_database.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "demo/contract_generator.h"
+#include "demo/reference_data.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::demo {
+
+std::string DemoSchemaText(const std::string& dialect) {
+  std::ifstream in(CTPS_DEMO_SCHEMA, std::ios::binary);
+  if (!in) throw Exception(std::string("Esquema do banco de demonstração não encontrado: ") + CTPS_DEMO_SCHEMA);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (dialect == "sqlite") return text.str();
+  // The key-ordered storage is SQLite's own table option; elsewhere the
+  // primary key alone does.
+  static const std::regex withoutRowid(R"(^WITHOUT ROWID)", std::regex::multiline);
+  return std::regex_replace(text.str(), withoutRowid, "");
+}
+
+void CreateDemoDatabase(nrw::data::Connection& conn, const DemoOptions& options) {
+  if (options.contracts < 0)
+    throw Exception("Número de contratos inválido: " + std::to_string(options.contracts));
+  conn.ExecuteDirect("BEGIN");
+  try {
+    conn.ExecuteDirect(DemoSchemaText(conn.Dialect()));
+    WriteReferenceData(conn);
+    ContractGenerator contracts(conn);
+    for (int i = 0; i < options.contracts; ++i) contracts.Write(i, options.seed);
+    conn.ExecuteDirect("COMMIT");
+  } catch (...) {
+    // The first error is the one worth reporting; a failed rollback only
+    // means the transaction is gone already.
+    try {
+      conn.ExecuteDirect("ROLLBACK");
+    } catch (const Exception&) {
+    }
+    throw;
+  }
+}
+
+}  // namespace nrw::demo
