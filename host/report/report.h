@@ -86,10 +86,25 @@ class TnrwReport : public TnpqPowerQuery {
   int64_t BandsPrinted() const { return bandsPrinted_; }
 
  private:
+  void OpenPage();
+  void ClosePage();
+  // Resolves the band's cells and the output parameters and hands it to the
+  // sink. `topMm` is from the page's top edge.
+  void Emit(const nrw::report::BandDef& band, double topMm, double heightMm, bool headerOrFooter);
+  void ResolveCell(const nrw::report::CellDef& cell, std::string& text) const;
+  double BodyTopMm() const;
+
   nrw::report::Layout layout_;
   nrw::report::BandSink& sink_;
   std::unique_ptr<nrw::report::Paginator> paginator_;
   CancelProbe cancelProbe_;
   ProgressDisplay progressDisplay_;
   int64_t bandsPrinted_ = 0;
+  int lastPageNo_ = 0;    // number of the last page opened in the card
+  int page_ = 0;          // the open page's number inside the card
+  int physicalPage_ = 0;  // pages opened in the document
+  bool finished_ = false;
+  // Reused for every band, so printing a band allocates nothing once the
+  // texts have grown to their usual lengths.
+  nrw::report::PrintedBand printed_;
 };

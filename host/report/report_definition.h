@@ -15,6 +15,9 @@ struct ParamDef {
   std::string name;
   TnpqParamKind kind = TnpqParamKind::Text;
   std::string defaultValue;
+  // The default is the date of the day the report is built (the run's
+  // emission date), not a fixed text.
+  bool defaultToday = false;
   std::string caption;
 };
 

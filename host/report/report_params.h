@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/sysutils/date_time.h"
@@ -57,5 +59,18 @@ class TnpqPowerParam : public TObject {
   TnpqParamItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
 
  private:
+  // Names fold case in the hash and the comparison: the plug-in sets
+  // parameters for every printed line, so a look-up must not build a folded
+  // copy of the name.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   std::vector<std::unique_ptr<TnpqParamItem>> items_;
+  std::unordered_map<std::string, TnpqParamItem*, NameHash, NameEqual> byName_;
 };

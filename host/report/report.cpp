@@ -1,0 +1,164 @@
+#include "host/report/report.h"
+
+#include <string>
+
+#include "host/report/pagination.h"
+
+using nrw::report::BandDef;
+using nrw::report::CellDef;
+using nrw::report::CellSource;
+
+TnpqQuery::TnpqQuery(std::unique_ptr<TDataSet> dataset) : dataset_(std::move(dataset)) {}
+TnpqQuery::~TnpqQuery() = default;
+
+TnpqPowerQuery::TnpqPowerQuery() = default;
+TnpqPowerQuery::~TnpqPowerQuery() = default;
+
+TnpqQuery* TnpqPowerQuery::GetQueries(int index) const {
+  if (index < 0 || index >= QueryCount())
+    throw Exception("Consulta " + std::to_string(index) + " não existe no relatório.");
+  return queries_[static_cast<size_t>(index)].get();
+}
+
+void TnpqPowerQuery::AddQuery(std::unique_ptr<TnpqQuery> query) { queries_.push_back(std::move(query)); }
+
+namespace {
+
+double BodyHeight(const nrw::report::Layout& layout) {
+  const auto& page = layout.page;
+  return page.heightMm - page.marginTopMm - page.marginBottomMm -
+         (layout.hasPageHeader ? layout.pageHeader.heightMm : 0) -
+         (layout.hasPageFooter ? layout.pageFooter.heightMm : 0);
+}
+
+const BandDef& FindBand(const nrw::report::Layout& layout, int number) {
+  const BandDef* band = layout.Find(number);
+  if (band == nullptr) throw Exception("Banda " + std::to_string(number) + " não existe no layout do relatório.");
+  return *band;
+}
+
+}  // namespace
+
+TnrwReport::TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink)
+    : layout_(std::move(layout)),
+      sink_(sink),
+      paginator_(std::make_unique<nrw::report::Paginator>(BodyHeight(layout_))) {
+  printed_.outputValues.resize(nrw::report::OutputParameterNames().size());
+  sink_.BeginDocument(layout_.page);
+}
+
+TnrwReport::~TnrwReport() = default;
+
+double TnrwReport::BodyTopMm() const {
+  return layout_.page.marginTopMm + (layout_.hasPageHeader ? layout_.pageHeader.heightMm : 0);
+}
+
+void TnrwReport::RepPrintSection(int band) {
+  const BandDef& def = FindBand(layout_, band);
+  const nrw::report::Placement placement = paginator_->Place(def.heightMm);
+  if (placement.endsPage) ClosePage();
+  if (placement.startsPage) OpenPage();
+  Emit(def, BodyTopMm() + placement.topMm, placement.heightMm, false);
+  ++bandsPrinted_;
+}
+
+bool TnrwReport::CanPrintSection(const std::vector<int>& list) const {
+  if (list.size() % 2 != 0)
+    throw Exception("CanPrintSection: a lista deve ter pares (banda, linhas); recebeu " +
+                    std::to_string(list.size()) + " números.");
+  double needed = 0;
+  for (size_t i = 0; i < list.size(); i += 2) {
+    const int band = list[i];
+    const int rows = list[i + 1];
+    needed += FindBand(layout_, band).heightMm;
+    if (rows > 0) needed += rows * FindBand(layout_, band + 1).heightMm;
+  }
+  return paginator_->Fits(needed);
+}
+
+void TnrwReport::SetCSLIsPageEnd(bool value) {
+  if (value && paginator_->PageOpen()) {
+    ClosePage();
+    paginator_->EndPage();
+  }
+}
+
+void TnrwReport::SetPageNo(int pageNo) { lastPageNo_ = pageNo; }
+
+bool TnrwReport::CSLShowProgress(int done, int total) {
+  if (progressDisplay_) progressDisplay_(done, total);
+  sink_.Progress(done, total);
+  return cancelProbe_ && cancelProbe_();
+}
+
+void TnrwReport::Finish(nrw::report::RunEnd end, const std::string& message) {
+  if (finished_) return;
+  finished_ = true;
+  if (paginator_->PageOpen()) {
+    ClosePage();
+    paginator_->EndPage();
+  }
+  sink_.EndDocument(end, message);
+}
+
+void TnrwReport::OpenPage() {
+  page_ = ++lastPageNo_;
+  ++physicalPage_;
+  sink_.BeginPage(page_, physicalPage_);
+  if (layout_.hasPageHeader)
+    Emit(layout_.pageHeader, layout_.page.marginTopMm, layout_.pageHeader.heightMm, true);
+}
+
+void TnrwReport::ClosePage() {
+  if (layout_.hasPageFooter) {
+    const double top = layout_.page.heightMm - layout_.page.marginBottomMm - layout_.pageFooter.heightMm;
+    Emit(layout_.pageFooter, top, layout_.pageFooter.heightMm, true);
+  }
+  sink_.EndPage(page_, physicalPage_);
+}
+
+void TnrwReport::ResolveCell(const CellDef& cell, std::string& text) const {
+  switch (cell.source) {
+    case CellSource::Text:
+      text = cell.value;
+      return;
+    case CellSource::PageNumber:
+      text = cell.prefix + std::to_string(page_);
+      return;
+    case CellSource::Parameter: {
+      const TnpqParamItem* item = params_.ParamUnCheck(cell.value);
+      text = cell.prefix;
+      if (item != nullptr) text += item->GetAsString();
+      return;
+    }
+    case CellSource::Field: {
+      text = cell.prefix;
+      // Outside the loop (a footer printed after the last contract) there is
+      // no current row, and the cell is left blank rather than failing.
+      const TDataSet* main = QueryCount() > 0 ? GetQueries(0)->GetDataQuery() : nullptr;
+      if (main != nullptr && !main->IsEmpty() && !main->Eof()) text += main->FieldByName(cell.value).AsString();
+      return;
+    }
+  }
+}
+
+void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool headerOrFooter) {
+  printed_.band = &band;
+  printed_.number = band.number;
+  printed_.page = page_;
+  printed_.physicalPage = physicalPage_;
+  printed_.topMm = topMm;
+  printed_.heightMm = heightMm;
+  printed_.pageHeaderOrFooter = headerOrFooter;
+  const auto& names = nrw::report::OutputParameterNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TnpqParamItem* item = params_.ParamUnCheck(names[i]);
+    if (item != nullptr)
+      printed_.outputValues[i] = item->GetAsString();
+    else
+      printed_.outputValues[i].clear();
+  }
+  printed_.cellTexts.resize(band.cells.size());
+  for (size_t i = 0; i < band.cells.size(); ++i) ResolveCell(band.cells[i], printed_.cellTexts[i]);
+  sink_.Band(printed_);
+}

@@ -1,0 +1,56 @@
+#include "host/report/report_builder.h"
+
+#include "host/data/Nutildb.h"
+#include "host/data/Nutilinclusao.h"
+#include "host/sysutils/date_time.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::report {
+
+namespace {
+
+std::string ValueOrEmpty(const TnpqPowerParam& params, const std::string& name) {
+  const TnpqParamItem* item = params.ParamUnCheck(name);
+  return item == nullptr ? std::string() : item->GetAsString();
+}
+
+std::string CompleteMainQuery(const std::string& name, const std::string& text, const std::string& filter) {
+  const size_t marker = text.find("%s");
+  if (marker == std::string::npos || text.find("%s", marker + 2) != std::string::npos)
+    throw Exception("A consulta '" + name + "' deve ter exatamente um %s para o filtro da seleção.");
+  std::string sql = text;
+  sql.replace(marker, 2, filter);
+  return sql;
+}
+
+}  // namespace
+
+std::string MainQueryFilter(const TnpqPowerParam& params) {
+  const std::string companies = Nutildb::EmpresasGrupoCalculo(
+      StrToIntDef(ValueOrEmpty(params, "pCodigoGrupoProc"), 0), Trim(ValueOrEmpty(params, "pCodigoEmpresa")), true);
+  return Nutilinclusao::FilterInterval({"FC.CodigoEmpresa"}, companies, {1}, true, 0) +
+         Nutilinclusao::FilterInterval({"FC.CodigoFuncContr"}, Trim(ValueOrEmpty(params, "pCodigoFuncContr")), {1},
+                                       true, 0);
+}
+
+std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
+                                        const std::vector<std::pair<std::string, std::string>>& setParams,
+                                        const std::vector<std::string>& removeParams, BandSink& sink) {
+  auto report = std::make_unique<TnrwReport>(def.layout, sink);
+  TnpqPowerParam& params = report->GetParams();
+  for (const ParamDef& param : def.params)
+    params.Add(param.name, param.kind, param.defaultToday ? DateToStr(Date()) : param.defaultValue);
+  for (const auto& [name, value] : setParams) params.SetValues(name, value);
+  for (const std::string& name : removeParams)
+    if (!params.Remove(name)) throw Exception("Parâmetro '" + name + "' não existe no relatório.");
+
+  if (!def.mainQuery.empty()) {
+    const std::string sql = CompleteMainQuery(def.mainQuery, Nutildb::PegarSQL(def.mainQuery), MainQueryFilter(params));
+    std::unique_ptr<TDataSet> main = Nutildb::ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, true);
+    if (main->Name().empty()) main->SetName(def.mainQuery);
+    report->AddQuery(std::make_unique<TnpqQuery>(std::move(main)));
+  }
+  return report;
+}
+
+}  // namespace nrw::report

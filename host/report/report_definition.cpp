@@ -1,0 +1,242 @@
+#include "host/report/report_definition.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::report {
+
+namespace {
+
+using nlohmann::json;
+
+// Reads one JSON object of the definition, naming each member by its path
+// ("bands[2].cells[0].kind") in every error, and refusing members it does
+// not know: a misspelt key would otherwise fall back to a default silently.
+class ObjectReader {
+ public:
+  ObjectReader(const json& object, std::string path, const std::string& source,
+               std::initializer_list<const char*> known)
+      : object_(object), path_(std::move(path)), source_(source) {
+    if (!object_.is_object()) Fail(path_, "esperado um objeto.");
+    const std::set<std::string> knownKeys(known.begin(), known.end());
+    for (const auto& [key, value] : object_.items())
+      if (!knownKeys.contains(key)) Fail(path_, "chave desconhecida \"" + key + "\".");
+  }
+
+  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+    throw Exception(source_ + ": " + (where.empty() ? "" : where + ": ") + what);
+  }
+  std::string Path(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
+  bool Has(const char* key) const { return object_.contains(key); }
+  const json& Get(const char* key) const { return object_.at(key); }
+
+  std::string String(const char* key, std::string fallback) const {
+    if (!Has(key)) return fallback;
+    if (!Get(key).is_string()) Fail(Path(key), "esperado um texto.");
+    return Get(key).get<std::string>();
+  }
+  double Number(const char* key, double fallback, bool allowNegative = false) const {
+    if (!Has(key)) return fallback;
+    if (!Get(key).is_number()) Fail(Path(key), "esperado um número.");
+    const double value = Get(key).get<double>();
+    if (!allowNegative && value < 0) Fail(Path(key), "não pode ser negativo.");
+    return value;
+  }
+  bool Bool(const char* key, bool fallback) const {
+    if (!Has(key)) return fallback;
+    if (!Get(key).is_boolean()) Fail(Path(key), "esperado true ou false.");
+    return Get(key).get<bool>();
+  }
+  const json& Array(const char* key) const {
+    if (!Get(key).is_array()) Fail(Path(key), "esperada uma lista.");
+    return Get(key);
+  }
+  const std::string& ObjectPath() const { return path_; }
+
+ private:
+  const json& object_;
+  std::string path_;
+  const std::string& source_;
+};
+
+std::string Indexed(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+CellDef ReadCell(const json& node, const std::string& path, const std::string& source) {
+  const ObjectReader r(node, path, source,
+                       {"kind", "value", "xMm", "yMm", "widthMm", "heightMm", "align", "bold", "fontSizePt",
+                        "prefix", "box"});
+  CellDef cell;
+  if (!r.Has("kind")) r.Fail(path, "falta \"kind\".");
+  const std::string kind = r.String("kind", "");
+  if (kind == "text")
+    cell.source = CellSource::Text;
+  else if (kind == "parameter")
+    cell.source = CellSource::Parameter;
+  else if (kind == "field")
+    cell.source = CellSource::Field;
+  else if (kind == "pageNumber")
+    cell.source = CellSource::PageNumber;
+  else
+    r.Fail(r.Path("kind"), "tipo de célula desconhecido \"" + kind + "\".");
+  if (cell.source == CellSource::Parameter || cell.source == CellSource::Field) {
+    cell.value = r.String("value", "");
+    if (cell.value.empty()) r.Fail(path, "a célula \"" + kind + "\" precisa de \"value\" com o nome.");
+  } else {
+    cell.value = r.String("value", "");
+  }
+  cell.xMm = r.Number("xMm", cell.xMm);
+  cell.yMm = r.Number("yMm", cell.yMm);
+  cell.widthMm = r.Number("widthMm", cell.widthMm);
+  cell.heightMm = r.Number("heightMm", cell.heightMm);
+  const std::string align = r.String("align", "left");
+  if (align == "left")
+    cell.align = Align::Left;
+  else if (align == "center")
+    cell.align = Align::Center;
+  else if (align == "right")
+    cell.align = Align::Right;
+  else
+    r.Fail(r.Path("align"), "alinhamento desconhecido \"" + align + "\" (left, center ou right).");
+  cell.bold = r.Bool("bold", cell.bold);
+  cell.fontSizePt = r.Number("fontSizePt", cell.fontSizePt);
+  if (!(cell.fontSizePt > 0)) r.Fail(r.Path("fontSizePt"), "deve ser maior que zero.");
+  cell.prefix = r.String("prefix", "");
+  cell.box = r.Bool("box", cell.box);
+  return cell;
+}
+
+// Page header and footer bands have no number: the engine prints them.
+BandDef ReadBand(const json& node, const std::string& path, const std::string& source, bool numbered) {
+  const ObjectReader r(node, path, source, {"number", "name", "heightMm", "cells", "lineBelow", "shade"});
+  BandDef band;
+  if (numbered) {
+    if (!r.Has("number")) r.Fail(path, "banda sem \"number\".");
+    if (!r.Get("number").is_number_integer()) r.Fail(r.Path("number"), "esperado um número inteiro.");
+    band.number = r.Get("number").get<int>();
+  } else if (r.Has("number")) {
+    r.Fail(r.Path("number"), "cabeçalho e rodapé de página não têm número.");
+  }
+  band.name = r.String("name", "");
+  if (!r.Has("heightMm")) r.Fail(path, "banda sem \"heightMm\".");
+  band.heightMm = r.Number("heightMm", 0);
+  if (r.Has("cells")) {
+    const json& cells = r.Array("cells");
+    for (size_t i = 0; i < cells.size(); ++i)
+      band.cells.push_back(ReadCell(cells[i], Indexed(r.Path("cells"), i), source));
+  }
+  band.lineBelow = r.Bool("lineBelow", false);
+  band.shade = r.Bool("shade", false);
+  return band;
+}
+
+PageDef ReadPage(const json& node, const std::string& source) {
+  const ObjectReader r(node, "page", source,
+                       {"widthMm", "heightMm", "marginTopMm", "marginBottomMm", "marginLeftMm", "marginRightMm",
+                        "fontFamily"});
+  PageDef page;
+  page.widthMm = r.Number("widthMm", page.widthMm);
+  page.heightMm = r.Number("heightMm", page.heightMm);
+  page.marginTopMm = r.Number("marginTopMm", page.marginTopMm);
+  page.marginBottomMm = r.Number("marginBottomMm", page.marginBottomMm);
+  page.marginLeftMm = r.Number("marginLeftMm", page.marginLeftMm);
+  page.marginRightMm = r.Number("marginRightMm", page.marginRightMm);
+  page.fontFamily = r.String("fontFamily", page.fontFamily);
+  if (!(page.widthMm - page.marginLeftMm - page.marginRightMm > 0))
+    r.Fail("page", "as margens não deixam largura útil.");
+  return page;
+}
+
+ParamDef ReadParam(const json& node, const std::string& path, const std::string& source) {
+  const ObjectReader r(node, path, source, {"name", "kind", "default", "defaultToday", "caption"});
+  ParamDef param;
+  param.name = r.String("name", "");
+  if (param.name.empty()) r.Fail(path, "parâmetro sem \"name\".");
+  if (param.name.size() > TnpqPowerParam::MaxNameLength)
+    r.Fail(r.Path("name"), "nome com mais de " + std::to_string(TnpqPowerParam::MaxNameLength) + " caracteres.");
+  const std::string kind = r.String("kind", "text");
+  if (kind == "text")
+    param.kind = TnpqParamKind::Text;
+  else if (kind == "integer")
+    param.kind = TnpqParamKind::Integer;
+  else if (kind == "date")
+    param.kind = TnpqParamKind::Date;
+  else
+    r.Fail(r.Path("kind"), "tipo de parâmetro desconhecido \"" + kind + "\" (text, integer ou date).");
+  param.defaultValue = r.String("default", "");
+  param.defaultToday = r.Bool("defaultToday", false);
+  if (param.defaultToday && r.Has("default")) r.Fail(path, "use \"default\" ou \"defaultToday\", não os dois.");
+  if (param.defaultToday && param.kind != TnpqParamKind::Date)
+    r.Fail(r.Path("defaultToday"), "só vale para parâmetros \"date\".");
+  param.caption = r.String("caption", "");
+  return param;
+}
+
+}  // namespace
+
+ReportDefinition ParseReportDefinition(const std::string& text, const std::string& source) {
+  json document;
+  try {
+    document = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw Exception(source + ": não é JSON válido (" + e.what() + ").");
+  }
+  const ObjectReader r(document, "", source,
+                       {"title", "mainQuery", "page", "parameters", "pageHeader", "pageFooter", "bands"});
+  ReportDefinition def;
+  def.title = r.String("title", "");
+  def.mainQuery = r.String("mainQuery", "");
+  if (r.Has("page")) def.layout.page = ReadPage(r.Get("page"), source);
+
+  if (r.Has("parameters")) {
+    const json& params = r.Array("parameters");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < params.size(); ++i) {
+      const std::string path = Indexed("parameters", i);
+      ParamDef param = ReadParam(params[i], path, source);
+      if (!seen.insert(UpperCase(param.name)).second)
+        r.Fail(path, "o parâmetro \"" + param.name + "\" já foi declarado.");
+      def.params.push_back(std::move(param));
+    }
+  }
+
+  if (r.Has("pageHeader")) {
+    def.layout.pageHeader = ReadBand(r.Get("pageHeader"), "pageHeader", source, false);
+    def.layout.hasPageHeader = true;
+  }
+  if (r.Has("pageFooter")) {
+    def.layout.pageFooter = ReadBand(r.Get("pageFooter"), "pageFooter", source, false);
+    def.layout.hasPageFooter = true;
+  }
+
+  if (!r.Has("bands")) r.Fail("", "falta a lista \"bands\".");
+  const json& bands = r.Array("bands");
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const std::string path = Indexed("bands", i);
+    BandDef band = ReadBand(bands[i], path, source, true);
+    const int number = band.number;
+    if (!def.layout.bands.emplace(number, std::move(band)).second)
+      r.Fail(path, "a banda " + std::to_string(number) + " já foi definida.");
+  }
+
+  const PageDef& page = def.layout.page;
+  const double body = page.heightMm - page.marginTopMm - page.marginBottomMm -
+                      (def.layout.hasPageHeader ? def.layout.pageHeader.heightMm : 0) -
+                      (def.layout.hasPageFooter ? def.layout.pageFooter.heightMm : 0);
+  if (!(body > 0)) r.Fail("page", "margens, cabeçalho e rodapé de página não deixam altura útil.");
+  return def;
+}
+
+ReportDefinition LoadReportDefinition(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception("Não foi possível ler a definição de relatório '" + path + "'.");
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseReportDefinition(text.str(), path);
+}
+
+}  // namespace nrw::report

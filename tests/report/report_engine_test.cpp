@@ -1,0 +1,283 @@
+// The report engine as the plug-in drives it: bands placed on pages with the
+// engine's page header and footer, page ends and page numbers, cells
+// resolved at the moment a band prints, the fit question and progress.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/data/Nutildb.h"
+#include "host/data/sqlite_backend.h"
+#include "host/report/report.h"
+
+namespace nrw::report {
+namespace {
+
+// Writes every call as one line, so a test reads the whole conversation.
+class LogSink : public BandSink {
+ public:
+  void BeginDocument(const PageDef&) override { log.push_back("document"); }
+  void BeginPage(int page, int physical) override { log.push_back(Format("begin", page, physical)); }
+  void Band(const PrintedBand& band) override {
+    std::ostringstream line;
+    line << (band.pageHeaderOrFooter ? (band.number == -1 ? "header" : "footer") : "band " + std::to_string(band.number))
+         << " p" << band.page << "/" << band.physicalPage << " @" << band.topMm << "+" << band.heightMm;
+    log.push_back(line.str());
+    printed.push_back(band);
+  }
+  void EndPage(int page, int physical) override { log.push_back(Format("end", page, physical)); }
+  void Progress(int done, int total) override { log.push_back(Format("progress", done, total)); }
+  void EndDocument(RunEnd end, const std::string& message) override {
+    log.push_back(std::string("finish ") + (end == RunEnd::Completed ? "completed" : end == RunEnd::Cancelled ? "cancelled" : "error") +
+                  (message.empty() ? "" : " " + message));
+  }
+  static std::string Format(const char* what, int a, int b) {
+    return std::string(what) + " " + std::to_string(a) + "/" + std::to_string(b);
+  }
+  // The lines logged since the last call.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out(log.begin() + static_cast<long>(taken), log.end());
+    taken = log.size();
+    return out;
+  }
+  std::vector<std::string> log;
+  std::vector<PrintedBand> printed;
+  size_t taken = 0;
+};
+
+BandDef Band(int number, double height, std::vector<CellDef> cells = {}) {
+  BandDef band;
+  band.number = number;
+  band.heightMm = height;
+  band.cells = std::move(cells);
+  return band;
+}
+
+CellDef Cell(CellSource source, std::string value, std::string prefix = "") {
+  CellDef cell;
+  cell.source = source;
+  cell.value = std::move(value);
+  cell.prefix = std::move(prefix);
+  return cell;
+}
+
+// A page of 100 mm with 10 mm margins, a 10 mm header and a 5 mm footer:
+// a body of 65 mm starting 20 mm from the top, the footer at 85 mm.
+Layout SmallPage() {
+  Layout layout;
+  layout.page.heightMm = 100;
+  layout.page.marginTopMm = 10;
+  layout.page.marginBottomMm = 10;
+  layout.hasPageHeader = true;
+  layout.pageHeader = Band(-1, 10, {Cell(CellSource::PageNumber, "", "Página ")});
+  layout.hasPageFooter = true;
+  layout.pageFooter = Band(-2, 5);
+  for (const BandDef& band : {Band(1, 20), Band(2, 30), Band(3, 200), Band(4, 10), Band(5, 15)})
+    layout.bands.emplace(band.number, band);
+  return layout;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TnrwReport, PrintsTheEnginesHeaderAndFooterAroundTheBandsOfEveryPage) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  report.RepPrintSection(1);
+  report.RepPrintSection(2);
+  EXPECT_EQ(sink.Take(), (Lines{"document", "begin 1/1", "header p1/1 @10+10", "band 1 p1/1 @20+20",
+                                "band 2 p1/1 @40+30"}));
+  // 50 mm used; 20 more would pass the 65 mm body.
+  report.RepPrintSection(1);
+  EXPECT_EQ(sink.Take(), (Lines{"footer p1/1 @85+5", "end 1/1", "begin 2/2", "header p2/2 @10+10",
+                                "band 1 p2/2 @20+20"}));
+  report.Finish(RunEnd::Completed, "");
+  EXPECT_EQ(sink.Take(), (Lines{"footer p2/2 @85+5", "end 2/2", "finish completed"}));
+  EXPECT_EQ(report.BandsPrinted(), 3);
+}
+
+TEST(TnrwReport, PrintsATallBandAloneCutAtTheFootAndGoesOn) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  report.RepPrintSection(1);
+  report.RepPrintSection(3);
+  report.RepPrintSection(4);
+  report.Finish(RunEnd::Completed, "");
+  const Lines bands = [&] {
+    Lines out;
+    for (const auto& line : sink.log)
+      if (line.rfind("band", 0) == 0 || line.rfind("end", 0) == 0) out.push_back(line);
+    return out;
+  }();
+  EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "end 1/1", "band 3 p2/2 @20+65", "end 2/2", "band 4 p3/3 @20+10",
+                          "end 3/3"}));
+}
+
+TEST(TnrwReport, PageEndsAndPageNumbersFollowTheCards) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  // Card 1: two pages; card 2 restarts at page 1 while the document goes on.
+  report.SetPageNo(0);
+  report.RepPrintSection(2);
+  report.RepPrintSection(2);
+  report.SetCSLIsPageEnd(true);
+  report.SetCSLIsPageEnd(true);  // nothing open: no empty page
+  report.SetPageNo(0);
+  report.RepPrintSection(1);
+  report.SetCSLIsPageEnd(false);  // does nothing
+  report.RepPrintSection(4);
+  report.SetCSLIsPageEnd(true);
+  report.Finish(RunEnd::Cancelled, "");
+  Lines pages;
+  for (const auto& line : sink.log)
+    if (line.rfind("band", 0) == 0 || line.rfind("header", 0) == 0 || line.rfind("end", 0) == 0 ||
+        line.rfind("finish", 0) == 0)
+      pages.push_back(line);
+  EXPECT_EQ(pages, (Lines{"header p1/1 @10+10", "band 2 p1/1 @20+30", "band 2 p1/1 @50+30", "end 1/1",
+                          "header p1/2 @10+10", "band 1 p1/2 @20+20", "band 4 p1/2 @40+10", "end 1/2",
+                          "finish cancelled"}));
+  ASSERT_EQ(sink.printed.size(), 8u);  // four bands, two headers, two footers
+  EXPECT_EQ(sink.printed[4].cellTexts, (std::vector<std::string>{"Página 1"})) << "header of card 2";
+}
+
+TEST(TnrwReport, SetPageNoDuringAPageNumbersTheNextOne) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  report.RepPrintSection(1);
+  report.SetPageNo(0);
+  report.RepPrintSection(1);  // still page 1, already open
+  report.RepPrintSection(2);  // passes the foot: the new page is 1 again
+  report.Finish(RunEnd::Completed, "");
+  std::vector<int> pages;
+  for (const auto& band : sink.printed)
+    if (!band.pageHeaderOrFooter) pages.push_back(band.page);
+  EXPECT_EQ(pages, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(sink.printed.back().physicalPage, 2);
+}
+
+class EngineCells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = nrw::data::OpenSqlite(":memory:");
+    Nutildb::SetDefaultConnection(db_.get());
+  }
+  void TearDown() override { Nutildb::SetDefaultConnection(nullptr); }
+  std::unique_ptr<nrw::data::Connection> db_;
+};
+
+TEST_F(EngineCells, ResolvesEachCellWhenItsBandPrints) {
+  Layout layout = SmallPage();
+  layout.bands[1].cells = {Cell(CellSource::Text, "Nome:"), Cell(CellSource::Field, "nomefunc", "Sr(a). "),
+                           Cell(CellSource::Parameter, "C1"), Cell(CellSource::Parameter, "pNuncaDefinido"),
+                           Cell(CellSource::PageNumber, "")};
+  LogSink sink;
+  TnrwReport report(layout, sink);
+  report.AddQuery(std::make_unique<TnpqQuery>(Nutildb::ExecutarSQL(
+      "Select 'Ana' As NomeFunc Union All Select 'Bia'", nullptr, true, false, -1, "", nullptr, true)));
+  TDataSet& main = *report.GetQueries(0)->GetDataQuery();
+
+  report.GetParams().SetValues("C1", "primeiro");
+  report.RepPrintSection(1);
+  report.GetParams().SetValues("C1", "segundo");
+  main.Next();
+  report.RepPrintSection(1);
+
+  std::vector<std::vector<std::string>> texts;
+  for (const auto& band : sink.printed)
+    if (!band.pageHeaderOrFooter) texts.push_back(band.cellTexts);
+  EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"Nome:", "Sr(a). Ana", "primeiro", "", "1"},
+                                                          {"Nome:", "Sr(a). Bia", "segundo", "", "1"}}));
+  // Past the last row (a footer after the loop) a field cell is blank.
+  main.Next();
+  report.RepPrintSection(1);
+  EXPECT_EQ(sink.printed.back().cellTexts[1], "Sr(a). ");
+}
+
+TEST_F(EngineCells, CarriesTheTwelveOutputParametersEmptyWhenNeverSet) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  report.GetParams().SetValues("C9", "nove");
+  report.GetParams().SetValues("rmatricula", "Ficha 12");
+  report.RepPrintSection(4);
+  report.GetParams().SetValues("C9", "");
+  report.RepPrintSection(4);
+  ASSERT_EQ(sink.printed.size(), 3u);  // header, two bands
+  EXPECT_EQ(sink.printed[1].outputValues,
+            (std::vector<std::string>{"", "", "", "", "", "", "", "", "nove", "", "", "Ficha 12"}));
+  EXPECT_EQ(sink.printed[2].outputValues[8], "");
+}
+
+TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  report.RepPrintSection(1);  // 20 of 65 mm used: 45 left
+  struct Case {
+    std::vector<int> list;
+    bool fits;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{3, 0}, false, "band 3 alone (200 mm) passes the foot"},
+      {{4, 1}, true, "band 4 (10) and one row of band 5 (15): 25 of 45"},
+      {{4, 2}, true, "band 4 and two rows of band 5: 40 of 45"},
+      {{4, 3}, false, "three rows: 55 passes the 45 left"},
+      {{2, 0, 4, 0}, true, "pairs add up: 30 + 10 = 40"},
+      {{2, 0, 1, 0}, false, "30 + 20 = 50"},
+      {{}, true, "nothing asked fits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(report.CanPrintSection(c.list), c.fits);
+  }
+  EXPECT_THROW(report.CanPrintSection({4}), Exception) << "an odd list has no row count";
+  EXPECT_THROW(report.CanPrintSection({5, 1}), Exception) << "band 6 does not exist";
+  EXPECT_THROW(report.CanPrintSection({9, 0}), Exception);
+}
+
+TEST(TnrwReport, RefusesABandTheLayoutLacks) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  try {
+    report.RepPrintSection(31);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Banda 31 não existe no layout do relatório.");
+  }
+  EXPECT_EQ(sink.log, (Lines{"document"})) << "nothing printed, no page opened";
+}
+
+TEST(TnrwReport, ShowsProgressThenTellsTheSinkThenAsksWhetherToStop) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  std::vector<std::string>& log = sink.log;
+  int askCount = 0;
+  report.SetProgressDisplay([&](int done, int total) { log.push_back(LogSink::Format("display", done, total)); });
+  report.SetCancelProbe([&] {
+    log.push_back("probe");
+    return ++askCount == 2;
+  });
+  EXPECT_FALSE(report.CSLShowProgress(1, 3));
+  EXPECT_TRUE(report.CSLShowProgress(2, 3));
+  EXPECT_EQ(sink.Take(), (Lines{"document", "display 1/3", "progress 1/3", "probe", "display 2/3", "progress 2/3",
+                                "probe"}));
+}
+
+TEST(TnrwReport, WithoutAProbeNeverStopsAndFinishesOnce) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  EXPECT_FALSE(report.CSLShowProgress(1, 1));
+  report.Finish(RunEnd::Error, "falhou");
+  report.Finish(RunEnd::Completed, "");
+  EXPECT_EQ(sink.Take(), (Lines{"document", "progress 1/1", "finish error falhou"}));
+}
+
+TEST(TnpqPowerQuery, RefusesAQueryIndexItLacks) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  EXPECT_THROW(report.GetQueries(0), Exception);
+  EXPECT_THROW(report.GetQueries(-1), Exception);
+}
+
+}  // namespace
+}  // namespace nrw::report
