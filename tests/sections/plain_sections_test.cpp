@@ -1,0 +1,119 @@
+// Positions, workplaces, annotations and stability periods: sections that are
+// data for the one procedure.
+#include <gmock/gmock.h>
+
+#include "support/report_fixture.h"
+
+namespace ctps::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class PlainSectionsTest : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    AddContract(1, 1, "2015-01-01");
+    Exec("INSERT INTO Motivo VALUES (3, 'Promoção');"
+         "INSERT INTO Cargo VALUES (1, 10, 'Analista de Departamento Pessoal', '252405');"
+         "INSERT INTO Estabelecimento VALUES (1, 2, 'Filial Centro', '12.345.678/0002-90', 'Campinas', 'SP'),"
+         " (1, 3, NULL, NULL, NULL, NULL);"
+         "INSERT INTO Organograma VALUES (1, '01.02', 'Recursos Humanos');"
+         "INSERT INTO Anotacao VALUES (5, 'Alteração de nome');"
+         "INSERT INTO Estabilidade VALUES (1, 'Acidente de trabalho'), (2, 'Gestante');");
+  }
+  Params Only(const std::string& section) const {
+    return {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
+            {"pDataEmissao", "31/12/2020"}, {"pTipoCons", section}};
+  }
+};
+
+TEST_F(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
+  Exec("INSERT INTO FuncCargo VALUES (1, 1, '2020-02-29', 10, 3), (1, 1, '2020-03-01', 10, 3),"
+       " (1, 1, '2020-03-31', 10, 3), (1, 1, '2020-04-01', 10, 3);");
+  RunResult run = Run(Only("5"));
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(17, 18, 18));
+  auto row = run.Of(18)[0];
+  EXPECT_EQ(row["C1"], "01/03/2020");
+  EXPECT_EQ(row["C2"], "10");
+  EXPECT_EQ(row["C3"], "Analista de Departamento Pessoal");
+  EXPECT_EQ(row["C4"], "3");
+  EXPECT_EQ(row["C5"], "Promoção");
+  EXPECT_EQ(row["C6"], "252405");
+  EXPECT_EQ(run.Of(18)[1]["C1"], "31/03/2020");
+
+  Exec("DELETE FROM FuncCargo WHERE DataInicial BETWEEN '2020-03-01' AND '2020-03-31';");
+  run = Run(Only("5"));
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28));
+  EXPECT_EQ(run.Of(28)[0]["C1"], "Cargos");
+}
+
+TEST_F(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
+  Exec("INSERT INTO FuncLocal VALUES (1, 1, '2020-03-01', 2, '01.02'), (1, 1, '2020-03-31', 3, NULL);");
+  RunResult run = Run(Only("7"));
+  auto rows = run.Of(22);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["C2"], "2");
+  EXPECT_EQ(rows[0]["C3"], "Filial Centro");
+  EXPECT_EQ(rows[0]["C4"], "01.02");
+  EXPECT_EQ(rows[0]["C5"], "Recursos Humanos");
+  EXPECT_EQ(rows[0]["C6"], "12.345.678/0002-90");
+  EXPECT_THAT(std::vector<std::string>({rows[1]["C3"], rows[1]["C4"], rows[1]["C5"], rows[1]["C6"]}),
+              ElementsAre("", "", "", ""));
+  Exec("DELETE FROM FuncLocal;");
+  EXPECT_EQ(Run(Only("7")).Of(28).at(0)["C1"], "Locais/Filiais");
+}
+
+TEST_F(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
+  const std::string text(300, 'x');
+  OverrideQuery("FuncAnotacao02",
+                "-- key: faDataAnot\n"
+                "Select FA.DataAnot faDataAnot, FA.CodigoAnot faCodigoAnot, FA.TextoAnot anotDescrAnot "
+                "From FuncAnotacao FA Where FA.CodigoEmpresa = :CodigoEmpresa "
+                "And FA.CodigoFuncContr = :CodigoFuncContr Order By FA.DataAnot");
+  Exec("INSERT INTO FuncAnotacao VALUES (1, 1, '2020-03-31', 5, '" + text + "');");
+  RunResult run = Run(Only("9"));
+  ASSERT_FALSE(run.failed) << run.error;
+  ASSERT_EQ(run.Of(26).size(), 1u);
+  EXPECT_EQ(run.Of(26)[0]["C1"], "31/03/2020");
+  EXPECT_EQ(run.Of(26)[0]["C3"], text);
+  Exec("DELETE FROM FuncAnotacao;");
+  EXPECT_EQ(Run(Only("9")).Of(28).at(0)["C1"], "Anotações");
+}
+
+TEST_F(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
+  Exec("INSERT INTO FuncEstabil VALUES"
+       " (1, 1, '2019-01-01', 1, '2020-03-01'),"  // ends on period start
+       " (1, 1, '2019-06-01', 2, '2021-06-01'),"  // spans the period
+       " (1, 1, '2020-03-10', 1, NULL),"          // no end, starts inside
+       " (1, 1, '2019-01-02', 2, NULL),"          // no end, started before: out
+       " (1, 1, '2020-04-01', 1, '2020-05-01');");  // after: out
+  RunResult run = Run(Only("8"));
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(23, 24, 24, 24));
+  auto rows = run.Of(24);
+  EXPECT_EQ(rows[0]["C1"], "01/01/2019");
+  EXPECT_EQ(rows[0]["C2"], "01/03/2020");
+  EXPECT_EQ(rows[0]["C4"], "Acidente de trabalho");
+  EXPECT_EQ(rows[1]["C1"], "01/06/2019");
+  EXPECT_EQ(rows[2]["C1"], "10/03/2020");
+  EXPECT_EQ(rows[2]["C2"], "");
+
+  Exec("DELETE FROM FuncEstabil WHERE DataInicial <> '2020-04-01';");
+  EXPECT_THAT(Run(Only("8")).NumbersBetween(8, 27), ElementsAre(23));
+  Exec("DELETE FROM FuncEstabil;");
+  EXPECT_EQ(Run(Only("8")).Of(28).at(0)["C1"], "Estabilidade");
+}
+
+TEST_F(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
+  OverrideQuery("FuncEstabil05",
+                "Select '2020-03-02 08:00:00' feDataInicial, '2020-03-20 18:30:00' feDataFinal, "
+                "1 feCodigoEstabil, 'Acidente de trabalho' estDescrEstabil "
+                "Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
+  auto rows = Run(Only("8")).Of(24);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["C1"], "02/03/2020");
+  EXPECT_EQ(rows[0]["C2"], "20/03/2020 18:30:00");
+}
+
+}  // namespace
+}  // namespace ctps::test

@@ -1,0 +1,131 @@
+// Union contributions: lines by month and guide type from the union values
+// of the period, then from the union-guide rows of terminations.
+#include <gmock/gmock.h>
+
+#include "sections/union_queries.h"
+#include "support/report_fixture.h"
+
+namespace ctps::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A printed line: month, the five amounts, the union.
+std::vector<std::string> Line(const RecordedBand& band) {
+  return {band["C1"], band["C2"], band["C3"], band["C4"], band["C5"], band["C6"], band["C7"]};
+}
+
+class UnionContributionsTest : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    AddContract(1, 1, "2015-01-01");
+    Exec("INSERT INTO Sindicato VALUES (1, 'Sindicato A', NULL), (2, 'Sindicato B', NULL);"
+         "INSERT INTO PeriodoCalculo VALUES (1, 1, '2020-02-01', 1, NULL), (1, 2, '2020-03-01', 1, NULL),"
+         " (1, 3, '2020-04-01', 1, NULL), (1, 4, '2020-06-01', 1, NULL);");
+  }
+  void AddValue(int period, int union_, int type, const std::string& value) {
+    Exec("INSERT INTO GRCS VALUES (1, 1, " + std::to_string(period) + ", " + std::to_string(union_) + ", " +
+         std::to_string(type) + ", " + value + ");");
+  }
+  // A termination of type 1 on `date` with one union-guide row.
+  void AddGuide(const std::string& date, int union_, int type, const std::string& value) {
+    Exec("INSERT OR IGNORE INTO Rescisao VALUES (1, 1, '" + date + "', 1, '" + date +
+         "', 1, 0, NULL, 0, 0, 0, 0);"
+         "INSERT INTO RescisaoGRCS VALUES (1, 1, '" + date + "', 1, " + std::to_string(union_) + ", " +
+         std::to_string(type) + ", " + value + ");");
+  }
+  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "30/04/2020"},
+                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "4"}, {"pTipoGRCSCHeck", ""}};
+};
+
+TEST_F(UnionContributionsTest, QueryTextsAreTheFixedPiecesAroundTheFilter) {
+  const std::string head = kUnionValuesHead;
+  EXPECT_EQ(head.size(), 339u);
+  EXPECT_EQ(std::string(kTerminationMonthExpression).size(), 189u);
+  const std::string sql = BuildUnionValuesSql("(gc.TipoGRCS In (1,2))");
+  EXPECT_EQ(sql, head + "(gc.TipoGRCS In (1,2))" +
+                     " and pc.CodigoEmpresa = gc.CodigoEmpresa and pc.CodigoPerCalculo = gc.CodigoPerCalculo "
+                     "group by s.NomeSind, pc.Compet, gc.TipoGRCS order by 2 ");
+}
+
+TEST_F(UnionContributionsTest, RowsOfOneMonthGatherIntoLines) {
+  AddValue(1, 1, 1, "99");        // February: outside the period
+  AddValue(2, 1, 1, "1234.5");    // March, union A, types 1 and 3: one line
+  AddValue(2, 1, 3, "0");
+  AddValue(3, 1, 2, "10");        // April: union A type 2 then union B type 2: two lines
+  AddValue(3, 2, 2, "20");
+  RunResult run = Run(params_);
+  ASSERT_FALSE(run.failed) << run.error;
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15, 16, 16, 16));
+  auto lines = run.Of(16);
+  EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "1.234,50", "", "0,00", "", "", "Sindicato A"));
+  EXPECT_THAT(Line(lines[1]), ElementsAre("04/2020", "", "10,00", "", "", "", "Sindicato A"));
+  EXPECT_THAT(Line(lines[2]), ElementsAre(" ", "", "20,00", "", "", "", "Sindicato B"));
+}
+
+TEST_F(UnionContributionsTest, DifferentUnionsOfOneMonthShareALineWhenTheirTypesDiffer) {
+  AddValue(2, 1, 1, "5");
+  AddValue(2, 2, 2, "7");
+  RunResult run = Run(params_);
+  auto lines = run.Of(16);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "7,00", "", "", "", "Sindicato B"));
+}
+
+TEST_F(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
+  AddValue(2, 1, 1, "5");
+  AddGuide("2020-03-17", 1, 4, "1");   // March has union values: not printed
+  AddGuide("2020-06-17", 2, 2, "30");  // June: printed though outside the period, 2 -> column of 3
+  AddGuide("2020-06-17", 1, 3, "40");  // 3 -> column of 2
+  RunResult run = Run(params_);
+  ASSERT_FALSE(run.failed) << run.error;
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15, 16, 16));
+  auto lines = run.Of(16);
+  EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "", "", "", "", "Sindicato A"));
+  // The guide source starts with a fresh month memory; its rows come in the
+  // stored query's order (month, union, type), and A's type 2 (was 3) and
+  // B's type 3 (was 2) gather into one line.
+  EXPECT_THAT(Line(lines[1]), ElementsAre("06/2020", "", "40,00", "30,00", "", "", "Sindicato B"));
+}
+
+TEST_F(UnionContributionsTest, OnlyGuideRowsPrintTheEmptyBandThenTheHeader) {
+  AddGuide("2020-06-17", 1, 1, "12");
+  RunResult run = Run(params_);
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28, 15, 16));
+  EXPECT_EQ(run.Of(28)[0]["C1"], "Valores Sindicais");
+
+  Exec("DELETE FROM RescisaoGRCS;");
+  EXPECT_THAT(Run(params_).NumbersBetween(8, 27), ElementsAre(28));
+}
+
+TEST_F(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
+  AddValue(2, 1, 1, "5");
+  AddValue(2, 1, 2, "6");
+  Params params = params_;
+  params["pTipoGRCSCHeck"] = "2";
+  auto lines = Run(params).Of(16);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "", "6,00", "", "", "", "Sindicato A"));
+
+  // Blanks only: the query admits every type, but no type is listed for the
+  // columns, so no line prints; the header still does.
+  params["pTipoGRCSCHeck"] = "  ";
+  RunResult run = Run(params);
+  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15));
+
+  // The amount gathered before a last row of an unlisted type is kept.
+  params["pTipoGRCSCHeck"] = "1";
+  lines = Run(params).Of(16);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["C2"], "5,00");
+
+  params["pTipoGRCSCHeck"] = "1;x";
+  run = Run(params);
+  EXPECT_TRUE(run.failed);
+  EXPECT_THAT(run.error, ::testing::HasSubstr("1;x"));
+  EXPECT_EQ(run.liveDatasetsAfter, 0);
+}
+
+}  // namespace
+}  // namespace ctps::test

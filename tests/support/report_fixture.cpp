@@ -1,0 +1,157 @@
+#include "support/report_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/data/Nutildb.h"
+#include "host/data/sql_repository.h"
+#include "host/data/sqlite_backend.h"
+#include "host/report/base_dll.h"
+#include "host/report/report_builder.h"
+#include "host/report/report_definition.h"
+#include "host/sysutils/sysutils.h"
+#include "plugin/nrwBaseDllReg.h"
+
+namespace ctps::test {
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+const nrw::report::ReportDefinition& ReportFixture::ShippedDefinition() {
+  static const nrw::report::ReportDefinition definition =
+      nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  return definition;
+}
+
+double ReportFixture::BodyHeight(const nrw::report::ReportDefinition& definition) {
+  const auto& layout = definition.layout;
+  double body = layout.page.heightMm - layout.page.marginTopMm - layout.page.marginBottomMm;
+  if (layout.hasPageHeader) body -= layout.pageHeader.heightMm;
+  if (layout.hasPageFooter) body -= layout.pageFooter.heightMm;
+  return body;
+}
+
+std::vector<int> RunResult::Numbers() const {
+  std::vector<int> numbers;
+  for (const auto& band : bands) numbers.push_back(band.number);
+  return numbers;
+}
+
+std::vector<RecordedBand> RunResult::Of(int number) const {
+  std::vector<RecordedBand> out;
+  for (const auto& band : bands)
+    if (band.number == number) out.push_back(band);
+  return out;
+}
+
+std::vector<int> RunResult::NumbersBetween(int from, int to) const {
+  std::vector<int> out;
+  bool inside = false;
+  for (const auto& band : bands) {
+    if (!inside) {
+      inside = band.number == from;
+      continue;
+    }
+    if (band.number == to) break;
+    out.push_back(band.number);
+  }
+  return out;
+}
+
+void ReportFixture::SetUp() {
+  db_ = nrw::data::OpenSqlite(":memory:");
+  db_->ExecuteDirect(ReadFile(CTPS_DEMO_SCHEMA));
+  Nutildb::SetDefaultConnection(db_.get());
+  nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+  Exec("INSERT INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (1, 'Empresa de Teste Ltda');");
+}
+
+void ReportFixture::TearDown() {
+  Nutildb::SetDefaultConnection(nullptr);
+  nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+  db_.reset();
+  if (!overlayDir_.empty()) std::filesystem::remove_all(overlayDir_);
+  overlayDir_.clear();
+}
+
+void ReportFixture::Exec(const std::string& sql) { db_->ExecuteDirect(sql); }
+
+void ReportFixture::OverrideQuery(const std::string& name, const std::string& text) {
+  if (overlayDir_.empty()) {
+    overlayDir_ = (std::filesystem::temp_directory_path() /
+                   ("ctps-sql-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                      .string();
+    std::filesystem::create_directories(overlayDir_);
+  }
+  std::ofstream(overlayDir_ + "/" + name + ".sql") << text;
+  nrw::data::SetRepository(
+      nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), overlayDir_}));
+}
+
+void ReportFixture::AddContract(int company, int contract, const std::string& admission,
+                                const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> columns = {
+      {"CodigoEmpresa", std::to_string(company)},
+      {"CodigoFuncContr", std::to_string(contract)},
+      {"NomeFunc", "'Funcionário " + std::to_string(contract) + "'"},
+      {"DataAdm", "'" + admission + "'"},
+      {"FormaCalculo", "1"},
+      {"REGISTROINFORMAT", "2"},
+      {"LIVROREG", "'L" + std::to_string(contract) + "'"},
+      {"FOLHALIVROREG", "'" + std::to_string(contract * 10) + "'"},
+      {"FICHAREG", "'F" + std::to_string(contract) + "'"},
+      {"CodigoConselho", "0"},
+  };
+  for (const auto& [name, value] : extra) columns[name] = value;
+  std::string names, values;
+  for (const auto& [name, value] : columns) {
+    names += (names.empty() ? "" : ", ") + name;
+    values += (values.empty() ? "" : ", ") + value;
+  }
+  Exec("INSERT OR IGNORE INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (" + std::to_string(company) +
+       ", 'Empresa " + std::to_string(company) + "');");
+  Exec("INSERT INTO FuncContrato (" + names + ") VALUES (" + values + ");");
+}
+
+RunResult ReportFixture::Run(const Params& params, const std::vector<std::string>& removed, int cancelAt) {
+  RunResult result;
+  RecordingSink sink;
+  {
+    std::vector<std::pair<std::string, std::string>> set(params.begin(), params.end());
+    std::unique_ptr<TnrwReport> report;
+    try {
+      nrw::report::ReportDefinition definition = ShippedDefinition();
+      if (adjustDefinition) adjustDefinition(definition);
+      report = nrw::report::BuildReport(definition, set, removed, sink);
+      if (cancelAt > 0)
+        report->SetCancelProbe([&sink, cancelAt] { return static_cast<int>(sink.progress.size()) >= cancelAt; });
+      Imprimir(report.get());
+      report->Finish(nrw::report::RunEnd::Completed, "");
+    } catch (const Exception& e) {
+      result.failed = true;
+      result.error = e.Message();
+      if (report) report->Finish(nrw::report::RunEnd::Error, e.Message());
+    }
+  }
+  result.bands = std::move(sink.bands);
+  result.progress = std::move(sink.progress);
+  result.pageEnds = sink.pageEnds;
+  result.liveDatasetsAfter = TDataSet::LiveCount();
+  result.liveInstancesAfter = TnrwBaseDll::LiveCount();
+  return result;
+}
+
+}  // namespace ctps::test

@@ -1,0 +1,73 @@
+// The plug-in's test fixture: an SQLite database in memory with the host's
+// schema, a report built from the shipped definition over it, and a run of
+// the plug-in through Imprimir, recorded band by band.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/data/backend.h"
+#include "host/report/report_definition.h"
+#include "support/recording_sink.h"
+
+namespace ctps::test {
+
+struct RunResult {
+  std::vector<RecordedBand> bands;
+  std::vector<std::pair<int, int>> progress;
+  int pageEnds = 0;
+  bool failed = false;
+  std::string error;          // the Exception's message when the run failed
+  int liveDatasetsAfter = 0;  // datasets alive once the run is over
+  int liveInstancesAfter = 0;
+
+  // The band numbers in printing order.
+  std::vector<int> Numbers() const;
+  // The bands of one number, in printing order.
+  std::vector<RecordedBand> Of(int number) const;
+  // The bands printed between the first band `from` and the next band `to`.
+  std::vector<int> NumbersBetween(int from, int to) const;
+};
+
+using Params = std::map<std::string, std::string>;
+
+class ReportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs SQL against the fixture database (several statements allowed).
+  void Exec(const std::string& sql);
+  // Lays a stored query of the test's own over the shipped repository.
+  void OverrideQuery(const std::string& name, const std::string& text);
+  // A contract with plausible defaults; `extra` sets further columns
+  // ("DataDem" -> "'2020-05-31'", values are SQL literals).
+  void AddContract(int company, int contract, const std::string& admission,
+                   const std::map<std::string, std::string>& extra = {});
+
+  // Runs the report with the definition's defaults, then `params`, without
+  // the parameters named in `removed`. `cancelAt`: the progress call with
+  // that count asks to cancel (0: never).
+  RunResult Run(const Params& params, const std::vector<std::string>& removed = {}, int cancelAt = 0);
+
+  nrw::data::Connection& Db() { return *db_; }
+  // The shipped definition, as the runs use it.
+  static const nrw::report::ReportDefinition& ShippedDefinition();
+  // The height of the page body of a definition: what bands share between
+  // the page header and footer.
+  static double BodyHeight(const nrw::report::ReportDefinition& definition);
+
+  // When set, the runs use the shipped definition as this changes it.
+  std::function<void(nrw::report::ReportDefinition&)> adjustDefinition;
+
+ private:
+  std::unique_ptr<nrw::data::Connection> db_;
+  std::string overlayDir_;
+};
+
+}  // namespace ctps::test
