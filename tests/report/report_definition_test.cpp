@@ -1,0 +1,148 @@
+// Report definitions: the shipped one, what a small one becomes, and the
+// exact message for each kind of broken input.
+#include "host/report/report_definition.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::report {
+namespace {
+
+std::string ErrorOf(const std::string& json) {
+  try {
+    ParseReportDefinition(json, "teste.json");
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
+  const ReportDefinition def = ParseReportDefinition(R"({
+    "title": "T", "mainQuery": "Q01",
+    "page": {"heightMm": 200, "marginTopMm": 5},
+    "parameters": [{"name": "pData", "kind": "date", "default": "01/01/2020", "caption": "Data"},
+                   {"name": "pHoje", "kind": "date", "defaultToday": true},
+                   {"name": "pN", "kind": "integer"}, {"name": "pT"}],
+    "pageHeader": {"heightMm": 8, "cells": [{"kind": "pageNumber", "prefix": "Página "}]},
+    "bands": [{"number": 9, "name": "cabeçalho", "heightMm": 6.5, "lineBelow": true, "cells": [
+      {"kind": "text", "value": "Nome", "xMm": 1, "yMm": 2, "widthMm": 30, "heightMm": 4, "align": "right",
+       "bold": true, "fontSizePt": 11, "box": true},
+      {"kind": "field", "value": "NomeFunc"}, {"kind": "parameter", "value": "C1", "prefix": "> "}]}]
+  })", "t.json");
+  EXPECT_EQ(def.title, "T");
+  EXPECT_EQ(def.mainQuery, "Q01");
+  EXPECT_EQ(def.layout.page.heightMm, 200);
+  EXPECT_EQ(def.layout.page.marginTopMm, 5);
+  EXPECT_EQ(def.layout.page.marginBottomMm, 12) << "unset members keep the A4 defaults";
+  ASSERT_EQ(def.params.size(), 4u);
+  EXPECT_EQ(def.params[0].kind, TnpqParamKind::Date);
+  EXPECT_EQ(def.params[0].defaultValue, "01/01/2020");
+  EXPECT_TRUE(def.params[1].defaultToday);
+  EXPECT_EQ(def.params[2].kind, TnpqParamKind::Integer);
+  EXPECT_EQ(def.params[3].kind, TnpqParamKind::Text);
+  EXPECT_TRUE(def.layout.hasPageHeader);
+  EXPECT_FALSE(def.layout.hasPageFooter);
+  EXPECT_EQ(def.layout.pageHeader.cells.at(0).source, CellSource::PageNumber);
+  const BandDef* band = def.layout.Find(9);
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->heightMm, 6.5);
+  EXPECT_TRUE(band->lineBelow);
+  ASSERT_EQ(band->cells.size(), 3u);
+  const CellDef& text = band->cells[0];
+  EXPECT_EQ(text.source, CellSource::Text);
+  EXPECT_EQ(text.value, "Nome");
+  EXPECT_EQ(text.xMm, 1);
+  EXPECT_EQ(text.yMm, 2);
+  EXPECT_EQ(text.widthMm, 30);
+  EXPECT_EQ(text.heightMm, 4);
+  EXPECT_EQ(text.align, Align::Right);
+  EXPECT_TRUE(text.bold);
+  EXPECT_EQ(text.fontSizePt, 11);
+  EXPECT_TRUE(text.box);
+  EXPECT_EQ(band->cells[1].source, CellSource::Field);
+  EXPECT_EQ(band->cells[2].prefix, "> ");
+  EXPECT_EQ(def.layout.Find(10), nullptr);
+}
+
+TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"bands": [)", nullptr},  // not JSON: the parser's detail follows
+      {R"([1, 2])", "teste.json: esperado um objeto."},
+      {R"({})", "teste.json: falta a lista \"bands\"."},
+      {R"({"bands": {}})", "teste.json: bands: esperada uma lista."},
+      {R"({"bands": [{"heightMm": 5}]})", "teste.json: bands[0]: banda sem \"number\"."},
+      {R"({"bands": [{"number": "8", "heightMm": 5}]})", "teste.json: bands[0].number: esperado um número inteiro."},
+      {R"({"bands": [{"number": 8}]})", "teste.json: bands[0]: banda sem \"heightMm\"."},
+      {R"({"bands": [{"number": 8, "heightMm": -1}]})", "teste.json: bands[0].heightMm: não pode ser negativo."},
+      {R"({"bands": [{"number": 8, "heigth": 5}]})", "teste.json: bands[0]: chave desconhecida \"heigth\"."},
+      {R"({"bands": [{"number": 8, "heightMm": 5}, {"number": 8, "heightMm": 5}]})",
+       "teste.json: bands[1]: a banda 8 já foi definida."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"value": "x"}]}]})",
+       "teste.json: bands[0].cells[0]: falta \"kind\"."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "image"}]}]})",
+       "teste.json: bands[0].cells[0].kind: tipo de célula desconhecido \"image\"."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "parameter"}]}]})",
+       "teste.json: bands[0].cells[0]: a célula \"parameter\" precisa de \"value\" com o nome."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "align": "justify"}]}]})",
+       "teste.json: bands[0].cells[0].align: alinhamento desconhecido \"justify\" (left, center ou right)."},
+      {R"({"pageHeader": {"number": 1, "heightMm": 5}, "bands": []})",
+       "teste.json: pageHeader.number: cabeçalho e rodapé de página não têm número."},
+      {R"({"page": {"heightMm": 30}, "pageHeader": {"heightMm": 6}, "bands": []})",
+       "teste.json: page: margens, cabeçalho e rodapé de página não deixam altura útil."},
+      {R"({"parameters": [{"name": "pA"}, {"name": "PA"}], "bands": []})",
+       "teste.json: parameters[1]: o parâmetro \"PA\" já foi declarado."},
+      {R"({"parameters": [{"name": "pA", "kind": "money"}], "bands": []})",
+       "teste.json: parameters[0].kind: tipo de parâmetro desconhecido \"money\" (text, integer ou date)."},
+      {R"({"parameters": [{"name": "pA", "defaultToday": true}], "bands": []})",
+       "teste.json: parameters[0].defaultToday: só vale para parâmetros \"date\"."},
+      {R"({"parameters": [{"kind": "text"}], "bands": []})", "teste.json: parameters[0]: parâmetro sem \"name\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const std::string message = ErrorOf(c.json);
+    if (c.message == nullptr)
+      EXPECT_EQ(message.rfind("teste.json: não é JSON válido (", 0), 0u) << message;
+    else
+      EXPECT_EQ(message, c.message);
+  }
+  const std::string longName(TnpqPowerParam::MaxNameLength + 1, 'p');
+  EXPECT_EQ(ErrorOf(R"({"parameters": [{"name": ")" + longName + R"("}], "bands": []})"),
+            "teste.json: parameters[0].name: nome com mais de 128 caracteres.");
+}
+
+TEST(ReportDefinition, LoadNamesAFileItCannotRead) {
+  const std::string path = (std::filesystem::temp_directory_path() / "ctps-no-such-definition.json").string();
+  try {
+    LoadReportDefinition(path);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Não foi possível ler a definição de relatório '" + path + "'.");
+  }
+}
+
+TEST(ReportDefinition, TheShippedDefinitionHasTheReportsParametersAndBands) {
+  const ReportDefinition def = LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  EXPECT_EQ(def.mainQuery, "ContratosCTPS01");
+  std::string names;
+  for (const ParamDef& p : def.params) names += p.name + "=" + (p.defaultToday ? "<hoje>" : p.defaultValue) + ";";
+  EXPECT_EQ(names,
+            "pDataInicial=;pDataFinal=;pDataEmissao=<hoje>;pTipoCons= ;pTipoGRCSCHeck=;pNumeroCopias=1;"
+            "pRelatorioProfessor=S;pCodigoEmpresa=;pCodigoGrupoProc=0;pCodigoFuncContr=;");
+  for (int band = 8; band <= 35; ++band) {
+    SCOPED_TRACE(band);
+    EXPECT_EQ(def.layout.Find(band) != nullptr, band != 31);
+  }
+}
+
+}  // namespace
+}  // namespace nrw::report
