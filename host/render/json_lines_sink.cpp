@@ -1,0 +1,122 @@
+#include "host/render/json_lines_sink.h"
+
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::render {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one
+// (overlong forms, surrogates and values past U+10FFFF are not).
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return length;
+}
+
+void AppendInt(std::string& out, int64_t value) { out += std::to_string(value); }
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) {
+        out += kReplacement;
+        ++i;
+      } else {
+        out.append(text, i, length);
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
+}
+
+JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {}
+
+void JsonLinesSink::Band(const report::PrintedBand& band) {
+  if (band.pageHeaderOrFooter) return;
+  const auto& names = report::OutputParameterNames();
+  line_.clear();
+  line_ += "{\"band\": ";
+  AppendInt(line_, band.number);
+  line_ += ", \"page\": ";
+  AppendInt(line_, band.page);
+  line_ += ", \"values\": {";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) line_ += ", ";
+    line_ += '"';
+    line_ += names[i];
+    line_ += "\": \"";
+    if (i < band.outputValues.size()) AppendJsonString(line_, band.outputValues[i]);
+    line_ += '"';
+  }
+  line_ += "}}\n";
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
+void JsonLinesSink::EndPage(int page, int) { out_ << "{\"pageEnd\": " << page << "}\n"; }
+
+void JsonLinesSink::Progress(int done, int total) {
+  out_ << "{\"progress\": [" << done << ", " << total << "]}\n";
+}
+
+void JsonLinesSink::EndDocument(report::RunEnd end, const std::string& message) {
+  switch (end) {
+    case report::RunEnd::Completed: out_ << "{\"end\": \"completed\"}\n"; break;
+    case report::RunEnd::Cancelled: out_ << "{\"end\": \"cancelled\"}\n"; break;
+    case report::RunEnd::Error: {
+      std::string text = "{\"end\": \"error\", \"message\": \"";
+      AppendJsonString(text, message);
+      text += "\"}\n";
+      out_ << text;
+      break;
+    }
+  }
+  out_.flush();
+  if (!out_) throw Exception("Falha ao gravar a saída do relatório.");
+}
+
+}  // namespace nrw::render

@@ -1,0 +1,42 @@
+// JsonLinesSink: the report as JSON lines, one object per printed band, page
+// end and progress call, then one last line telling how the run ended.
+// Checks and tools read this format, so it stays exactly as written here:
+//   {"band": N, "page": P, "values": {"C1": "...", ..., "RMatricula": "..."}}
+//   {"pageEnd": P}
+//   {"progress": [done, total]}
+//   {"end": "completed"} | {"end": "cancelled"} | {"end": "error", "message": "..."}
+// "values" holds the twelve output parameters in their fixed order; page
+// headers and footers are not written.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "host/report/band_sink.h"
+
+namespace nrw::render {
+
+class JsonLinesSink : public report::BandSink {
+ public:
+  // Writes to out, which must outlive the sink. Lines go through the
+  // stream's own buffer; the sink flushes only at the end of the document.
+  explicit JsonLinesSink(std::ostream& out);
+
+  void Band(const report::PrintedBand& band) override;
+  void EndPage(int page, int physicalPage) override;
+  void Progress(int done, int total) override;
+  // Throws Exception when the stream failed at any point of the run.
+  void EndDocument(report::RunEnd end, const std::string& message) override;
+
+ private:
+  std::ostream& out_;
+  std::string line_;  // reused for every line
+};
+
+// Appends text as the body of a JSON string: quotes, backslashes and
+// control characters escaped, bytes that are not UTF-8 replaced by U+FFFD
+// (a JSON reader refuses them, and database text is where they come from).
+void AppendJsonString(std::string& out, std::string_view text);
+
+}  // namespace nrw::render

@@ -1,0 +1,98 @@
+// The plain-text output: cells on a grid of character columns, one line per
+// row of cells, rules for lines below bands and for page ends.
+#include "host/render/text_sink.h"
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace nrw::render {
+namespace {
+
+report::CellDef Cell(double x, double width, report::Align align = report::Align::Left, double y = 0) {
+  report::CellDef cell;
+  cell.source = report::CellSource::Parameter;
+  cell.xMm = x;
+  cell.yMm = y;
+  cell.widthMm = width;
+  cell.align = align;
+  return cell;
+}
+
+// A page 20 columns wide: 40 mm of printable width.
+report::PageDef NarrowPage() {
+  report::PageDef page;
+  page.widthMm = 60;
+  page.marginLeftMm = 10;
+  page.marginRightMm = 10;
+  return page;
+}
+
+std::string Print(const report::BandDef& band, std::vector<std::string> texts) {
+  std::ostringstream out;
+  TextSink sink(out);
+  sink.BeginDocument(NarrowPage());
+  report::PrintedBand printed;
+  printed.band = &band;
+  printed.cellTexts = std::move(texts);
+  sink.Band(printed);
+  return out.str();
+}
+
+TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
+  report::BandDef band;
+  band.cells = {Cell(0, 10), Cell(10, 10, report::Align::Right), Cell(20, 10, report::Align::Center),
+                Cell(30, 0, report::Align::Right)};
+  struct Case {
+    std::vector<std::string> texts;
+    std::string line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"ab", "cd", "ef", "gh"}, "ab      cd ef     gh\n",
+       "each cell in its 5 columns (centred: one blank before, two after); the last runs to the margin"},
+      {{"abcdefgh", "", "", ""}, "abcde\n", "a text cut at its cell's width, trailing blanks dropped"},
+      {{"Férias", "ção", "", ""}, "Féria  ção\n", "widths count characters, not bytes"},
+      {{"a\nb", "", "", ""}, "a b\n", "a line break inside a cell is a blank"},
+      {{"", "", "", ""}, "\n", "an empty row still takes its line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Print(band, c.texts), c.line);
+  }
+}
+
+TEST(TextSink, WritesOneLinePerRowOfCellsAndARuleBelowWhenAsked) {
+  report::BandDef band;
+  band.cells = {Cell(0, 20, report::Align::Left, 5), Cell(0, 20, report::Align::Left, 0)};
+  band.lineBelow = true;
+  EXPECT_EQ(Print(band, {"segunda", "primeira"}), "primeira\nsegunda\n--------------------\n");
+  report::BandDef empty;
+  empty.lineBelow = true;
+  EXPECT_EQ(Print(empty, {}), "--------------------\n") << "a band without cells prints only its rule";
+}
+
+TEST(TextSink, EndsPagesWithARuleAndSaysWhenARunDidNotComplete) {
+  struct Case {
+    report::RunEnd end;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {report::RunEnd::Completed, ""},
+      {report::RunEnd::Cancelled, "*** Relatório cancelado pelo usuário.\n"},
+      {report::RunEnd::Error, "*** Erro: falhou\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    TextSink sink(out);
+    sink.BeginDocument(NarrowPage());
+    sink.Progress(1, 1);
+    sink.EndPage(1, 1);
+    sink.EndDocument(c.end, "falhou");
+    EXPECT_EQ(out.str(), "====================\n\n" + c.tail);
+  }
+}
+
+}  // namespace
+}  // namespace nrw::render
