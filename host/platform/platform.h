@@ -1,0 +1,102 @@
+// What the host binds to the operating system: Ctrl-C, the terminal, the
+// progress bar, output files written beside their target, and loading the
+// plug-in. Everything else of the host is plain C++.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace nrw::platform {
+
+// The first Ctrl-C (SIGINT) only sets the interrupt flag, which the run's
+// cancel probe reads after each contract, so the run stops cleanly and keeps
+// what it printed. A second Ctrl-C ends the process as usual, for a run
+// stuck where it never asks.
+void InstallInterruptHandler();
+bool InterruptRequested();
+void ClearInterrupt();
+
+// Whether the descriptor is a terminal (standard error is 2).
+bool IsTerminal(int fd);
+
+// The folder of the running program (from /proc/self/exe), without a
+// trailing slash. Raises Exception when it cannot be read.
+std::string ExecutableDir();
+
+// "  1234/5000 contratos  [#####...............]  24%  410,5/s  restam 00:09"
+// The rate and time left need some elapsed time; before that they are left
+// out. Pure, so the wording can be checked without a terminal.
+std::string FormatProgress(int done, int total, double elapsedSeconds);
+
+// A progress line on a terminal, redrawn in place. Disabled, it writes
+// nothing at all: the report output may be standard error's neighbour in a
+// pipe, and a log must not fill with carriage returns.
+class ProgressBar {
+ public:
+  ProgressBar(std::ostream& out, bool enabled);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Redraws at most ten times a second, and always for the last contract.
+  void Show(int done, int total);
+  // Ends the progress line, once, if one was drawn.
+  void Finish();
+
+ private:
+  std::ostream& out_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_;
+};
+
+// A file written under a temporary name in the target's folder and renamed
+// over the target only on Commit, so a failed run never leaves a partial
+// file (nor destroys an earlier one) at the target. Without Commit the
+// temporary file is removed.
+class OutputFile {
+ public:
+  // Raises Exception when the temporary file cannot be created.
+  explicit OutputFile(std::string target);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::ostream& Stream() { return stream_; }
+  const std::string& TempPath() const { return tempPath_; }
+  const std::string& Target() const { return target_; }
+  // Closes the file and renames it to the target. Raises Exception when
+  // writing or renaming failed (the temporary file is then removed).
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+
+  std::string target_;
+  std::string tempPath_;
+  std::ofstream stream_;
+  bool done_ = false;
+};
+
+// A shared library loaded with dlopen, unloaded when this object goes.
+class SharedLibrary {
+ public:
+  // Raises Exception with the loader's own message.
+  explicit SharedLibrary(const std::string& path);
+  ~SharedLibrary();
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  // The address of an exported symbol; Exception when it is missing.
+  void* Symbol(const char* name) const;
+
+ private:
+  std::string path_;
+  void* handle_;
+};
+
+}  // namespace nrw::platform
