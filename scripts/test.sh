@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh            the whole suite
-# Build folder: build/ (override with CTPS_BUILD_DIR).
+# Build folders: build/ (override with CTPS_BUILD_DIR) and build-asan/, the
+# same suite under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer (override with CTPS_ASAN_BUILD_DIR); any report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -9,6 +11,18 @@ ctps_install_packages
 
 build=${CTPS_BUILD_DIR:-$root/build}
 jobs=$(nproc)
+asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_SANITIZE=ON >/dev/null
+# Both folders build side by side; either failing fails the run.
+cmake --build "$build" -j "$jobs" & plain_pid=$!
+cmake --build "$asan" -j "$jobs" & asan_pid=$!
+build_status=0
+wait "$plain_pid" || build_status=1
+wait "$asan_pid" || build_status=1
+[ "$build_status" -eq 0 ]
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs"

@@ -58,7 +58,10 @@ void TextSink::Band(const report::PrintedBand& band) {
       const int start = std::clamp(ToColumns(cell.xMm), 0, columns_);
       const int width = cell.widthMm > 0 ? std::min(ToColumns(cell.widthMm), columns_ - start) : columns_ - start;
       if (width <= 0) continue;
-      auto chars = Characters(c < band.cellTexts.size() ? band.cellTexts[c] : std::string());
+      // A view of the band's own text: the views that Characters returns must
+      // outlive this statement.
+      const std::string_view text = c < band.cellTexts.size() ? std::string_view(band.cellTexts[c]) : std::string_view();
+      auto chars = Characters(text);
       if (chars.size() > static_cast<size_t>(width)) chars.resize(static_cast<size_t>(width));
       const int free = width - static_cast<int>(chars.size());
       int offset = 0;
