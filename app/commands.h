@@ -1,0 +1,37 @@
+// The subcommands of ctps-report. Each lives in its own file and registers
+// itself on the program's CLI11 app; main runs the one the user chose.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace ctps::cli {
+
+// Exit statuses of the program.
+inline constexpr int kExitOk = 0;         // done, or cancelled by the user
+inline constexpr int kExitRunError = 1;   // the run failed; its message is on standard error
+inline constexpr int kExitUsage = 2;      // bad command line
+
+// What a subcommand does once the command line parsed; returns the exit
+// status.
+using CommandBody = std::function<int()>;
+
+// Adds a subcommand; options go on the returned app. `body` runs when the
+// user chose this subcommand.
+CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& description, CommandBody body);
+// Runs the chosen subcommand's body; kExitUsage when none was chosen.
+int RunChosenCommand();
+
+// Prints "ctps-report: message" on standard error and gives kExitUsage.
+int UsageError(const std::string& message);
+
+void RegisterRunCommand(CLI::App& app);
+void RegisterVersionCommand(CLI::App& app);
+void RegisterDemoCommand(CLI::App& app);
+
+// The plug-in built beside this program.
+std::string DefaultPluginPath();
+
+}  // namespace ctps::cli

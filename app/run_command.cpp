@@ -1,0 +1,185 @@
+// ctps-report run: one run of the report over an SQLite database, printed
+// as JSON lines, text or a page format, to standard output or to a file.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/plugin_entry.h"
+#include "host/data/Nutildb.h"
+#include "host/data/sql_repository.h"
+#include "host/data/sqlite_backend.h"
+#include "host/platform/platform.h"
+#include "host/render/sink_factory.h"
+#include "host/report/report_builder.h"
+#include "host/report/report_definition.h"
+#include "host/sysutils/sysutils.h"
+
+namespace ctps::cli {
+
+namespace {
+
+struct RunOptions {
+  std::string db;
+  std::string sqlDir;
+  std::string report = std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json";
+  std::string plugin;
+  std::vector<std::string> params;
+  std::vector<std::string> noParams;
+  std::string format;
+  std::string out;
+  bool quiet = false;
+};
+
+// What the command line asked for, checked before anything is opened.
+struct RunPlan {
+  std::vector<std::pair<std::string, std::string>> params;
+  nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
+};
+
+std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
+  RunPlan plan;
+  for (const std::string& param : o.params) {
+    const size_t equals = param.find('=');
+    const std::string name = equals == std::string::npos ? "" : Trim(param.substr(0, equals));
+    if (name.empty()) {
+      problem = "--param espera NOME=VALOR, recebeu '" + param + "'.";
+      return std::nullopt;
+    }
+    plan.params.emplace_back(name, param.substr(equals + 1));
+  }
+  if (!o.format.empty()) {
+    plan.format = *nrw::render::FormatByName(o.format);  // CLI11 checked the name
+  } else if (!o.out.empty()) {
+    const auto byExtension = nrw::render::FormatByExtension(o.out);
+    if (!byExtension) {
+      problem = "não sei o formato de '" + o.out + "' pela extensão; use --format.";
+      return std::nullopt;
+    }
+    plan.format = *byExtension;
+  }
+  if (nrw::render::NeedsFile(plan.format) && o.out.empty()) {
+    problem = "o formato " + nrw::render::FormatName(plan.format) + " precisa de --out.";
+    return std::nullopt;
+  }
+  return plan;
+}
+
+bool Declares(const nrw::report::ReportDefinition& def, const RunPlan& plan, const std::string& name) {
+  for (const auto& param : def.params)
+    if (SameText(param.name, name)) return true;
+  for (const auto& [given, value] : plan.params)
+    if (SameText(given, name)) return true;
+  return false;
+}
+
+std::string MessageOf(const std::exception& e) {
+  const auto* exception = dynamic_cast<const Exception*>(&e);
+  return exception != nullptr ? exception->Message() : std::string(e.what());
+}
+
+// The default connection points at the run's database only while it runs.
+struct DefaultConnection {
+  explicit DefaultConnection(nrw::data::Connection* connection) { Nutildb::SetDefaultConnection(connection); }
+  ~DefaultConnection() { Nutildb::SetDefaultConnection(nullptr); }
+};
+
+int Run(const RunOptions& o) {
+  std::string problem;
+  const std::optional<RunPlan> plan = Plan(o, problem);
+  if (!plan) return UsageError(problem);
+
+  // Declared in the order they must outlive each other: the plug-in's code
+  // and the database outlast the report and its datasets.
+  std::unique_ptr<PluginEntry> plugin;
+  std::unique_ptr<nrw::data::Connection> db;
+  std::unique_ptr<nrw::platform::OutputFile> file;
+  std::unique_ptr<nrw::report::BandSink> sink;
+  std::unique_ptr<TnrwReport> report;
+  nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
+  bool inTransaction = false;
+  try {
+    const nrw::report::ReportDefinition def = nrw::report::LoadReportDefinition(o.report);
+    for (const std::string& name : o.noParams)
+      if (!Declares(def, *plan, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
+    if (!o.sqlDir.empty())
+      nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
+    plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
+    db = nrw::data::OpenSqlite(o.db);
+    const DefaultConnection connection(db.get());
+
+    if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
+    std::ostream& stream = file ? file->Stream() : std::cout;
+    sink = nrw::render::MakeSink(plan->format, {.stream = &stream, .path = file ? file->TempPath() : "", .title = def.title});
+
+    try {
+      // One read transaction: every query of the run sees one snapshot, and
+      // SQLite takes its read lock once instead of once per statement.
+      db->ExecuteDirect("BEGIN");
+      inTransaction = true;
+      report = nrw::report::BuildReport(def, plan->params, o.noParams, *sink);
+      bool cancelled = false;
+      report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
+      report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
+      nrw::platform::InstallInterruptHandler();
+      plugin->Imprimir(report.get());
+      db->ExecuteDirect("COMMIT");
+      inTransaction = false;
+      bar.Finish();
+      report->Finish(cancelled ? nrw::report::RunEnd::Cancelled : nrw::report::RunEnd::Completed, "");
+      if (file) file->Commit();
+      return kExitOk;
+    } catch (const std::exception& e) {
+      // The output says how it ended even on failure; the error that
+      // stopped the run is what the user must see, whatever this adds.
+      const std::string message = MessageOf(e);
+      try {
+        if (report)
+          report->Finish(nrw::report::RunEnd::Error, message);
+        else
+          sink->EndDocument(nrw::report::RunEnd::Error, message);
+      } catch (const std::exception&) {
+      }
+      throw;
+    }
+  } catch (const std::exception& e) {
+    bar.Finish();
+    if (inTransaction) {
+      try {
+        db->ExecuteDirect("ROLLBACK");
+      } catch (const std::exception&) {
+      }
+    }
+    std::cerr << MessageOf(e) << "\n";
+    return kExitRunError;
+  }
+}
+
+}  // namespace
+
+void RegisterRunCommand(CLI::App& app) {
+  auto o = std::make_shared<RunOptions>();
+  CLI::App* command = AddCommand(app, "run", "Imprime o relatório", [o] { return Run(*o); });
+  command->add_option("--db", o->db, "Banco SQLite a ler (aberto só para leitura)")->required();
+  command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host")
+      ->check(CLI::ExistingDirectory);
+  command->add_option("--report", o->report, "Definição do relatório (JSON)")->capture_default_str();
+  command->add_option("--plugin", o->plugin, "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so junto do programa)");
+  command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
+      ->type_name("NOME=VALOR")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command->add_option("--no-param", o->noParams, "Tira do relatório um parâmetro da definição")
+      ->type_name("NOME")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command->add_option("--format", o->format, "Formato da saída (padrão: pela extensão de --out, ou bands)")
+      ->check(CLI::IsMember({"bands", "text", "pdf", "html"}));
+  command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)");
+  command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
+}
+
+}  // namespace ctps::cli

@@ -1,0 +1,206 @@
+// The command-line host, run as a user runs it: the built program on a small
+// SQLite file made here, its output, its standard error and its exit status.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/data/sqlite_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CtpsReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ctps-app-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    db_ = (dir_ / "folha.db").string();
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
+    db->ExecuteDirect(
+        "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Empresa de Teste Ltda');"
+        "Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
+        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
+        " Values (1, 1, 'Ana', '2019-03-01', 1, 1, 'L1', '10', 'F1', 0),"
+        "        (1, 2, 'Bia', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Ctps(const std::vector<std::string>& args) const {
+    std::string command = Quote(std::string(CTPS_BINARY_DIR) + "/bin/ctps-report");
+    for (const auto& arg : args) command += " " + Quote(arg);
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadAll(out);
+    outcome.err = ReadAll(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+  Outcome Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"run", "--db", db_});
+    return Ctps(args);
+  }
+  // What the test folder holds besides the database.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "folha.db") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  std::string db_;
+};
+
+TEST_F(CtpsReport, RunPrintsEveryContractsCardAndEndsCompleted) {
+  const Outcome run = Run({"--param", "pDataInicial=01/01/2020", "--param", "pDataFinal=31/12/2020"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
+  const auto lines = run.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "{\"end\": \"completed\"}");
+  std::vector<std::string> headers;
+  for (const auto& line : lines)
+    if (line.rfind("{\"band\": 8,", 0) == 0) headers.push_back(line);
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_NE(headers[0].find("\"RMatricula\": \"Ficha F1\""), std::string::npos) << headers[0];
+  EXPECT_NE(headers[1].find("\"RMatricula\": \"Livro L2 - Folha 20\""), std::string::npos) << headers[1];
+  EXPECT_NE(run.out.find("{\"progress\": [2, 2]}\n"), std::string::npos);
+}
+
+TEST_F(CtpsReport, ParametersSelectAddAndRemove) {
+  const Outcome one = Run({"--param", "pCodigoFuncContr=2", "--param", "pExtra=x", "--no-param", "pRelatorioProfessor"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("Ficha F1"), std::string::npos) << "contract 1 was not selected";
+  EXPECT_NE(one.out.find("Livro L2"), std::string::npos);
+}
+
+TEST_F(CtpsReport, SqlDirLaysStoredQueriesOverTheShippedOnes) {
+  const fs::path sql = dir_ / "sql";
+  fs::create_directories(sql);
+  std::ofstream(sql / "ContratosCTPS01.sql")
+      << "Select * From FuncContrato FC Where 1 = 0 %s";
+  const Outcome run = Run({"--sql-dir", sql.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "{\"end\": \"completed\"}\n");
+}
+
+TEST_F(CtpsReport, TextFormatFromTheOutputsExtension) {
+  const fs::path target = dir_ / "cartoes.txt";
+  const Outcome run = Run({"--out", target.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  const std::string text = ReadAll(target);
+  EXPECT_NE(text.find("Atualização da CTPS"), std::string::npos);
+  EXPECT_NE(text.find("Ficha F1"), std::string::npos);
+  EXPECT_EQ(Leftovers(), (std::vector<std::string>{"cartoes.txt"})) << "no temporary file left";
+}
+
+TEST_F(CtpsReport, AFailedRunLeavesNothingAtTheTargetAndKeepsAnEarlierFile) {
+  const std::vector<std::string> failing = {"--param", "pDataInicial=01/01/2021", "--param", "pDataFinal=01/01/2020"};
+  const fs::path fresh = dir_ / "novo.jsonl";
+  std::vector<std::string> args = failing;
+  args.insert(args.end(), {"--out", fresh.string()});
+  Outcome run = Run(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Data Final não pode ser menor que a Data Inicial.\n") << "the message as the plug-in raised it";
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  const fs::path earlier = dir_ / "antigo.jsonl";
+  std::ofstream(earlier) << "anterior\n";
+  args = failing;
+  args.insert(args.end(), {"--out", earlier.string()});
+  run = Run(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadAll(earlier), "anterior\n");
+  EXPECT_EQ(Leftovers(), (std::vector<std::string>{"antigo.jsonl"}));
+}
+
+TEST_F(CtpsReport, AFailedRunToStandardOutputEndsWithTheError) {
+  const Outcome run = Run({"--param", "pDataInicial=01/01/2021", "--param", "pDataFinal=01/01/2020"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "{\"end\": \"error\", \"message\": \"Data Final não pode ser menor que a Data Inicial.\"}\n");
+}
+
+TEST_F(CtpsReport, ExitStatusTellsRunErrorsFromBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a part of standard error
+  };
+  const std::string missing = (dir_ / "nao-existe.db").string();
+  const Case cases[] = {
+      {{"run", "--db", missing}, 1, "nao-existe.db"},
+      {{"run", "--db", db_, "--plugin", (dir_ / "nao-existe.so").string()}, 1, "nao-existe.so"},
+      {{"run", "--db", db_, "--report", (dir_ / "nao-existe.json").string()}, 1, "nao-existe.json"},
+      {{"run", "--db", db_, "--param", "pTipoCons"}, 2, "NOME=VALOR"},
+      {{"run", "--db", db_, "--param", "=1"}, 2, "NOME=VALOR"},
+      {{"run", "--db", db_, "--no-param", "pNaoExiste"}, 2, "pNaoExiste"},
+      {{"run", "--db", db_, "--format", "xml"}, 2, "xml"},
+      {{"run", "--db", db_, "--out", (dir_ / "cartoes.doc").string()}, 2, "cartoes.doc"},
+      {{"run", "--db", db_, "--format", "pdf"}, 2, "--out"},
+      {{"run"}, 2, "--db"},
+      {{}, 2, "subcommand"},
+      {{"imprimir"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Outcome outcome = Ctps(c.args);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(missing)) << "a missing database is never created";
+}
+
+TEST_F(CtpsReport, VersionNamesTheHostAndThePlugin) {
+  const Outcome version = Ctps({"version"});
+  ASSERT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "nrwhost 1.0.0\nTxeloORAtualizaCart [versao: 1.1.4.0]\n");
+}
+
+}  // namespace
