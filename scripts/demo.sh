@@ -14,6 +14,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j "$(nproc)"
 
 out="$build/demo"
+# The report's format follows the file's extension. ctps-report does not
+# write PDF yet, so the demo prints text until it does; CTPS_DEMO_FORMAT=pdf
+# asks for the PDF.
+ext=${CTPS_DEMO_FORMAT:-txt}
 mkdir -p "$out"
 # The generator is deterministic, so making the database again costs a
 # second and never leaves a stale one behind.
@@ -21,5 +25,5 @@ mkdir -p "$out"
 "$build/bin/ctps-report" run --db "$out/demo.db" \
   --param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024 \
   --param pTipoCons=";1;2;3;4;5;6;7;8;9;11;" \
-  --out "$out/atualizacao_ctps.pdf"
-echo "Demo report: $out/atualizacao_ctps.pdf"
+  --quiet --out "$out/atualizacao_ctps.$ext"
+echo "Demo report: $out/atualizacao_ctps.$ext"
