@@ -21,9 +21,9 @@ struct QuerySource {
   std::string keyFieldNames;
 };
 
-QuerySource Resolve(const std::string& sql, bool usarRepositorio) {
+QuerySource Resolve(const std::string& sql, bool usarRepositorio, const std::string& dialect) {
   if (usarRepositorio && nrw::data::SqlRepository::IsQueryName(sql)) {
-    std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(sql);
+    std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(sql, dialect);
     if (!stored) throw Exception("Consulta '" + sql + "' não encontrada no repositório SQL.");
     return {stored->name, stored->text, stored->keyFieldNames};
   }
@@ -35,7 +35,7 @@ std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir,
                                   int maxRegistros, const std::string& indexFieldNames,
                                   nrw::data::Connection* conexao, bool manterPreparado) {
   nrw::data::Connection& connection = conexao ? *conexao : *DefaultConnection();
-  QuerySource source = Resolve(sql, usarRepositorio);
+  QuerySource source = Resolve(sql, usarRepositorio, connection.Dialect());
   const std::string keys = Trim(indexFieldNames).empty() ? source.keyFieldNames : indexFieldNames;
   auto provider = std::make_unique<SqlProvider>(
       connection, source.name, nrw::data::TranslateMacros(source.text, connection.Dialect()), keys,
@@ -108,7 +108,9 @@ TnClientDataSet& CDS(TDataSet* dataset) {
 void DestruirSQL(std::unique_ptr<TDataSet>& dataset) { dataset.reset(); }
 
 std::string PegarSQL(const std::string& name) {
-  std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(name);
+  // The text is run on the default connection, so it is that dialect's.
+  const std::string dialect = defaultConnection ? defaultConnection->Dialect() : "";
+  std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(name, dialect);
   if (!stored) throw Exception("Consulta '" + name + "' não encontrada no repositório SQL.");
   return stored->text;
 }

@@ -77,7 +77,8 @@ TnClientDataSet& CDS(TDataSet* dataset);
 // variable is accepted.
 void DestruirSQL(std::unique_ptr<TDataSet>& dataset);
 
-// The stored text of a query of the SQL repository (without its key line).
+// The stored text of a query of the SQL repository (without its key line), in
+// the default connection's dialect when one is set (sql_repository.h).
 // Raises Exception "Consulta 'X' não encontrada no repositório SQL." when absent.
 std::string PegarSQL(const std::string& name);
 

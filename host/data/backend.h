@@ -1,6 +1,7 @@
 // The one small interface every SQL backend offers the data services:
 // prepare a statement, bind values to its parameters, step through typed
-// rows. SQLite (sqlite_backend.h) is the embedded default.
+// rows. SQLite (sqlite_backend.h) is the embedded default; PostgreSQL
+// (postgres_backend.h) runs on a server.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,9 @@ class Statement {
   // (read locks included); Execute starts afresh anyway.
   virtual void Reset() {}
 
+  // The columns (PostgreSQL: known once the statement is on the server; asked
+  // for before the first Execute, they prepare it there for the values bound
+  // so far, so callers read them after it).
   virtual int ColumnCount() const = 0;
   virtual const std::string& ColumnName(int column) const = 0;
   // The type the backend declares for the column (SQLite: the declared type

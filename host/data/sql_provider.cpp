@@ -8,12 +8,7 @@ SqlProvider::SqlProvider(Connection& connection, std::string name, std::string s
                          std::string keyFieldNames, int maxRows, bool keepPrepared)
     : connection_(connection), name_(std::move(name)), sql_(std::move(sql)),
       keyFieldNames_(std::move(keyFieldNames)), maxRows_(maxRows), keepPrepared_(keepPrepared) {
-  Statement& statement = Prepared();
-  for (int c = 0; c < statement.ColumnCount(); ++c) {
-    const TFieldType declared = statement.DeclaredType(c);
-    columns_.push_back({statement.ColumnName(c), declared, declared});
-  }
-  bound_.resize(statement.ParameterNames().size());
+  bound_.resize(Prepared().ParameterNames().size());
 }
 
 SqlProvider::~SqlProvider() = default;
@@ -55,6 +50,15 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
   std::vector<TRow> rows;
   statement.Execute();
+  if (!described_) {
+    // Read once the statement has run with values: a server types the
+    // parameters from them, and a column may take its type from one.
+    for (int c = 0; c < statement.ColumnCount(); ++c) {
+      const TFieldType declared = statement.DeclaredType(c);
+      columns_.push_back({statement.ColumnName(c), declared, declared});
+    }
+    described_ = true;
+  }
   const int columnCount = static_cast<int>(columns_.size());
   while (maxRows_ < 0 || static_cast<int>(rows.size()) < maxRows_) {
     if (!statement.Step()) break;

@@ -49,7 +49,8 @@ class SqlProvider : public TObject {
   int maxRows_;
   bool keepPrepared_;
   std::unique_ptr<Statement> statement_;
-  std::vector<ResultColumn> columns_;
+  std::vector<ResultColumn> columns_;  // known from the first fill on
+  bool described_ = false;
   std::vector<Variant> bound_;  // kept for a statement prepared again
 };
 

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 struct SqlRepository::Cache {
   bool listed = false;
   std::map<std::string, fs::path> files;                      // upper-case name -> winning file
-  std::map<std::string, std::optional<StoredQuery>> queries;  // upper-case name -> what Find gave
+  std::map<std::string, fs::path> pgFiles;                    // upper-case name -> its NAME.pg.sql
+  std::map<std::string, std::optional<StoredQuery>> queries;  // upper-case name (+ ".PG") -> what Find gave
 };
 
 SqlRepository::SqlRepository(std::vector<std::string> folders)
@@ -34,37 +35,56 @@ bool SqlRepository::IsQueryName(const std::string& text) {
   return true;
 }
 
-std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const {
+std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const { return Find(name, ""); }
+
+std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const std::string& dialect) const {
   if (!IsQueryName(name)) return std::nullopt;
   Cache& cache = *cache_;
+  const bool postgres = dialect == "postgresql";
   const std::string key = UpperCase(name);
-  if (const auto hit = cache.queries.find(key); hit != cache.queries.end()) return hit->second;
+  const std::string cacheKey = postgres ? key + ".PG" : key;
+  if (const auto hit = cache.queries.find(cacheKey); hit != cache.queries.end()) return hit->second;
 
   if (!cache.listed) {
     // Listing in folder order lets a later folder's file replace the
     // shipped one of the same name.
     for (const std::string& folder : folders_) {
+      std::map<std::string, fs::path> plain, pg;
       std::error_code ec;
       for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& file = it->path();
         if (file.extension() != ".sql" || !it->is_regular_file(ec)) continue;
-        const std::string stem = file.stem().string();
-        if (IsQueryName(stem)) cache.files[UpperCase(stem)] = file;
+        const fs::path stem = file.stem();
+        if (SameText(stem.extension().string(), ".pg")) {
+          const std::string base = stem.stem().string();
+          if (IsQueryName(base)) pg[UpperCase(base)] = file;
+        } else if (IsQueryName(stem.string())) {
+          plain[UpperCase(stem.string())] = file;
+        }
       }
+      for (auto& [upper, file] : plain) {
+        cache.files[upper] = file;
+        cache.pgFiles.erase(upper);
+      }
+      for (auto& [upper, file] : pg) cache.pgFiles[upper] = file;
     }
     cache.listed = true;
   }
 
   std::optional<StoredQuery> query;
-  if (const auto file = cache.files.find(key); file != cache.files.end()) {
-    std::ifstream in(file->second, std::ios::binary);
+  const auto file = cache.files.find(key);
+  if (file != cache.files.end()) {
+    const auto variant = postgres ? cache.pgFiles.find(key) : cache.pgFiles.end();
+    const fs::path& path = variant != cache.pgFiles.end() ? variant->second : file->second;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in.good() && !in.eof())
-      throw Exception("Não foi possível ler a consulta '" + name + "' em '" + file->second.string() + "'.");
+      throw Exception("Não foi possível ler a consulta '" + name + "' em '" + path.string() + "'.");
+    // The query keeps the name of NAME.sql, so errors name it as callers do.
     query = ParseStoredQuery(file->second.stem().string(), text.str());
   }
-  cache.queries[key] = query;
+  cache.queries[cacheKey] = query;
   return query;
 }
 

@@ -1,5 +1,6 @@
 // The stored-query repository: one NAME.sql file per query in a folder, with
-// further folders laid over it (a file there wins).
+// further folders laid over it (a file there wins). Where PostgreSQL truly
+// needs a text of its own, NAME.pg.sql beside NAME.sql holds it.
 #pragma once
 
 #include <map>
@@ -30,6 +31,11 @@ class SqlRepository {
   // The query of that name (file NAME.sql, the name matched without regard
   // to case), or nothing. Raises Exception when the file cannot be read.
   std::optional<StoredQuery> Find(const std::string& name) const;
+  // The same for a dialect of Connection::Dialect(): on "postgresql" a
+  // NAME.pg.sql wins over NAME.sql, unless a later folder gives a NAME.sql
+  // of its own without one (the variant was written for the text it
+  // replaces).
+  std::optional<StoredQuery> Find(const std::string& name, const std::string& dialect) const;
   const std::vector<std::string>& Folders() const { return folders_; }
 
  private:

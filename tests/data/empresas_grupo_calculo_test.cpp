@@ -6,10 +6,9 @@
 
 namespace {
 
-class CompanyGroups : public MemoryDatabase {
+class CompanyGroups : public AnyDatabase {
  protected:
-  void SetUp() override {
-    MemoryDatabase::SetUp();
+  void Populate() override {
     Exec("Create Table GrupoCalculoEmpresa (CodigoGrupoCalculo Integer, CodigoEmpresa Integer)");
     Exec("Insert Into GrupoCalculoEmpresa Values (5, 7), (5, 1), (5, 3), (6, 2)");
     Exec("Create Table Empresa (CodigoEmpresa Integer)");
@@ -26,7 +25,7 @@ class CompanyGroups : public MemoryDatabase {
   }
 };
 
-TEST_F(CompanyGroups, ListsTheGroupNarrowedByTheGivenCompanies) {
+TEST_P(CompanyGroups, ListsTheGroupNarrowedByTheGivenCompanies) {
   struct Case {
     int group;
     const char* companies;
@@ -51,8 +50,10 @@ TEST_F(CompanyGroups, ListsTheGroupNarrowedByTheGivenCompanies) {
   EXPECT_EQ(Selected(Nutildb::EmpresasGrupoCalculo(5, "", true)), "1,3,7");
 }
 
-TEST_F(CompanyGroups, ABadCompaniesTextIsRefusedForAGroupToo) {
+TEST_P(CompanyGroups, ABadCompaniesTextIsRefusedForAGroupToo) {
   EXPECT_EXCEPTION_MESSAGE(Nutildb::EmpresasGrupoCalculo(5, "1) or (1=1", true), "Intervalo inválido: '1) or (1=1'");
 }
+
+CTPS_ON_EVERY_DATABASE(CompanyGroups);
 
 }  // namespace

@@ -8,10 +8,9 @@ namespace {
 using nrw::data::StatementLogEntry;
 
 // Contracts of two companies with a few salary rows each.
-class Salaries : public MemoryDatabase {
+class Salaries : public AnyDatabase {
  protected:
-  void SetUp() override {
-    MemoryDatabase::SetUp();
+  void Populate() override {
     Exec("Create Table FuncSalario (CodigoEmpresa Integer, CodigoFuncContr Integer, DataInicial Date,"
          " Valor Numeric(18,2))");
     Exec("Insert Into FuncSalario Values (1, 10, '2020-03-01', 1000), (1, 10, '2020-01-01', 900.5),"
@@ -42,7 +41,7 @@ class Salaries : public MemoryDatabase {
   TParams params_;
 };
 
-TEST_F(Salaries, RefreshRunsTheSameStatementIntoTheSameDataset) {
+TEST_P(Salaries, RefreshRunsTheSameStatementIntoTheSameDataset) {
   auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
   TDataSet* const first = ds.get();
   const int64_t prepared = Db().PrepareCount();
@@ -67,7 +66,7 @@ TEST_F(Salaries, RefreshRunsTheSameStatementIntoTheSameDataset) {
   Nutildb::DestruirSQL(ds);
 }
 
-TEST_F(Salaries, WithoutKeepingThePreparedStatementARefreshPreparesAgain) {
+TEST_P(Salaries, WithoutKeepingThePreparedStatementARefreshPreparesAgain) {
   auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "", nullptr, false);
   const int64_t prepared = Db().PrepareCount();
   Nutildb::RefreshSQL(ds.get(), &Contract(2, 10), true);
@@ -75,7 +74,7 @@ TEST_F(Salaries, WithoutKeepingThePreparedStatementARefreshPreparesAgain) {
   EXPECT_EQ(ds->RecordCount(), 3);
 }
 
-TEST_F(Salaries, ParametersMatchByNameAndMissingOnesAreNamed) {
+TEST_P(Salaries, ParametersMatchByNameAndMissingOnesAreNamed) {
   // pCodigoConselho and TipoGRCS are not in the text: ignored.
   auto ds = Open(kByContract, &Contract(1, 20));
   EXPECT_EQ(ds->RecordCount(), 1);
@@ -90,7 +89,7 @@ TEST_F(Salaries, ParametersMatchByNameAndMissingOnesAreNamed) {
                            "Erro na consulta 'SQL': o parâmetro 'codigofunccontr' não tem valor.");
 }
 
-TEST_F(Salaries, ValuesBindInOrderOfFirstAppearance) {
+TEST_P(Salaries, ValuesBindInOrderOfFirstAppearance) {
   const std::string text =
       "Select DataInicial From FuncSalario Where CodigoFuncContr = :Contrato And CodigoEmpresa = :Empresa"
       " And (:Contrato > 0)";
@@ -103,33 +102,38 @@ TEST_F(Salaries, ValuesBindInOrderOfFirstAppearance) {
                            "Erro na consulta 'SQL': ela tem 2 parâmetro(s), mas recebeu 1 valor(es).");
 }
 
-TEST_F(Salaries, OutsideValuesReachTheEngineOnlyAsBoundValues) {
+TEST_P(Salaries, OutsideValuesReachTheEngineOnlyAsBoundValues) {
   Db().Log().Enable(true);
   const std::string hostile = "1 Or 1=1";
   TParams params;
   params.CreateParam(TFieldType::ftString, "CodigoEmpresa", TParamType::ptInput).SetAsString(hostile);
   params.CreateParam(TFieldType::ftDate, "Desde", TParamType::ptInput).SetAsDateTime(EncodeDate(2020, 1, 2));
-  auto ds = Open("Select DataInicial From FuncSalario Where CodigoEmpresa = :CodigoEmpresa And DataInicial >= :Desde",
+  // Compared as text, so the hostile value is a valid value that matches
+  // nothing on every database.
+  auto ds = Open("Select DataInicial From FuncSalario Where Cast(CodigoEmpresa As Varchar(20)) = :CodigoEmpresa"
+                 " And DataInicial >= :Desde",
                  &params);
   EXPECT_TRUE(ds->IsEmpty());
 
   const auto& log = Db().Log().Entries();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].kind, StatementLogEntry::Kind::Prepare);
-  EXPECT_EQ(log[0].sql, "Select DataInicial From FuncSalario Where CodigoEmpresa = ?1 And DataInicial >= ?2");
+  EXPECT_EQ(log[0].sql, "Select DataInicial From FuncSalario Where Cast(CodigoEmpresa As Varchar(20)) = " +
+                           Texts().Placeholder(0) + " And DataInicial >= " + Texts().Placeholder(1));
   EXPECT_EQ(log[1].kind, StatementLogEntry::Kind::Execute);
   ASSERT_EQ(log[1].values.size(), 2u);
   EXPECT_EQ(log[1].values[0], Variant(hostile));
   EXPECT_EQ(log[1].values[1], Variant::FromDate(EncodeDate(2020, 1, 2)));
 
-  // A date binds as the ISO text the date columns hold: bound as a number it
-  // would sort below every text and let 01/01/2020 through.
+  // A date binds as a date (on SQLite the ISO text the date columns hold):
+  // bound as a number it would sort below every text and let 01/01/2020
+  // through.
   params.ParamByName("CodigoEmpresa").SetAsString("1");
   Nutildb::RefreshSQL(ds.get(), &params, true);
   EXPECT_EQ(Dates(*ds), "01/03/2020 01/05/2021");
 }
 
-TEST_F(Salaries, AtMostMaxRegistrosRows) {
+TEST_P(Salaries, AtMostMaxRegistrosRows) {
   auto ds = Nutildb::ExecutarSQL("Select DataInicial From FuncSalario Order By DataInicial", nullptr, true, true, 2,
                                  "", nullptr, true);
   EXPECT_EQ(Dates(*ds), "01/07/2019 01/08/2019");
@@ -137,7 +141,7 @@ TEST_F(Salaries, AtMostMaxRegistrosRows) {
   EXPECT_EQ(ds->RecordCount(), 2);
 }
 
-TEST_F(Salaries, PrepareOnlyLeavesTheDatasetClosedUntilRefreshed) {
+TEST_P(Salaries, PrepareOnlyLeavesTheDatasetClosedUntilRefreshed) {
   auto ds = Nutildb::ExecutarSQL(kByContract, nullptr, false, true, -1, "DataInicial", nullptr, true);
   EXPECT_FALSE(Nutildb::CDS(ds.get()).Active());
   Nutildb::RefreshSQL(ds.get(), &Contract(1, 10), true);
@@ -145,7 +149,7 @@ TEST_F(Salaries, PrepareOnlyLeavesTheDatasetClosedUntilRefreshed) {
   EXPECT_EQ(Dates(*ds), "01/01/2020 01/03/2020");
 }
 
-TEST_F(Salaries, RunsInsideAReadTransaction) {
+TEST_P(Salaries, RunsInsideAReadTransaction) {
   auto ds = Open(kByContract, &Contract(1, 10));
   Exec("BEGIN");
   Nutildb::RefreshSQL(ds.get(), &Contract(2, 10), true);
@@ -155,8 +159,9 @@ TEST_F(Salaries, RunsInsideAReadTransaction) {
   EXPECT_EQ(other->RecordCount(), 1);
 }
 
-TEST_F(Salaries, EngineErrorsNameTheQuery) {
-  EXPECT_EXCEPTION_MESSAGE(Open("Select Nada From FuncSalario"), "Erro na consulta 'SQL': no such column: Nada");
+TEST_P(Salaries, EngineErrorsNameTheQuery) {
+  EXPECT_EXCEPTION_MESSAGE(Open("Select Nada From FuncSalario"),
+                           "Erro na consulta 'SQL': " + Texts().UnknownColumn("Nada"));
   EXPECT_EXCEPTION_MESSAGE(Open("Select 1; Drop Table FuncSalario"),
                            "Erro na consulta 'SQL': o texto contém mais de um comando SQL");
   EXPECT_EXCEPTION_MESSAGE(Open("-- nada"), "Erro na consulta 'SQL': o texto não contém um comando SQL");
@@ -165,7 +170,7 @@ TEST_F(Salaries, EngineErrorsNameTheQuery) {
   EXPECT_EQ(Open("Select Count(*) N From FuncSalario")->FieldByName("N").AsInteger(), 6);
 }
 
-TEST_F(Salaries, OnlyDatasetsOfTheServicesRefresh) {
+TEST(DataServices, OnlyDatasetsOfTheServicesRefresh) {
   EXPECT_EXCEPTION_MESSAGE(Nutildb::CDS(nullptr), "Conjunto de dados não informado.");
   TnClientDataSet plain;
   plain.SetName("Solto");
@@ -173,12 +178,16 @@ TEST_F(Salaries, OnlyDatasetsOfTheServicesRefresh) {
                            "O conjunto de dados 'Solto' não foi aberto pelos serviços de dados.");
 }
 
+CTPS_ON_EVERY_DATABASE(Salaries);
+
 struct TypeCase {
   const char* column;
   TFieldType type;
   const char* text;  // the field's text on the one row
 };
 
+// How SQLite's declared types and expression values give the column types;
+// PostgreSQL's own types are in postgres_backend_test.cpp.
 class ColumnTypes : public MemoryDatabase {};
 
 TEST_F(ColumnTypes, DeclaredTypesAndExpressionValuesDecide) {

@@ -76,9 +76,9 @@ TEST(IntervalList, ContainsValuesAndRangeEnds) {
 }
 
 // The condition selects in the database what the list says.
-class FilterIntervalOnSqlite : public MemoryDatabase {};
+class FilterIntervalInTheDatabase : public AnyDatabase {};
 
-TEST_F(FilterIntervalOnSqlite, SelectsTheListedRows) {
+TEST_P(FilterIntervalInTheDatabase, SelectsTheListedRows) {
   Exec("Create Table T (C Integer)");
   Exec("Insert Into T Values (1),(2),(3),(4),(5),(6),(7),(8),(9)");
   const std::pair<const char*, const char*> cases[] = {
@@ -93,5 +93,7 @@ TEST_F(FilterIntervalOnSqlite, SelectsTheListedRows) {
     }
   }
 }
+
+CTPS_ON_EVERY_DATABASE(FilterIntervalInTheDatabase);
 
 }  // namespace

@@ -23,14 +23,15 @@ TEST(ConverteMinutoEmHoraStr, HoursMayPassADay) {
   EXPECT_EQ(Nutil::ConverteMinutoEmHoraStr(125, false, "%hhh%mmmin", false), "02h05min");
 }
 
-class ValorParaSQL : public MemoryDatabase {};
+class ValorParaSQL : public AnyDatabase {};
 
-TEST_F(ValorParaSQL, LiteralsTheDatabaseReadsBack) {
-  EXPECT_EQ(Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1)), TFieldType::ftDate), "'2020-03-01'");
+TEST_P(ValorParaSQL, LiteralsTheDatabaseReadsBack) {
+  EXPECT_EQ(Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1)), TFieldType::ftDate),
+            Texts().DateLiteral("2020-03-01"));
   EXPECT_EQ(Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1) + 0.75), TFieldType::ftDate),
-            "'2020-03-01'");
+            Texts().DateLiteral("2020-03-01"));
   EXPECT_EQ(Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1) + 0.75), TFieldType::ftDateTime),
-            "'2020-03-01 18:00:00'");
+            Texts().DateTimeLiteral("2020-03-01 18:00:00"));
   EXPECT_EQ(Nutil::ValorParaSQL(Variant(1234.5), TFieldType::ftFloat), "1234.5");
   EXPECT_EQ(Nutil::ValorParaSQL(Variant(int64_t{42}), TFieldType::ftInteger), "42");
   EXPECT_EQ(Nutil::ValorParaSQL(Variant("O'Brien"), TFieldType::ftString), "'O''Brien'");
@@ -42,7 +43,14 @@ TEST_F(ValorParaSQL, LiteralsTheDatabaseReadsBack) {
                  Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1)), TFieldType::ftDate) +
                  " And S = " + Nutil::ValorParaSQL(Variant("O'Brien"), TFieldType::ftString));
   EXPECT_EQ(ds->FieldByName("N").AsInteger(), 1);
+  // A time of day survives the literal.
+  Exec("Create Table H (T Timestamp)");
+  Exec("Insert Into H Values (" +
+       Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1) + 0.75), TFieldType::ftDateTime) + ")");
+  EXPECT_EQ(Open("Select T From H")->FieldByName("T").AsDateTime(), EncodeDate(2020, 3, 1) + 0.75);
 }
+
+CTPS_ON_EVERY_DATABASE(ValorParaSQL);
 
 TEST(ValorParaSQLWithoutConnection, ADateNeedsTheDefaultConnection) {
   Nutildb::SetDefaultConnection(nullptr);

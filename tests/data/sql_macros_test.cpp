@@ -78,9 +78,12 @@ TEST(TranslateMacros, RefusesBrokenMacrosQuotingThem) {
   EXPECT_EXCEPTION_MESSAGE(TranslateMacros("x", "oracle"), "Dialeto SQL desconhecido: 'oracle'.");
 }
 
-class MacrosOnSqlite : public MemoryDatabase {};
+class MacrosInTheDatabase : public AnyDatabase {
+ protected:
+  std::string Date(int y, int m, int d, double time = 0) { return Db().DateLiteral(EncodeDate(y, m, d) + time); }
+};
 
-TEST_F(MacrosOnSqlite, TerminationMonthIsTheFirstDayOfTheMonthAndADate) {
+TEST_P(MacrosInTheDatabase, TerminationMonthIsTheFirstDayOfTheMonthAndADate) {
   Exec("Create Table Rescisao (Id Integer, TipoRescisao Integer, DataResc Date, DataPgtoResc Date)");
   Exec("Insert Into Rescisao Values (1, 1, '2020-03-17', '2020-04-02'), (2, 2, '2020-03-17', '2020-04-30'),"
        " (3, 1, '2021-12-31', Null), (4, 1, '2024-02-29', Null), (5, 1, '2020-07-01', Null),"
@@ -97,11 +100,12 @@ TEST_F(MacrosOnSqlite, TerminationMonthIsTheFirstDayOfTheMonthAndADate) {
   EXPECT_TRUE(ds->Eof());
 }
 
-TEST_F(MacrosOnSqlite, ExtractAndMoveByEveryUnit) {
-  auto ds = Open(
-      "Select {EXTRACT(DAY, '2020-03-17')} D, {EXTRACT(MONTH, '2020-03-17')} M, {EXTRACT(YEAR, '2020-03-17')} Y,"
-      " {TIMESTAMPADD(DAY, -17, '2020-03-17')} D2, {TIMESTAMPADD(MONTH, 11, '2020-03-17')} M2,"
-      " {TIMESTAMPADD(YEAR, 1, '2020-02-29 10:00:00')} Y2, {TIMESTAMPADD(HOUR, 3, '2020-03-17 22:30:00')} H2");
+TEST_P(MacrosInTheDatabase, ExtractAndMoveByEveryUnit) {
+  const std::string day = Date(2020, 3, 17);
+  auto ds = Open("Select {EXTRACT(DAY, " + day + ")} D, {EXTRACT(MONTH, " + day + ")} M, {EXTRACT(YEAR, " + day +
+                 ")} Y, {TIMESTAMPADD(DAY, -17, " + day + ")} D2, {TIMESTAMPADD(MONTH, 11, " + day +
+                 ")} M2, {TIMESTAMPADD(YEAR, 1, " + Date(2020, 2, 29, 10.0 / 24) +
+                 ")} Y2, {TIMESTAMPADD(HOUR, 3, " + Date(2020, 3, 17, 22.5 / 24) + ")} H2");
   EXPECT_EQ(ds->FieldByName("D").AsInteger(), 17);
   EXPECT_EQ(ds->FieldByName("M").DataType(), TFieldType::ftInteger);
   EXPECT_EQ(ds->FieldByName("M").AsInteger(), 3);
@@ -113,5 +117,7 @@ TEST_F(MacrosOnSqlite, ExtractAndMoveByEveryUnit) {
   EXPECT_EQ(ds->FieldByName("H2").DataType(), TFieldType::ftDateTime);
   EXPECT_EQ(ds->FieldByName("H2").AsString(), "18/03/2020 01:30:00");
 }
+
+CTPS_ON_EVERY_DATABASE(MacrosInTheDatabase);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
 #include "memory_database.h"
@@ -14,21 +16,20 @@ using nrw::data::SqlRepository;
 
 // Two repository folders of its own, removed after the test; the services'
 // repository is put back as it was.
-class RepositoryFolders : public MemoryDatabase {
+class Folders {
  protected:
-  void SetUp() override {
-    MemoryDatabase::SetUp();
+  void MakeFolders() {
     root_ = fs::path(::testing::TempDir()) /
-            ("sqlrepo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("sqlrepo_" + std::to_string(::getpid()) + "_" +
+             Sanitized(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(Base());
     fs::create_directories(Overlay());
     saved_ = nrw::data::Repository();
   }
-  void TearDown() override {
+  void RemoveFolders() {
     nrw::data::SetRepository(saved_);
     fs::remove_all(root_);
-    MemoryDatabase::TearDown();
   }
 
   std::string Base() const { return (root_ / "base").string(); }
@@ -38,8 +39,27 @@ class RepositoryFolders : public MemoryDatabase {
   }
 
  private:
+  // A parameterised test's name holds a '/'.
+  static std::string Sanitized(std::string name) {
+    for (char& c : name)
+      if (c == '/') c = '_';
+    return name;
+  }
   fs::path root_;
   SqlRepository saved_{{}};
+};
+
+class RepositoryFolders : public ::testing::Test, protected Folders {
+ protected:
+  void SetUp() override { MakeFolders(); }
+  void TearDown() override { RemoveFolders(); }
+};
+
+// The same, with the stored queries run on a database.
+class StoredQueries : public AnyDatabase, protected Folders {
+ protected:
+  void Populate() override { MakeFolders(); }
+  void Depopulate() override { RemoveFolders(); }
 };
 
 TEST_F(RepositoryFolders, KeyLineIsSplitOffTheText) {
@@ -88,7 +108,7 @@ TEST_F(RepositoryFolders, FilesAreReadOncePerRepository) {
   EXPECT_EQ(Nutildb::PegarSQL("Q01"), "Select 2 A");
 }
 
-TEST_F(RepositoryFolders, ExecutarSQLTakesTheStoredKeyUnlessGivenOne) {
+TEST_P(StoredQueries, ExecutarSQLTakesTheStoredKeyUnlessGivenOne) {
   Exec("Create Table T (A Integer, B Integer)");
   Exec("Insert Into T Values (2, 1), (1, 2), (3, 0)");
   Write(Base(), "T01.sql", "-- key: B\nSelect A, B From T Where A > :Minimo");
@@ -106,24 +126,65 @@ TEST_F(RepositoryFolders, ExecutarSQLTakesTheStoredKeyUnlessGivenOne) {
   EXPECT_EQ(given->FieldByName("A").AsInteger(), 1);
 }
 
-TEST_F(RepositoryFolders, NamesAndTextsAreToldApart) {
+TEST_P(StoredQueries, NamesAndTextsAreToldApart) {
   nrw::data::SetRepository(SqlRepository({Base()}));
   EXPECT_EXCEPTION_MESSAGE(Open("Ausente01"), "Consulta 'Ausente01' não encontrada no repositório SQL.");
   // Without the repository a name is taken as SQL and fails as SQL.
   EXPECT_EXCEPTION_MESSAGE(Nutildb::ExecutarSQL("Ausente01", nullptr, true, false, -1, "", nullptr, true),
-                           "Erro na consulta 'SQL': near \"Ausente01\": syntax error");
+                           "Erro na consulta 'SQL': " + Texts().SyntaxErrorNear("Ausente01"));
   auto text = Open("Select 1 A");
   EXPECT_EQ(text->Name(), "SQL");
 }
 
-TEST_F(RepositoryFolders, AStoredQueryWithAnErrorIsNamed) {
+TEST_P(StoredQueries, AStoredQueryWithAnErrorIsNamed) {
   Exec("Create Table T (A Integer)");
   Write(Base(), "FuncSalario05.sql", "-- key: A\nSelect x From T");
   Write(Base(), "Quebrada01.sql", "Select A Fro T");
   nrw::data::SetRepository(SqlRepository({Base()}));
-  EXPECT_EXCEPTION_MESSAGE(Open("FuncSalario05"), "Erro na consulta 'FuncSalario05': no such column: x");
-  EXPECT_EXCEPTION_MESSAGE(Open("Quebrada01"), "Erro na consulta 'Quebrada01': near \"T\": syntax error");
+  EXPECT_EXCEPTION_MESSAGE(Open("FuncSalario05"), "Erro na consulta 'FuncSalario05': " + Texts().UnknownColumn("x"));
+  EXPECT_EXCEPTION_MESSAGE(Open("Quebrada01"), "Erro na consulta 'Quebrada01': " + Texts().SyntaxErrorNear("T"));
 }
+
+TEST_F(RepositoryFolders, APostgresTextBesideTheCommonOneIsTheException) {
+  Write(Base(), "Q01.sql", "-- key: A\nSelect 'comum' A");
+  Write(Base(), "Q01.pg.sql", "-- key: B\nSelect 'pg' A");
+  // Rewritten in the overlay: the base folder's variant was for the old text.
+  Write(Base(), "Q02.sql", "Select 'comum' A");
+  Write(Base(), "Q02.pg.sql", "Select 'pg' A");
+  Write(Overlay(), "Q02.sql", "Select 'local' A");
+  // Only the variant is laid over.
+  Write(Base(), "Q03.sql", "Select 'comum' A");
+  Write(Overlay(), "q03.PG.sql", "Select 'pg local' A");
+  // A variant without its common text is no query.
+  Write(Base(), "Q04.pg.sql", "Select 'pg' A");
+  const SqlRepository repo({Base(), Overlay()});
+  const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+      {"Q01", "sqlite", "Select 'comum' A", "A"},   {"Q01", "postgresql", "Select 'pg' A", "B"},
+      {"q01", "", "Select 'comum' A", "A"},         {"Q02", "postgresql", "Select 'local' A", ""},
+      {"Q03", "postgresql", "Select 'pg local' A", ""}, {"Q03", "sqlite", "Select 'comum' A", ""},
+  };
+  for (const auto& [name, dialect, text, keys] : cases) {
+    const auto query = repo.Find(name, dialect);
+    ASSERT_TRUE(query) << name << " " << dialect;
+    EXPECT_EQ(query->text, text) << name << " " << dialect;
+    EXPECT_EQ(query->keyFieldNames, keys) << name << " " << dialect;
+    // Named as callers name it, whichever file it came from.
+    EXPECT_TRUE(SameText(query->name, name)) << query->name;
+  }
+  EXPECT_FALSE(repo.Find("Q04", "postgresql"));
+  EXPECT_FALSE(repo.Find("Q01.pg", "postgresql"));
+}
+
+TEST_P(StoredQueries, EachDatabaseRunsTheTextOfItsDialect) {
+  Write(Base(), "Dialeto01.sql", "Select 'sqlite' Origem");
+  // A text SQLite cannot even parse.
+  Write(Base(), "Dialeto01.pg.sql", "Select 'postgresql'::text Origem");
+  nrw::data::SetRepository(SqlRepository({Base()}));
+  EXPECT_EQ(Open("Dialeto01")->FieldByName("Origem").AsString(), Db().Dialect());
+  EXPECT_EQ(Nutildb::PegarSQL("Dialeto01").find("'" + Db().Dialect() + "'"), 7u);
+}
+
+CTPS_ON_EVERY_DATABASE(StoredQueries);
 
 TEST(ShippedRepository, HoldsTheCompanyGroupQuery) {
   const SqlRepository repo({SqlRepository::ShippedFolder()});

@@ -1,0 +1,498 @@
+#include "host/data/postgres_backend.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "host/data/sql_text.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::data {
+namespace {
+
+// Type OIDs of the server's catalogue (pg_type), fixed since long ago; the
+// client headers do not carry them.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
+
+struct ResultClearer {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using ResultHandle = std::unique_ptr<PGresult, ResultClearer>;
+
+struct ConnectionCloser {
+  void operator()(PGconn* c) const { PQfinish(c); }
+};
+using ConnectionHandle = std::unique_ptr<PGconn, ConnectionCloser>;
+
+struct ConninfoFreer {
+  void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+
+std::string QueryError(const std::string& name, const std::string& message) {
+  return "Erro na consulta '" + name + "': " + message;
+}
+
+// The server's one-line message; libpq's own text (with its line breaks)
+// when there is no result to ask, as after a lost connection.
+std::string ErrorText(PGconn* conn, const PGresult* result) {
+  if (result) {
+    if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) return primary;
+  }
+  return Trim(PQerrorMessage(conn));
+}
+
+bool ResultOk(const PGresult* result) {
+  if (!result) return false;
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+}
+
+std::string IsoText(TDateTime d) { return TimeOf(d) == 0 ? FormatIsoDate(d) : FormatIsoDateTime(d); }
+
+// The type a value is sent as; a null keeps whatever the parameter had, so
+// a null never forces a new prepare.
+Oid TypeOfValue(const Variant& value, Oid previous) {
+  switch (value.kind()) {
+    case Variant::Kind::Null: return previous;
+    case Variant::Kind::Integer: return kInt8;
+    case Variant::Kind::Float: return kFloat8;
+    case Variant::Kind::String: return kText;
+    case Variant::Kind::Boolean: return kBool;
+    case Variant::Kind::Date: return TimeOf(value.AsDateTime()) == 0 ? kDate : kTimestamp;
+  }
+  return previous;
+}
+
+std::string FloatText(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+  char buffer[32];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, res.ptr);
+}
+
+// The text form of a value, as the server reads its type.
+std::optional<std::string> ValueText(const Variant& value) {
+  switch (value.kind()) {
+    case Variant::Kind::Null: return std::nullopt;
+    case Variant::Kind::Integer: return std::to_string(value.AsInteger());
+    case Variant::Kind::Float: return FloatText(value.AsFloat());
+    case Variant::Kind::String: return value.AsString();
+    case Variant::Kind::Boolean: return value.AsBoolean() ? "true" : "false";
+    case Variant::Kind::Date: return IsoText(value.AsDateTime());
+  }
+  return std::nullopt;
+}
+
+// A column's text as the value of its type. Text the type's reading does not
+// take (a date 'infinity') stays text, and the column's conversion then
+// refuses it naming the query and the column.
+Variant ColumnValue(Oid type, const char* text, int length) {
+  const std::string_view s(text, static_cast<std::size_t>(length));
+  switch (PostgresDeclaredType(type)) {
+    case TFieldType::ftBoolean:
+      return Variant(s == "t");
+    case TFieldType::ftInteger: {
+      int64_t n = 0;
+      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+      if (res.ec == std::errc() && res.ptr == s.data() + s.size()) return Variant(n);
+      break;
+    }
+    case TFieldType::ftFloat: {
+      double x = 0;
+      const auto res = std::from_chars(s.data(), s.data() + s.size(), x);
+      if (res.ec == std::errc() && res.ptr == s.data() + s.size()) return Variant(x);
+      break;
+    }
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: {
+      std::string_view stamp = s;
+      // With a time zone the server writes the offset of the session's zone
+      // ("+00", "-03:30"); the report counts in local dates and times.
+      if (type == kTimestampTz && stamp.size() > 19) {
+        const std::size_t zone = stamp.find_first_of("+-", 19);
+        if (zone != std::string_view::npos) stamp = stamp.substr(0, zone);
+      }
+      TDateTime d = 0;
+      if (TryParseIsoDateTime(stamp, d)) return Variant::FromDate(d);
+      break;
+    }
+    default:
+      break;
+  }
+  return Variant(std::string(s));
+}
+
+// A PostgreSQL dollar-quoted text ($$...$$, $tag$...$tag$) starting at
+// `pos`: the position after it; `pos` when there is none ($1 is a parameter).
+std::size_t SkipDollarQuoted(std::string_view sql, std::size_t pos) {
+  if (sql[pos] != '$') return pos;
+  std::size_t end = pos + 1;
+  while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
+    if (end == pos + 1 && std::isdigit(static_cast<unsigned char>(sql[end]))) return pos;
+    ++end;
+  }
+  if (end >= sql.size() || sql[end] != '$') return pos;
+  const std::string_view tag = sql.substr(pos, end - pos + 1);
+  const std::size_t close = sql.find(tag, end + 1);
+  return close == std::string_view::npos ? sql.size() : close + tag.size();
+}
+
+// How many commands a text holds, by the semicolons outside quotes and
+// comments: the server would take a second one, and a text without any
+// would prepare as an empty query.
+int CommandCount(std::string_view sql) {
+  int count = 0;
+  bool inCommand = false;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    std::size_t skipped = SkipQuotedOrComment(sql, i);
+    if (skipped == i) skipped = SkipDollarQuoted(sql, i);
+    if (skipped != i) {
+      // A comment is no command; a quoted text is part of one.
+      if (sql[i] != '-' && sql[i] != '/') inCommand = true;
+      i = skipped;
+      continue;
+    }
+    const char c = sql[i];
+    if (c == ';') {
+      if (inCommand) ++count;
+      inCommand = false;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      inCommand = true;
+    }
+    ++i;
+  }
+  return count + (inCommand ? 1 : 0);
+}
+
+class PostgresConnection;
+
+class PostgresStatement final : public Statement {
+ public:
+  PostgresStatement(PostgresConnection& connection, std::string name, std::string text,
+                    std::vector<std::string> parameters)
+      : connection_(connection), name_(std::move(name)), text_(std::move(text)),
+        parameters_(std::move(parameters)), bound_(parameters_.size()) {}
+  ~PostgresStatement() override;
+
+  const std::vector<std::string>& ParameterNames() const override { return parameters_; }
+  void Bind(int index, const Variant& value) override;
+  void Execute() override;
+  bool Step() override;
+  void Reset() override {
+    result_.reset();
+    row_ = -1;
+  }
+
+  int ColumnCount() const override { return static_cast<int>(Described().names.size()); }
+  const std::string& ColumnName(int column) const override {
+    return Described().names.at(static_cast<std::size_t>(column));
+  }
+  TFieldType DeclaredType(int column) const override {
+    return PostgresDeclaredType(Described().types.at(static_cast<std::size_t>(column)));
+  }
+  Variant Column(int column) const override;
+
+ private:
+  struct Columns {
+    std::vector<std::string> names;
+    std::vector<Oid> types;
+  };
+
+  std::vector<Oid> TypesOfBoundValues() const;
+  // Prepares on the server for values of these types, unless it already is.
+  void OnServer(const std::vector<Oid>& types) const;
+  const Columns& Described() const;
+
+  PostgresConnection& connection_;
+  std::string name_;
+  std::string text_;
+  std::vector<std::string> parameters_;
+  std::vector<Variant> bound_;
+  // The server's side is made when first needed, for the values then bound.
+  mutable std::string serverName_;
+  mutable std::vector<Oid> serverTypes_;
+  mutable std::optional<Columns> columns_;
+  ResultHandle result_;
+  int row_ = -1;
+};
+
+class PostgresConnection final : public Connection {
+ public:
+  explicit PostgresConnection(ConnectionHandle conn) : conn_(std::move(conn)) {}
+
+  PGconn* Handle() const { return conn_.get(); }
+  StatementLog& StatementLogOf() { return log_; }
+  void CountPrepare() { ++prepareCount_; }
+  std::string NextStatementName() { return "nrw_" + std::to_string(++statementSerial_); }
+
+  // The server prepares the text on the first Execute, with the types of
+  // the values bound then (or when the columns are asked for first), so it
+  // parses the text once and never has to guess a parameter's type.
+  std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) override {
+    ParameterScan scan = RewriteParameters(sql, [](int i) { return "$" + std::to_string(i + 1); });
+    const int commands = CommandCount(scan.text);
+    if (commands == 0) throw Exception(QueryError(name, "o texto não contém um comando SQL"));
+    if (commands > 1) throw Exception(QueryError(name, "o texto contém mais de um comando SQL"));
+    ++prepareCount_;
+    log_.Add({StatementLogEntry::Kind::Prepare, name, scan.text, {}});
+    return std::make_unique<PostgresStatement>(*this, name, std::move(scan.text), std::move(scan.names));
+  }
+
+  void ExecuteDirect(const std::string& sql) override {
+    log_.Add({StatementLogEntry::Kind::Direct, "", sql, {}});
+    ResultHandle result(PQexec(conn_.get(), sql.c_str()));
+    if (!ResultOk(result.get())) throw Exception("Erro no comando SQL: " + ErrorText(conn_.get(), result.get()));
+  }
+
+  std::string Dialect() const override { return "postgresql"; }
+
+  std::string DateLiteral(TDateTime d) const override {
+    return TimeOf(d) == 0 ? "DATE '" + FormatIsoDate(d) + "'" : "TIMESTAMP '" + FormatIsoDateTime(d) + "'";
+  }
+
+ private:
+  ConnectionHandle conn_;
+  int64_t statementSerial_ = 0;
+};
+
+PostgresStatement::~PostgresStatement() {
+  result_.reset();
+  if (serverName_.empty()) return;
+  // Inside a failed transaction this is refused; the statement then lives
+  // on the server until the connection ends, which is harmless.
+  ResultHandle done(PQexec(connection_.Handle(), ("DEALLOCATE " + serverName_).c_str()));
+}
+
+void PostgresStatement::Bind(int index, const Variant& value) {
+  if (index < 0 || index >= static_cast<int>(parameters_.size()))
+    throw Exception(QueryError(name_, "parâmetro de índice " + std::to_string(index) + " não existe"));
+  bound_[static_cast<std::size_t>(index)] = value;
+}
+
+std::vector<Oid> PostgresStatement::TypesOfBoundValues() const {
+  std::vector<Oid> types(bound_.size());
+  for (std::size_t i = 0; i < bound_.size(); ++i)
+    types[i] = TypeOfValue(bound_[i], serverName_.empty() ? Oid{0} : serverTypes_[i]);
+  return types;
+}
+
+void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
+  if (!serverName_.empty() && types == serverTypes_) return;
+  PGconn* conn = connection_.Handle();
+  if (!serverName_.empty()) {
+    // The values changed type (a date that now has a time of day): the
+    // server's plan was made for the old ones.
+    ResultHandle done(PQexec(conn, ("DEALLOCATE " + serverName_).c_str()));
+    serverName_.clear();
+    connection_.CountPrepare();
+    connection_.StatementLogOf().Add({StatementLogEntry::Kind::Prepare, name_, text_, {}});
+  }
+  const std::string serverName = connection_.NextStatementName();
+  ResultHandle prepared(PQprepare(conn, serverName.c_str(), text_.c_str(), static_cast<int>(types.size()),
+                                  types.data()));
+  if (!ResultOk(prepared.get())) throw Exception(QueryError(name_, ErrorText(conn, prepared.get())));
+  serverName_ = serverName;
+  serverTypes_ = types;
+  columns_.reset();
+}
+
+const PostgresStatement::Columns& PostgresStatement::Described() const {
+  if (columns_) return *columns_;
+  OnServer(TypesOfBoundValues());
+  PGconn* conn = connection_.Handle();
+  ResultHandle description(PQdescribePrepared(conn, serverName_.c_str()));
+  if (!ResultOk(description.get())) throw Exception(QueryError(name_, ErrorText(conn, description.get())));
+  Columns columns;
+  for (int c = 0; c < PQnfields(description.get()); ++c) {
+    columns.names.emplace_back(PQfname(description.get(), c));
+    columns.types.push_back(PQftype(description.get(), c));
+  }
+  columns_ = std::move(columns);
+  return *columns_;
+}
+
+void PostgresStatement::Execute() {
+  result_.reset();
+  row_ = -1;
+  OnServer(TypesOfBoundValues());
+
+  std::vector<std::optional<std::string>> texts;
+  std::vector<const char*> values;
+  texts.reserve(bound_.size());
+  for (const Variant& value : bound_) texts.push_back(ValueText(value));
+  for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+
+  connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+  PGconn* conn = connection_.Handle();
+  ResultHandle result(PQexecPrepared(conn, serverName_.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0));
+  if (!ResultOk(result.get())) throw Exception(QueryError(name_, ErrorText(conn, result.get())));
+  if (!columns_) {
+    // The result carries what a describe would have told.
+    Columns columns;
+    for (int c = 0; c < PQnfields(result.get()); ++c) {
+      columns.names.emplace_back(PQfname(result.get(), c));
+      columns.types.push_back(PQftype(result.get(), c));
+    }
+    columns_ = std::move(columns);
+  }
+  result_ = std::move(result);
+}
+
+bool PostgresStatement::Step() {
+  if (!result_) return false;
+  if (++row_ < PQntuples(result_.get())) return true;
+  // Done: the rows need not outlive the run.
+  result_.reset();
+  row_ = -1;
+  return false;
+}
+
+Variant PostgresStatement::Column(int column) const {
+  if (!result_ || row_ < 0) throw Exception(QueryError(name_, "nenhuma linha corrente"));
+  PGresult* r = result_.get();
+  if (PQgetisnull(r, row_, column)) return Variant();
+  return ColumnValue(PQftype(r, column), PQgetvalue(r, row_, column), PQgetlength(r, row_, column));
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
+  return text.size() - at >= word.size() && SameText(text.substr(at, word.size()), word);
+}
+
+std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t from) {
+  for (std::size_t k = from; k + word.size() <= text.size(); ++k)
+    if (StartsWithNoCase(text, k, word)) return k;
+  return std::string::npos;
+}
+
+// The end of a keyword's value from `pos`: a quoted value ends at its
+// closing quote (backslash escapes inside), a bare one at a blank, a quote
+// of a message around it, or, in a URI's query, at '&'.
+std::size_t ValueEnd(std::string_view text, std::size_t pos, bool inUriQuery) {
+  if (pos < text.size() && text[pos] == '\'') {
+    std::size_t i = pos + 1;
+    while (i < text.size() && text[i] != '\'') i += text[i] == '\\' ? 2 : 1;
+    return std::min(i + 1, text.size());
+  }
+  std::size_t i = pos;
+  while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '"' &&
+         !(inUriQuery && text[i] == '&'))
+    ++i;
+  return i;
+}
+
+// The password of a URI's user part: "scheme://user:secret@host".
+std::string RedactUriUser(std::string text) {
+  for (const std::string_view scheme : {"postgresql://", "postgres://"}) {
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t at = FindNoCase(text, scheme, from);
+      if (at == std::string::npos) break;
+      const std::size_t start = at + scheme.size();
+      std::size_t end = start;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '"' &&
+             text[end] != '\'')
+        ++end;
+      // The last '@': a password may hold an unencoded one.
+      const std::size_t atSign = text.rfind('@', end == start ? start : end - 1);
+      if (atSign != std::string::npos && atSign >= start) {
+        const std::size_t colon = text.find(':', start);
+        if (colon != std::string::npos && colon < atSign) {
+          text.replace(colon + 1, atSign - colon - 1, "***");
+          end = colon + 1 + 3 + (end - atSign);
+        }
+      }
+      from = end;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string RedactConninfo(std::string_view input) {
+  std::string text = RedactUriUser(std::string(input));
+  for (std::size_t i = FindNoCase(text, "password", 0); i != std::string::npos;
+       i = FindNoCase(text, "password", i + 1)) {
+    std::size_t pos = i + 8;
+    if ((i > 0 && IsWordChar(text[i - 1])) || (pos < text.size() && IsWordChar(text[pos]))) continue;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    if (pos >= text.size() || text[pos] != '=') continue;
+    ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    const bool inUriQuery = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+    text.replace(pos, ValueEnd(text, pos, inUriQuery) - pos, "***");
+  }
+  return text;
+}
+
+TFieldType PostgresDeclaredType(unsigned int oid) {
+  switch (oid) {
+    case kBool: return TFieldType::ftBoolean;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: return TFieldType::ftInteger;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return TFieldType::ftFloat;
+    case kDate: return TFieldType::ftDate;
+    case kTimestamp:
+    case kTimestampTz: return TFieldType::ftDateTime;
+    default: return TFieldType::ftString;
+  }
+}
+
+std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo) {
+  const std::string shown = RedactConninfo(conninfo);
+  // The password as parsed, so that it is hidden even where a message shows
+  // it in a form the redaction does not know.
+  std::string password;
+  char* parseError = nullptr;
+  std::unique_ptr<PQconninfoOption, ConninfoFreer> options(PQconninfoParse(conninfo.c_str(), &parseError));
+  if (!options) {
+    const std::string reason = parseError ? Trim(parseError) : "memória insuficiente";
+    PQfreemem(parseError);
+    throw Exception("Parâmetros de conexão com o PostgreSQL inválidos (" + shown + "): " + RedactConninfo(reason));
+  }
+  for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+    if (std::string_view(o->keyword) == "password" && o->val) password = o->val;
+  }
+  const auto hide = [&password](std::string message) {
+    message = RedactConninfo(message);
+    // A very short password would blank out ordinary words.
+    if (password.size() >= 4) {
+      for (std::size_t at = message.find(password); at != std::string::npos; at = message.find(password, at + 3))
+        message.replace(at, password.size(), "***");
+    }
+    return message;
+  };
+
+  ConnectionHandle conn(PQconnectdb(conninfo.c_str()));
+  if (!conn) throw Exception("Não foi possível conectar ao PostgreSQL (" + hide(shown) + "): memória insuficiente");
+  if (PQstatus(conn.get()) != CONNECTION_OK) {
+    throw Exception("Não foi possível conectar ao PostgreSQL (" + hide(shown) +
+                    "): " + hide(Trim(PQerrorMessage(conn.get()))));
+  }
+  // Notices (a DROP ... CASCADE listing what went) are for a console, not
+  // for the report's output.
+  PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
+  if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
+    throw Exception("Não foi possível usar a codificação UTF8 no PostgreSQL: " + Trim(PQerrorMessage(conn.get())));
+  // Dates are read back in ISO form whatever the server's default.
+  ResultHandle style(PQexec(conn.get(), "SET DateStyle = 'ISO, DMY'"));
+  if (!ResultOk(style.get()))
+    throw Exception("Não foi possível configurar a sessão do PostgreSQL: " + ErrorText(conn.get(), style.get()));
+  return std::make_unique<PostgresConnection>(std::move(conn));
+}
+
+}  // namespace nrw::data
