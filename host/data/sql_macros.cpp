@@ -173,8 +173,27 @@ class Translator {
   }
 
   // An argument, itself possibly holding macros, in the target dialect.
+  // Trimming takes the line break that ends a line comment at the end of the
+  // argument; it is put back, or the comment would swallow what the dialect
+  // writes after the argument.
   std::string Translated(const std::string& arg) const {
-    return Trim(Translator(arg, dialect_).Run());
+    std::string out = Trim(Translator(arg, dialect_).Run());
+    if (EndsInLineComment(out)) out += '\n';
+    return out;
+  }
+
+  static bool EndsInLineComment(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const std::size_t skipped = SkipQuotedOrComment(text, i);
+      if (skipped == i) {
+        ++i;
+        continue;
+      }
+      if (skipped >= text.size() && text.substr(i, 2) == "--") return true;
+      i = skipped;
+    }
+    return false;
   }
 
   void SkipBlanks(std::size_t& i) const {

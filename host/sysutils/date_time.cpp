@@ -97,9 +97,11 @@ void AppendNumber(std::string& out, int value, int width) {
 }  // namespace
 
 bool TryEncodeDate(int y, int m, int d, TDateTime& out) {
-  if (y < 1 || y > 9999) return false;
+  // chrono keeps a day and a month in one byte: day 257 would wrap to the
+  // 1st, so the ranges are checked before anything is built from them.
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
   const year_month_day ymd{year(y), month(static_cast<unsigned>(m)), day(static_cast<unsigned>(d))};
-  if (m < 1 || m > 12 || d < 1 || !ymd.ok()) return false;
+  if (!ymd.ok()) return false;
   out = static_cast<TDateTime>((sys_days(ymd) - kEpoch).count());
   return true;
 }
