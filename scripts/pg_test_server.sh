@@ -23,8 +23,18 @@ as_postgres() {
   fi
 }
 
+# A port nothing answers on. Another server may take it before ours does,
+# so start tries again with a new one.
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  local port _
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
 }
 
 read_state() {
@@ -38,26 +48,34 @@ start() {
     echo "pg_test_server: a server is already recorded in $state (stop it first)" >&2
     return 1
   fi
-  local dir port
+  local dir port attempt
   dir=$(mktemp -d "${TMPDIR:-/tmp}/ctps-pg.XXXXXX")
   chmod 755 "$dir"
-  chown postgres: "$dir" 2>/dev/null || as_postgres true
-  port=$(free_port)
+  chown postgres: "$dir" 2>/dev/null || true
   # Recorded before anything can fail, so stop always finds what to clean.
-  printf 'pg_dir=%q\npg_port=%q\n' "$dir" "$port" >"$state"
+  printf 'pg_dir=%q\npg_port=\n' "$dir" >"$state"
 
   as_postgres "$pg_bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; return 1; }
   cat >"$dir/data/pg_hba.conf" <<'EOF'
-local all all            trust
+local all all              trust
 host  all all 127.0.0.1/32 trust
 EOF
-  chown postgres: "$dir/data/pg_hba.conf"
-  # fsync off: the data lives as long as one test run.
-  as_postgres "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-    start >/dev/null || { cat "$dir/server.log" >&2; return 1; }
-  as_postgres "$pg_bin/createdb" -h 127.0.0.1 -p "$port" -U postgres "$database"
+  chown postgres: "$dir/data/pg_hba.conf" 2>/dev/null || true
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port)
+    # fsync off: the data lives as long as one test run.
+    if as_postgres "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      start >/dev/null; then
+      printf 'pg_dir=%q\npg_port=%q\n' "$dir" "$port" >"$state"
+      as_postgres "$pg_bin/createdb" -h 127.0.0.1 -p "$port" -U postgres "$database"
+      return 0
+    fi
+    echo "pg_test_server: no start on port $port (attempt $attempt)" >&2
+  done
+  cat "$dir/server.log" >&2
+  return 1
 }
 
 print_env() {

@@ -4,6 +4,8 @@
 # Build folders: build/ (override with CTPS_BUILD_DIR) and build-asan/, the
 # same suite under AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer (override with CTPS_ASAN_BUILD_DIR); any report fails the run.
+# The database tests run on SQLite and on a PostgreSQL server that this
+# script starts and stops (scripts/pg_test_server.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -21,6 +23,16 @@ build_status=0
 wait "$plain_pid" || build_status=1
 wait "$asan_pid" || build_status=1
 [ "$build_status" -eq 0 ]
+# The PostgreSQL half of the database tests runs on a server of its own,
+# stopped whatever the outcome; a server already named in CTPS_PG_CONNINFO is
+# used as it is.
+if [ -z "${CTPS_PG_CONNINFO:-}" ]; then
+  export CTPS_PG_STATE="$build/pg_test_server.state"
+  "$root/scripts/pg_test_server.sh" stop  # one left behind by a run that was killed
+  trap '"$root/scripts/pg_test_server.sh" stop' EXIT
+  "$root/scripts/pg_test_server.sh" start
+  eval "export $("$root/scripts/pg_test_server.sh" env)"
+fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
