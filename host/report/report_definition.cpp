@@ -1,5 +1,6 @@
 #include "host/report/report_definition.h"
 
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -116,8 +117,12 @@ BandDef ReadBand(const json& node, const std::string& path, const std::string& s
   BandDef band;
   if (numbered) {
     if (!r.Has("number")) r.Fail(path, "banda sem \"number\".");
-    if (!r.Get("number").is_number_integer()) r.Fail(r.Path("number"), "esperado um número inteiro.");
-    band.number = r.Get("number").get<int>();
+    const json& number = r.Get("number");
+    if (!number.is_number_integer()) r.Fail(r.Path("number"), "esperado um número inteiro.");
+    if (number.is_number_unsigned() ? number.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)
+                                    : number.get<int64_t>() < INT32_MIN || number.get<int64_t>() > INT32_MAX)
+      r.Fail(r.Path("number"), "número de banda fora do intervalo.");
+    band.number = number.get<int>();
   } else if (r.Has("number")) {
     r.Fail(r.Path("number"), "cabeçalho e rodapé de página não têm número.");
   }

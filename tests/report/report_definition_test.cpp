@@ -82,6 +82,8 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
       {R"({"bands": {}})", "teste.json: bands: esperada uma lista."},
       {R"({"bands": [{"heightMm": 5}]})", "teste.json: bands[0]: banda sem \"number\"."},
       {R"({"bands": [{"number": "8", "heightMm": 5}]})", "teste.json: bands[0].number: esperado um número inteiro."},
+      {R"({"bands": [{"number": 4294967304, "heightMm": 5}]})",
+       "teste.json: bands[0].number: número de banda fora do intervalo."},  // would wrap to band 8
       {R"({"bands": [{"number": 8}]})", "teste.json: bands[0]: banda sem \"heightMm\"."},
       {R"({"bands": [{"number": 8, "heightMm": -1}]})", "teste.json: bands[0].heightMm: não pode ser negativo."},
       {R"({"bands": [{"number": 8, "heigth": 5}]})", "teste.json: bands[0]: chave desconhecida \"heigth\"."},
