@@ -1,0 +1,137 @@
+// A database failure at any point of a run: every prepare, execute, refresh
+// and step of a full run with every section selected is made to fail in
+// turn. Each time the failure must reach the caller of Imprimir with its
+// message, with every dataset and the instance released.
+#include <gmock/gmock.h>
+
+#include <cstdio>
+
+#include "host/data/Nutildb.h"
+#include "host/report/base_dll.h"
+#include "host/report/report_builder.h"
+#include "host/sysutils/sysutils.h"
+#include "plugin/nrwBaseDllReg.h"
+#include "support/faulty_connection.h"
+#include "support/recording_sink.h"
+#include "support/report_fixture.h"
+
+namespace ctps::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class FaultInjectionTest : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    AddContract(1, 1, "2015-01-01", {{"DataDem", "'2020-03-20'"}});
+    AddContract(1, 2, "2015-01-01");
+    AddContract(1, 3, "2020-03-01", {{"FormaCalculo", "2"}});  // a teacher admitted in the period
+    Exec("INSERT INTO Motivo VALUES (1, 'Reajuste');"
+         "INSERT INTO Situacao VALUES (10, 'Doença');"
+         "INSERT INTO Cargo VALUES (1, 10, 'Auxiliar', '411005');"
+         "INSERT INTO Escala VALUES (1, 1, 'Comercial', 13200, 2640, 528);"
+         "INSERT INTO Estabelecimento VALUES (1, 1, 'Matriz', '12.345.678/0001-90', NULL, NULL);"
+         "INSERT INTO Estabilidade VALUES (1, 'Cipa');"
+         "INSERT INTO Anotacao VALUES (1, 'Nota');"
+         "INSERT INTO Sindicato VALUES (1, 'Sindicato', NULL);"
+         "INSERT INTO PeriodoCalculo VALUES (1, 1, '2020-03-01', 1, NULL);"
+         "INSERT INTO CausaRescisao VALUES (1, 'Pedido de demissão', 40);"
+         "INSERT INTO ProfTipoAula VALUES (1, 1, 'Ensino Médio');");
+    for (const char* c : {"1", "2", "3"}) {
+      const std::string k = std::string("1, ") + c;
+      Exec("INSERT INTO FuncSalario VALUES (" + k + ", '2020-03-01', 1, 2000, 1, 3, 1, NULL, NULL, NULL);"
+           "INSERT INTO Afastamento VALUES (" + k + ", '2020-03-02', 10, '2020-03-03');"
+           "INSERT INTO PeriodoAquisitivo VALUES (" + k + ", '2019-01-01', '2019-12-31', 30, 3);"
+           "INSERT INTO GRCS VALUES (" + k + ", 1, 1, 1, 15);"
+           "INSERT INTO FuncCargo VALUES (" + k + ", '2020-03-04', 10, 1);"
+           "INSERT INTO FuncEscala VALUES (" + k + ", '2020-03-05', 1);"
+           "INSERT INTO FuncLocal VALUES (" + k + ", '2020-03-06', 1, NULL);"
+           "INSERT INTO FuncEstabil VALUES (" + k + ", '2020-03-07', 1, NULL);"
+           "INSERT INTO FuncAnotacao VALUES (" + k + ", '2020-03-08', 1, 'Texto');");
+    }
+    Exec("INSERT INTO FuncContratoProf VALUES (1, 3, '2019-02-01', 1, 600, 120);"
+         "INSERT INTO FuncSalarioProf VALUES (1, 3, '2019-02-01', 1, 1, 45.5);"
+         "INSERT INTO Rescisao VALUES (1, 1, '2020-03-20', 1, '2020-03-25', 1, 1, '2020-03-01', 19, 0, 0, 1);");
+  }
+
+  struct Outcome {
+    bool failed = false;
+    std::string error;
+    std::vector<int> bands;
+    int liveDatasets = 0;
+    int liveInstances = 0;
+  };
+
+  // One run whose database operations inside Imprimir go through `faulty`,
+  // armed to fail the `failAt`-th (0: none). The report is built, and its
+  // main query read, before the wrapper is armed: that is the host's part.
+  Outcome RunFailingAt(FaultyConnection& faulty, int64_t failAt) {
+    Outcome out;
+    RecordingSink sink;
+    {
+      std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(ShippedDefinition(), params_, {}, sink);
+      faulty.Arm(failAt);
+      try {
+        Imprimir(report.get());
+      } catch (const Exception& e) {
+        out.failed = true;
+        out.error = e.Message();
+      }
+      faulty.Disarm();
+    }
+    for (const auto& band : sink.bands) out.bands.push_back(band.number);
+    out.liveDatasets = TDataSet::LiveCount();
+    out.liveInstances = TnrwBaseDll::LiveCount();
+    return out;
+  }
+
+  const std::vector<std::pair<std::string, std::string>> params_ = {
+      {"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}, {"pDataEmissao", "31/12/2020"},
+      {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}};
+};
+
+TEST_F(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
+  FaultyConnection faulty(Db());
+  Nutildb::SetDefaultConnection(&faulty);
+
+  const Outcome clean = RunFailingAt(faulty, 0);
+  ASSERT_FALSE(clean.failed) << clean.error;
+  const int64_t points = faulty.Count();
+  // The fixture must reach every kind of operation, or the walk proves little.
+  ASSERT_GT(faulty.Count(FaultKind::Prepare), 0);
+  ASSERT_GT(faulty.Count(FaultKind::Execute), 0);
+  ASSERT_GT(faulty.Count(FaultKind::Refresh), 0);
+  ASSERT_GT(faulty.Count(FaultKind::Step), 0);
+  // Every contract printed its card, with data in every section.
+  ASSERT_EQ(std::count(clean.bands.begin(), clean.bands.end(), 8), 6);
+  // Empty only: the termination of the two contracts still employed, in both copies.
+  ASSERT_EQ(std::count(clean.bands.begin(), clean.bands.end(), 28), 4);
+  ASSERT_EQ(std::count(clean.bands.begin(), clean.bands.end(), 32), 2) << "the teacher's tables";
+
+  int64_t k = 1;
+  for (;; ++k) {
+    const Outcome run = RunFailingAt(faulty, k);
+    if (!faulty.Fired()) {
+      // The first k past the last operation: a complete run, as without the wrapper armed.
+      EXPECT_FALSE(run.failed) << "k=" << k << ": " << run.error;
+      EXPECT_EQ(run.bands, clean.bands);
+      break;
+    }
+    EXPECT_TRUE(run.failed) << "k=" << k << ": the failure did not reach the caller of Imprimir";
+    EXPECT_THAT(run.error, HasSubstr(faulty.FiredMessage())) << "k=" << k;
+    EXPECT_EQ(run.liveDatasets, 0) << "k=" << k << " (" << faulty.FiredMessage() << ")";
+    EXPECT_EQ(run.liveInstances, 0) << "k=" << k << " (" << faulty.FiredMessage() << ")";
+    if (testing::Test::HasFailure()) break;  // one broken point tells; the rest would repeat it
+  }
+  EXPECT_EQ(k, points + 1) << "a run completed before every operation had failed once";
+  std::printf("[ fault injection ] %lld fault points tried: %lld prepares, %lld executes, %lld refreshes, %lld steps\n",
+              static_cast<long long>(k - 1), static_cast<long long>(faulty.Count(FaultKind::Prepare)),
+              static_cast<long long>(faulty.Count(FaultKind::Execute)),
+              static_cast<long long>(faulty.Count(FaultKind::Refresh)),
+              static_cast<long long>(faulty.Count(FaultKind::Step)));
+  Nutildb::SetDefaultConnection(&Db());
+}
+
+}  // namespace
+}  // namespace ctps::test
