@@ -22,7 +22,7 @@ class RunTest : public ReportFixture {
   }
 };
 
-TEST_F(RunTest, PeriodEndingBeforeItStartsIsRefusedBeforeAnythingPrints) {
+TEST_P(RunTest, PeriodEndingBeforeItStartsIsRefusedBeforeAnythingPrints) {
   AddContract(1, 1, "2015-01-01");
   Params params = Period("2");
   params["pDataInicial"] = "02/01/2020";
@@ -38,7 +38,7 @@ TEST_F(RunTest, PeriodEndingBeforeItStartsIsRefusedBeforeAnythingPrints) {
   EXPECT_FALSE(Run(params).failed);
 }
 
-TEST_F(RunTest, EmptyStartAndEndFallBackToZeroDateAndEmissionDate) {
+TEST_P(RunTest, EmptyStartAndEndFallBackToZeroDateAndEmissionDate) {
   AddContract(1, 1, "2015-01-01");
   Exec("INSERT INTO Afastamento VALUES (1, 1, '1999-03-01', 10, '1999-03-10'),"
        " (1, 1, '2020-06-30', 10, NULL), (1, 1, '2020-07-01', 10, NULL);");
@@ -60,7 +60,7 @@ TEST_F(RunTest, EmptyStartAndEndFallBackToZeroDateAndEmissionDate) {
   EXPECT_EQ(Run(params).Of(12).size(), 2u);
 }
 
-TEST_F(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
+TEST_P(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
   // Dismissed before the emission date, so termination can print; no rows
   // anywhere, so every selected section prints its empty band.
   AddContract(1, 1, "2015-01-01", {{"DataDem", "'2020-05-31'"}});
@@ -87,7 +87,7 @@ TEST_F(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
   }
 }
 
-TEST_F(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
+TEST_P(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
   AddContract(1, 1, "2015-01-01");
   AddContract(1, 2, "2016-01-01");
   Params params = Period("");
@@ -108,7 +108,7 @@ TEST_F(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
   }
 }
 
-TEST_F(RunTest, EmptyMainDatasetPrintsNothingAndStillReleasesEverything) {
+TEST_P(RunTest, EmptyMainDatasetPrintsNothingAndStillReleasesEverything) {
   AddContract(1, 1, "2015-01-01", {{"FormaCalculo", "2"}});
   Exec("INSERT INTO FuncContratoProf VALUES (1, 1, '2015-01-01', 1, 600, 0);");
   Params params = Period(";1;2;3;4;5;6;7;8;9;11;");
@@ -120,7 +120,7 @@ TEST_F(RunTest, EmptyMainDatasetPrintsNothingAndStillReleasesEverything) {
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
-TEST_F(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
+TEST_P(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
   for (int c = 1; c <= 4; ++c) AddContract(1, c, "2015-01-01");
   RunResult run = Run(Period(""), {}, 2);
   ASSERT_FALSE(run.failed);
@@ -130,7 +130,7 @@ TEST_F(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
-TEST_F(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
+TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
   AddContract(1, 1, "2020-01-01", {{"REGISTROINFORMAT", "1"}});                 // admitted on period start
   AddContract(1, 2, "2020-01-02", {{"DataDem", "'2020-06-30'"}});                // dismissed in the period
   AddContract(1, 3, "2015-01-01", {{"DataDem", "'2021-01-01'"}});                // dismissed later
@@ -157,7 +157,7 @@ TEST_F(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
   EXPECT_EQ(Run(early).Of(8).at(0)["RDataInicial"], "Admissão");
 }
 
-TEST_F(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {
+TEST_P(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {
   AddContract(1, 1, "2015-01-01");
   OverrideQuery("FuncCargo06", "-- key: fcDataInicial\nSelect 1 fcDataInicial From NoSuchTable");
   RunResult run = Run(Period(";1;2;3;4;5;6;7;8;9;11;"));
@@ -167,7 +167,7 @@ TEST_F(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {
   EXPECT_EQ(run.liveInstancesAfter, 0);
 }
 
-TEST_F(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
+TEST_P(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
   const auto preparesFor = [this](int contracts) {
     for (int c = 1; c <= contracts; ++c) AddContract(1, c, "2015-01-01");
     const int64_t before = Db().PrepareCount();
@@ -180,4 +180,6 @@ TEST_F(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(RunTest);
+
 }  // namespace ctps::test

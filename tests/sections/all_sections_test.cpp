@@ -42,7 +42,7 @@ class AllSectionsTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}};
 };
 
-TEST_F(AllSectionsTest, BandsComeInTheOrderOfTheSections) {
+TEST_P(AllSectionsTest, BandsComeInTheOrderOfTheSections) {
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
   EXPECT_THAT(run.Numbers(),
@@ -51,7 +51,7 @@ TEST_F(AllSectionsTest, BandsComeInTheOrderOfTheSections) {
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
-TEST_F(AllSectionsTest, MissingColumnInAnySectionEndsTheRunWithEverythingReleased) {
+TEST_P(AllSectionsTest, MissingColumnInAnySectionEndsTheRunWithEverythingReleased) {
   struct Case {
     const char* query;
     const char* text;
@@ -82,4 +82,6 @@ TEST_F(AllSectionsTest, MissingColumnInAnySectionEndsTheRunWithEverythingRelease
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(AllSectionsTest);
+
 }  // namespace ctps::test

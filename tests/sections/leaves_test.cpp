@@ -20,7 +20,7 @@ class LeavesTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "1;2"}};
 };
 
-TEST_F(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
+TEST_P(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
   Exec("INSERT INTO Afastamento VALUES"
        " (1, 1, '2020-02-29', 10, '2020-03-05'),"  // began the day before: out
        " (1, 1, '2020-03-01', 10, '2020-03-04'),"
@@ -45,14 +45,14 @@ TEST_F(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
   EXPECT_EQ(run.Of(28).size(), 3u);  // salaries twice, then leaves of contract 2
 }
 
-TEST_F(LeavesTest, OnlyRowsOutsideThePeriodGiveTheEmptyBand) {
+TEST_P(LeavesTest, OnlyRowsOutsideThePeriodGiveTheEmptyBand) {
   Exec("INSERT INTO Afastamento VALUES (1, 1, '2020-02-01', 10, '2020-02-10'), (1, 1, '2020-04-01', 10, NULL);");
   RunResult run = Run(params_);
   EXPECT_TRUE(run.Of(11).empty());
   EXPECT_TRUE(run.Of(12).empty());
 }
 
-TEST_F(LeavesTest, ParametersTheSectionDoesNotWriteKeepWhatAnEarlierBandLeft) {
+TEST_P(LeavesTest, ParametersTheSectionDoesNotWriteKeepWhatAnEarlierBandLeft) {
   Exec("INSERT INTO Motivo VALUES (7, 'Promoção');"
        "INSERT INTO FuncSalario VALUES (1, 1, '2020-03-10', 1, 2500, 1, 5.5, 7, 3, 4, '2020-03-15');"
        "INSERT INTO Afastamento VALUES (1, 1, '2020-03-20', 10, '2020-03-25');");
@@ -64,11 +64,11 @@ TEST_F(LeavesTest, ParametersTheSectionDoesNotWriteKeepWhatAnEarlierBandLeft) {
   EXPECT_EQ(leave["C6"], "Promoção");
 }
 
-TEST_F(LeavesTest, DateWithATimeOfDayPrintsTheDayOnly) {
+TEST_P(LeavesTest, DateWithATimeOfDayPrintsTheDayOnly) {
   OverrideQuery("Afastamento16",
                 "-- key: afDataAfast\n"
-                "Select '2020-03-02 08:30:00' afDataAfast, "
-                "'2020-03-03 17:00:00' afDataTermino, 10 afCodigoSit, 'Doença' sitDescrSit "
+                "Select " + DateLiteral("2020-03-02 08:30:00") + " afDataAfast, " +
+                    DateLiteral("2020-03-03 17:00:00") + " afDataTermino, 10 afCodigoSit, 'Doença' sitDescrSit "
                 "Where :CodigoEmpresa = 1 And :CodigoFuncContr = 1");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
@@ -78,4 +78,6 @@ TEST_F(LeavesTest, DateWithATimeOfDayPrintsTheDayOnly) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(LeavesTest);
+
 }  // namespace ctps::test

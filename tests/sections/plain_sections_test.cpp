@@ -28,7 +28,7 @@ class PlainSectionsTest : public ReportFixture {
   }
 };
 
-TEST_F(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
+TEST_P(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
   Exec("INSERT INTO FuncCargo VALUES (1, 1, '2020-02-29', 10, 3), (1, 1, '2020-03-01', 10, 3),"
        " (1, 1, '2020-03-31', 10, 3), (1, 1, '2020-04-01', 10, 3);");
   RunResult run = Run(Only("5"));
@@ -48,7 +48,7 @@ TEST_F(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
   EXPECT_EQ(run.Of(28)[0]["C1"], "Cargos");
 }
 
-TEST_F(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
+TEST_P(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   Exec("INSERT INTO FuncLocal VALUES (1, 1, '2020-03-01', 2, '01.02'), (1, 1, '2020-03-31', 3, NULL);");
   RunResult run = Run(Only("7"));
   auto rows = run.Of(22);
@@ -64,7 +64,7 @@ TEST_F(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   EXPECT_EQ(Run(Only("7")).Of(28).at(0)["C1"], "Locais/Filiais");
 }
 
-TEST_F(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
+TEST_P(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
   const std::string text(300, 'x');
   OverrideQuery("FuncAnotacao02",
                 "-- key: faDataAnot\n"
@@ -81,7 +81,7 @@ TEST_F(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
   EXPECT_EQ(Run(Only("9")).Of(28).at(0)["C1"], "Anotações");
 }
 
-TEST_F(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
+TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
   Exec("INSERT INTO FuncEstabil VALUES"
        " (1, 1, '2019-01-01', 1, '2020-03-01'),"  // ends on period start
        " (1, 1, '2019-06-01', 2, '2021-06-01'),"  // spans the period
@@ -104,9 +104,10 @@ TEST_F(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
   EXPECT_EQ(Run(Only("8")).Of(28).at(0)["C1"], "Estabilidade");
 }
 
-TEST_F(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
+TEST_P(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
   OverrideQuery("FuncEstabil05",
-                "Select '2020-03-02 08:00:00' feDataInicial, '2020-03-20 18:30:00' feDataFinal, "
+                "Select " + DateLiteral("2020-03-02 08:00:00") + " feDataInicial, " +
+                    DateLiteral("2020-03-20 18:30:00") + " feDataFinal, "
                 "1 feCodigoEstabil, 'Acidente de trabalho' estDescrEstabil "
                 "Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
   auto rows = Run(Only("8")).Of(24);
@@ -116,4 +117,6 @@ TEST_F(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(PlainSectionsTest);
+
 }  // namespace ctps::test

@@ -26,7 +26,7 @@ class SalaryHistoryTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "1"}};
 };
 
-TEST_F(SalaryHistoryTest, GeneralVariantFormatsEveryColumn) {
+TEST_P(SalaryHistoryTest, GeneralVariantFormatsEveryColumn) {
   AddContract(1, 1, "2015-01-01");
   AddSalary(1, "2019-12-31", 1, 1000, 1, 0);  // the day before the period
   AddSalary(1, "2020-01-01", 1, 1234.5, 2, 5.5, "'2020-01-15'");
@@ -54,7 +54,7 @@ TEST_F(SalaryHistoryTest, GeneralVariantFormatsEveryColumn) {
   EXPECT_EQ(rows[2]["C4"], "");
 }
 
-TEST_F(SalaryHistoryTest, NothingInThePeriodPrintsOnlyTheEmptyBand) {
+TEST_P(SalaryHistoryTest, NothingInThePeriodPrintsOnlyTheEmptyBand) {
   AddContract(1, 1, "2015-01-01");
   AddSalary(1, "2019-05-01", 1, 1000, 1, 0);
   RunResult run = Run(params_);
@@ -77,7 +77,7 @@ class TeacherSalaryTest : public SalaryHistoryTest {
   }
 };
 
-TEST_F(TeacherSalaryTest, TeacherPrintsItsRatesWhateverTheirDates) {
+TEST_P(TeacherSalaryTest, TeacherPrintsItsRatesWhateverTheirDates) {
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(32, 33, 33));
@@ -93,14 +93,14 @@ TEST_F(TeacherSalaryTest, TeacherPrintsItsRatesWhateverTheirDates) {
   EXPECT_EQ(rows[1]["C3"], "R$ 1.234,50");
 }
 
-TEST_F(TeacherSalaryTest, ReportWithoutTheTeacherParameterTakesTheGeneralVariant) {
+TEST_P(TeacherSalaryTest, ReportWithoutTheTeacherParameterTakesTheGeneralVariant) {
   RunResult run = Run(params_, {"pRelatorioProfessor"});
   ASSERT_FALSE(run.failed) << run.error;
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(9, 10));
   EXPECT_EQ(run.Of(10)[0]["C1"], "01/03/2020");
 }
 
-TEST_F(TeacherSalaryTest, HeaderThatWouldStandAloneAtThePageFootMovesToTheNextPage) {
+TEST_P(TeacherSalaryTest, HeaderThatWouldStandAloneAtThePageFootMovesToTheNextPage) {
   // Band 32 still fits under the card's header, but not with one rate row
   // after it: the page-fit question says no and the page ends first.
   adjustDefinition = [](nrw::report::ReportDefinition& definition) {
@@ -120,11 +120,14 @@ TEST_F(TeacherSalaryTest, HeaderThatWouldStandAloneAtThePageFootMovesToTheNextPa
   EXPECT_EQ(Run(params_).Of(32).at(0).page, 1);
 }
 
-TEST_F(TeacherSalaryTest, TeacherWithoutRatesPrintsTheHeaderAlone) {
+TEST_P(TeacherSalaryTest, TeacherWithoutRatesPrintsTheHeaderAlone) {
   Exec("DELETE FROM FuncSalarioProf;");
   RunResult run = Run(params_);
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(32));
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(SalaryHistoryTest);
+CTPS_REPORT_ON_EVERY_DATABASE(TeacherSalaryTest);
+
 }  // namespace ctps::test

@@ -19,7 +19,7 @@ class TerminationTest : public ReportFixture {
   // Rescisao14 over literal rows, so each column can hold what a case needs.
   void TerminationRows(const std::string& selects) {
     OverrideQuery("Rescisao14", "Select * From (" + selects +
-                                    ") Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
+                                    ") R Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
   }
   static std::string Row(const std::string& tipo, const std::string& aviso, const std::string& data,
                          const std::string& trab, const std::string& inden, const std::string& reav,
@@ -32,7 +32,7 @@ class TerminationTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "11"}};
 };
 
-TEST_F(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
+TEST_P(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
   AddContract(1, 1, "2015-01-01", {{"DataDem", "'2020-12-30'"}});  // before: printed
   AddContract(1, 2, "2015-01-01", {{"DataDem", "'2020-12-31'"}});  // on the emission date: nothing
   AddContract(1, 3, "2015-01-01");                                  // never dismissed: passes, no rows
@@ -53,14 +53,15 @@ TEST_F(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
   EXPECT_TRUE(Run(params_).Of(29).empty());
 }
 
-TEST_F(TerminationTest, CauseNoticeAndEndDateTexts) {
+TEST_P(TerminationTest, CauseNoticeAndEndDateTexts) {
   AddContract(1, 1, "2015-01-01");
-  TerminationRows(Row("' 32 '", "1", "'2020-03-01'", "30", "0", "0", "'1'") + " Union All " +
-                  Row("'320'", "1", "'2020-03-01'", "30", "0", "0", "'0'") + " Union All " +
-                  Row("'32'", "3", "'2020-03-01'", "30", "0", "0", "'1'") + " Union All " +
-                  Row("'31'", "0", "'2020-03-01'", "0", "10", "0", "' 1'") + " Union All " +
-                  Row("'31'", "7", "'2020-03-01'", "0", "10", "5", "'0'") + " Union All " +
-                  Row("'31'", "-1", "'2020-03-01 10:30:00'", "0", "10", "0", "'0'") + " Union All " +
+  const std::string day = DateLiteral("2020-03-01");
+  TerminationRows(Row("' 32 '", "1", day, "30", "0", "0", "'1'") + " Union All " +
+                  Row("'320'", "1", day, "30", "0", "0", "'0'") + " Union All " +
+                  Row("'32'", "3", day, "30", "0", "0", "'1'") + " Union All " +
+                  Row("'31'", "0", day, "0", "10", "0", "' 1'") + " Union All " +
+                  Row("'31'", "7", day, "0", "10", "5", "'0'") + " Union All " +
+                  Row("'31'", "-1", DateLiteral("2020-03-01 10:30:00"), "0", "10", "0", "'0'") + " Union All " +
                   Row("'31'", "4", "NULL", "30", "0", "0", "'0'"));
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
@@ -86,4 +87,6 @@ TEST_F(TerminationTest, CauseNoticeAndEndDateTexts) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(TerminationTest);
+
 }  // namespace ctps::test

@@ -30,8 +30,8 @@ class UnionContributionsTest : public ReportFixture {
   }
   // A termination of type 1 on `date` with one union-guide row.
   void AddGuide(const std::string& date, int union_, int type, const std::string& value) {
-    Exec("INSERT OR IGNORE INTO Rescisao VALUES (1, 1, '" + date + "', 1, '" + date +
-         "', 1, 0, NULL, 0, 0, 0, 0);"
+    Exec("INSERT INTO Rescisao VALUES (1, 1, '" + date + "', 1, '" + date +
+         "', 1, 0, NULL, 0, 0, 0, 0) ON CONFLICT DO NOTHING;"
          "INSERT INTO RescisaoGRCS VALUES (1, 1, '" + date + "', 1, " + std::to_string(union_) + ", " +
          std::to_string(type) + ", " + value + ");");
   }
@@ -39,7 +39,7 @@ class UnionContributionsTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "4"}, {"pTipoGRCSCHeck", ""}};
 };
 
-TEST_F(UnionContributionsTest, QueryTextsAreTheFixedPiecesAroundTheFilter) {
+TEST_P(UnionContributionsTest, QueryTextsAreTheFixedPiecesAroundTheFilter) {
   const std::string head = kUnionValuesHead;
   EXPECT_EQ(head.size(), 339u);
   EXPECT_EQ(std::string(kTerminationMonthExpression).size(), 189u);
@@ -49,7 +49,7 @@ TEST_F(UnionContributionsTest, QueryTextsAreTheFixedPiecesAroundTheFilter) {
                      "group by s.NomeSind, pc.Compet, gc.TipoGRCS order by 2 ");
 }
 
-TEST_F(UnionContributionsTest, RowsOfOneMonthGatherIntoLines) {
+TEST_P(UnionContributionsTest, RowsOfOneMonthGatherIntoLines) {
   AddValue(1, 1, 1, "99");        // February: outside the period
   AddValue(2, 1, 1, "1234.5");    // March, union A, types 1 and 3: one line
   AddValue(2, 1, 3, "0");
@@ -64,7 +64,7 @@ TEST_F(UnionContributionsTest, RowsOfOneMonthGatherIntoLines) {
   EXPECT_THAT(Line(lines[2]), ElementsAre(" ", "", "20,00", "", "", "", "Sindicato B"));
 }
 
-TEST_F(UnionContributionsTest, DifferentUnionsOfOneMonthShareALineWhenTheirTypesDiffer) {
+TEST_P(UnionContributionsTest, DifferentUnionsOfOneMonthShareALineWhenTheirTypesDiffer) {
   AddValue(2, 1, 1, "5");
   AddValue(2, 2, 2, "7");
   RunResult run = Run(params_);
@@ -73,7 +73,7 @@ TEST_F(UnionContributionsTest, DifferentUnionsOfOneMonthShareALineWhenTheirTypes
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "7,00", "", "", "", "Sindicato B"));
 }
 
-TEST_F(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
+TEST_P(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
   AddValue(2, 1, 1, "5");
   AddGuide("2020-03-17", 1, 4, "1");   // March has union values: not printed
   AddGuide("2020-06-17", 2, 2, "30");  // June: printed though outside the period, 2 -> column of 3
@@ -89,7 +89,7 @@ TEST_F(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
   EXPECT_THAT(Line(lines[1]), ElementsAre("06/2020", "", "40,00", "30,00", "", "", "Sindicato B"));
 }
 
-TEST_F(UnionContributionsTest, OnlyGuideRowsPrintTheEmptyBandThenTheHeader) {
+TEST_P(UnionContributionsTest, OnlyGuideRowsPrintTheEmptyBandThenTheHeader) {
   AddGuide("2020-06-17", 1, 1, "12");
   RunResult run = Run(params_);
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28, 15, 16));
@@ -99,7 +99,7 @@ TEST_F(UnionContributionsTest, OnlyGuideRowsPrintTheEmptyBandThenTheHeader) {
   EXPECT_THAT(Run(params_).NumbersBetween(8, 27), ElementsAre(28));
 }
 
-TEST_F(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
+TEST_P(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
   AddValue(2, 1, 1, "5");
   AddValue(2, 1, 2, "6");
   Params params = params_;
@@ -128,4 +128,6 @@ TEST_F(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(UnionContributionsTest);
+
 }  // namespace ctps::test

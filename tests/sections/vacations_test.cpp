@@ -29,7 +29,7 @@ class VacationsTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "3"}};
 };
 
-TEST_F(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
+TEST_P(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
   AddPeriod(1, "2018-01-01", "2018-12-31", 2);
   AddTaking(1, "2018-01-01", "2020-02-20", "2020-03-01", 10, 0);  // ends on period start
   AddTaking(1, "2018-01-01", "2020-02-01", "2020-02-10", 10, 0);  // before: out
@@ -58,14 +58,14 @@ TEST_F(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
-TEST_F(VacationsTest, RowsThatAllFailPrintTheHeaderAlone) {
+TEST_P(VacationsTest, RowsThatAllFailPrintTheHeaderAlone) {
   AddPeriod(1, "2018-01-01", "2018-12-31", 2);
   AddTaking(1, "2018-01-01", "2019-06-01", "2019-06-30", 30, 0);
   RunResult run = Run(params_);
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(13));
 }
 
-TEST_F(VacationsTest, ListMissingAColumnFailsAndIsReleased) {
+TEST_P(VacationsTest, ListMissingAColumnFailsAndIsReleased) {
   OverrideQuery("ListarFerias01",
                 "Select DataInicial, DataFinal From PeriodoAquisitivo "
                 "Where CodigoEmpresa = :CodigoEmpresa And CodigoFuncContr = :CodigoFuncContr");
@@ -77,4 +77,6 @@ TEST_F(VacationsTest, ListMissingAColumnFailsAndIsReleased) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(VacationsTest);
+
 }  // namespace ctps::test

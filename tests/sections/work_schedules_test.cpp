@@ -21,7 +21,7 @@ class WorkSchedulesTest : public ReportFixture {
                     {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "6"}};
 };
 
-TEST_F(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
+TEST_P(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
   AddContract(1, 1, "2015-01-01");
   Exec("INSERT INTO FuncEscala VALUES (1, 1, '2020-02-01', 2), (1, 1, '2020-03-01', 1), (1, 1, '2020-03-31', 2);");
   RunResult run = Run(params_);
@@ -39,7 +39,7 @@ TEST_F(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
   EXPECT_EQ(run.Of(20)[1]["C5"], "7,333");
 }
 
-TEST_F(WorkSchedulesTest, EmptyBandKeepsTheCaptionsInTheOtherColumns) {
+TEST_P(WorkSchedulesTest, EmptyBandKeepsTheCaptionsInTheOtherColumns) {
   AddContract(1, 1, "2015-01-01");
   RunResult run = Run(params_);
   auto empty = run.Of(28).at(0);
@@ -47,7 +47,7 @@ TEST_F(WorkSchedulesTest, EmptyBandKeepsTheCaptionsInTheOtherColumns) {
               ElementsAre("Escalas", "Escala", "Descrição", "Carga Hor. Semanal", "Carga Hor. Diária"));
 }
 
-TEST_F(WorkSchedulesTest, DatasetKeyedOtherwiseIsReKeyedAndRefreshedNotReopened) {
+TEST_P(WorkSchedulesTest, DatasetKeyedOtherwiseIsReKeyedAndRefreshedNotReopened) {
   AddContract(1, 1, "2015-01-01");
   AddContract(1, 2, "2015-01-01");
   // Keyed on the schedule code: the range would apply to the wrong column.
@@ -69,7 +69,7 @@ TEST_F(WorkSchedulesTest, DatasetKeyedOtherwiseIsReKeyedAndRefreshedNotReopened)
   EXPECT_EQ(Db().PrepareCount() - before, 5);
 }
 
-TEST_F(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
+TEST_P(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
   AddContract(1, 1, "2015-01-01", {{"FormaCalculo", "3"}});
   Exec("INSERT INTO FuncContratoProf VALUES (1, 1, '2016-02-01', 1, 600, 150);"
        "INSERT INTO FuncSalario VALUES (1, 1, '2016-02-01', 1, 0, 3, 0, 1, NULL, NULL, NULL);"
@@ -92,4 +92,6 @@ TEST_F(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(WorkSchedulesTest);
+
 }  // namespace ctps::test

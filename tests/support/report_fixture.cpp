@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
-#include "host/data/sqlite_backend.h"
 #include "host/report/base_dll.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
@@ -16,18 +16,6 @@
 #include "plugin/nrwBaseDllReg.h"
 
 namespace ctps::test {
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 const nrw::report::ReportDefinition& ReportFixture::ShippedDefinition() {
   static const nrw::report::ReportDefinition definition =
@@ -71,9 +59,10 @@ std::vector<int> RunResult::NumbersBetween(int from, int to) const {
 }
 
 void ReportFixture::SetUp() {
-  db_ = nrw::data::OpenSqlite(":memory:");
-  db_->ExecuteDirect(ReadFile(CTPS_DEMO_SCHEMA));
-  Nutildb::SetDefaultConnection(db_.get());
+  const bool parameterised = ::testing::UnitTest::GetInstance()->current_test_info()->value_param() != nullptr;
+  CTPS_OPEN_TEST_DATABASE(database_, parameterised ? GetParam() : Database::Sqlite);
+  Db().ExecuteDirect(nrw::demo::DemoSchemaText(Db().Dialect()));
+  Nutildb::SetDefaultConnection(&Db());
   nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
   Exec("INSERT INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (1, 'Empresa de Teste Ltda');");
 }
@@ -81,18 +70,29 @@ void ReportFixture::SetUp() {
 void ReportFixture::TearDown() {
   Nutildb::SetDefaultConnection(nullptr);
   nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
-  db_.reset();
+  database_.Close();
   if (!overlayDir_.empty()) std::filesystem::remove_all(overlayDir_);
   overlayDir_.clear();
 }
 
-void ReportFixture::Exec(const std::string& sql) { db_->ExecuteDirect(sql); }
+std::string ReportFixture::DateLiteral(const std::string& iso) const {
+  TDateTime d = 0;
+  if (!TryParseIsoDateTime(iso, d)) throw std::invalid_argument("no ISO date: " + iso);
+  return database_.Db().DateLiteral(d);
+}
+
+void ReportFixture::Exec(const std::string& sql) {
+  if (!database_.IsOpen() && (IsSkipped() || HasFatalFailure())) return;
+  Db().ExecuteDirect(sql);
+}
 
 void ReportFixture::OverrideQuery(const std::string& name, const std::string& text) {
   if (overlayDir_.empty()) {
-    overlayDir_ = (std::filesystem::temp_directory_path() /
-                   ("ctps-sql-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    // A parameterised test's name holds a '/'.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test)
+      if (c == '/') c = '_';
+    overlayDir_ = (std::filesystem::temp_directory_path() / ("ctps-sql-" + std::to_string(::getpid()) + "-" + test))
                       .string();
     std::filesystem::create_directories(overlayDir_);
   }
@@ -121,8 +121,8 @@ void ReportFixture::AddContract(int company, int contract, const std::string& ad
     names += (names.empty() ? "" : ", ") + name;
     values += (values.empty() ? "" : ", ") + value;
   }
-  Exec("INSERT OR IGNORE INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (" + std::to_string(company) +
-       ", 'Empresa " + std::to_string(company) + "');");
+  Exec("INSERT INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (" + std::to_string(company) + ", 'Empresa " +
+       std::to_string(company) + "') ON CONFLICT DO NOTHING;");
   Exec("INSERT INTO FuncContrato (" + names + ") VALUES (" + values + ");");
 }
 

@@ -1,6 +1,7 @@
-// The plug-in's test fixture: an SQLite database in memory with the host's
-// schema, a report built from the shipped definition over it, and a run of
-// the plug-in through Imprimir, recorded band by band.
+// The plug-in's test fixture: a database with the host's schema (SQLite in
+// memory, or PostgreSQL for a TEST_P instantiated on every database), a
+// report built from the shipped definition over it, and a run of the plug-in
+// through Imprimir, recorded band by band.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "host/data/backend.h"
 #include "host/report/report_definition.h"
 #include "support/recording_sink.h"
+#include "support/test_database.h"
 
 namespace ctps::test {
 
@@ -36,12 +38,15 @@ struct RunResult {
 
 using Params = std::map<std::string, std::string>;
 
-class ReportFixture : public ::testing::Test {
+// A TEST_F runs on SQLite; a TEST_P on the database of its parameter.
+class ReportFixture : public ::testing::TestWithParam<Database> {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // Runs SQL against the fixture database (several statements allowed).
+  // Does nothing in a test that has no database (skipped for want of a
+  // server), so a derived fixture's SetUp need not check.
   void Exec(const std::string& sql);
   // Lays a stored query of the test's own over the shipped repository.
   void OverrideQuery(const std::string& name, const std::string& text);
@@ -55,7 +60,11 @@ class ReportFixture : public ::testing::Test {
   // that count asks to cancel (0: never).
   RunResult Run(const Params& params, const std::vector<std::string>& removed = {}, int cancelAt = 0);
 
-  nrw::data::Connection& Db() { return *db_; }
+  nrw::data::Connection& Db() { return database_.Db(); }
+  // An ISO date ("2020-03-02", or with its time of day) as a literal of the
+  // fixture database: a date value on every database, where a quoted text
+  // is one only to SQLite.
+  std::string DateLiteral(const std::string& iso) const;
   // The shipped definition, as the runs use it.
   static const nrw::report::ReportDefinition& ShippedDefinition();
   // The height of the page body of a definition: what bands share between
@@ -66,8 +75,12 @@ class ReportFixture : public ::testing::Test {
   std::function<void(nrw::report::ReportDefinition&)> adjustDefinition;
 
  private:
-  std::unique_ptr<nrw::data::Connection> db_;
+  TestDatabase database_;
   std::string overlayDir_;
 };
 
 }  // namespace ctps::test
+
+// Runs every TEST_P of a suite on each database, the database in the name.
+#define CTPS_REPORT_ON_EVERY_DATABASE(suite) \
+  INSTANTIATE_TEST_SUITE_P(Db, suite, ::ctps::test::kAllDatabases, ::ctps::test::DatabaseName)

@@ -70,6 +70,7 @@ class TestDatabase {
 
   bool IsOpen() const { return connection_ != nullptr; }
   nrw::data::Connection& Db() { return *connection_; }
+  const nrw::data::Connection& Db() const { return *connection_; }
 
  private:
   std::unique_ptr<nrw::data::Connection> connection_;

@@ -29,7 +29,7 @@ class TeacherDataTest : public ReportFixture {
   static size_t TeacherCards(const RunResult& run) { return run.Of(32).size(); }
 };
 
-TEST_F(TeacherDataTest, OnlyTeachersAdmittedInsideTheDateBoundsAreLoaded) {
+TEST_P(TeacherDataTest, OnlyTeachersAdmittedInsideTheDateBoundsAreLoaded) {
   AddTeacher(1, "2019-06-01", 2);  // admitted before pDataInicial
   AddTeacher(2, "2020-03-01", 3);
   AddTeacher(3, "2021-02-01", 2);  // admitted after pDataFinal
@@ -46,13 +46,13 @@ TEST_F(TeacherDataTest, OnlyTeachersAdmittedInsideTheDateBoundsAreLoaded) {
   EXPECT_EQ(TeacherCards(Run(open)), 3u);
 }
 
-TEST_F(TeacherDataTest, CalculationFormOtherThanTwoOrThreeIsNoTeacher) {
+TEST_P(TeacherDataTest, CalculationFormOtherThanTwoOrThreeIsNoTeacher) {
   AddTeacher(1, "2020-03-01", 1);
   AddTeacher(2, "2020-03-01", 4);
   EXPECT_EQ(TeacherCards(Run(Period())), 0u);
 }
 
-TEST_F(TeacherDataTest, SelectionParametersNarrowTheTeachersAndRefuseSqlText) {
+TEST_P(TeacherDataTest, SelectionParametersNarrowTheTeachersAndRefuseSqlText) {
   AddTeacher(1, "2020-03-01", 2);
   AddTeacher(2, "2020-03-01", 2);
   Params params = Period();
@@ -70,4 +70,6 @@ TEST_F(TeacherDataTest, SelectionParametersNarrowTheTeachersAndRefuseSqlText) {
 }
 
 }  // namespace
+CTPS_REPORT_ON_EVERY_DATABASE(TeacherDataTest);
+
 }  // namespace ctps::test
