@@ -1,0 +1,270 @@
+// ctps-bench: for each number of generated contracts, the whole report to
+// JSON lines and to PDF, against the limit (the run's own statements with
+// its own values straight through the backend) and against a host that
+// prepares every statement anew for each card; one table on standard output.
+//
+//   ctps-bench [--dir DIR] [--sizes 1000,10000,100000] [--repeat R]
+//
+// Each report runs in a process of its own, so its peak resident memory is
+// its own. The demo database of each size is generated once into DIR and
+// reused by later runs.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/report_run.h"
+#include "bench/statement_trace.h"
+#include "demo/demo_file.h"
+#include "host/data/sqlite_backend.h"
+#include "host/sysutils/sysutils.h"
+
+namespace {
+
+using ctps::bench::Output;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::string dir = "bench-data";
+  std::vector<int> sizes = {1000, 10000, 100000};
+  int repeat = 0;  // 0: 3 up to 10,000 contracts, 1 above
+};
+
+std::vector<int> ParseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::stringstream in(text);
+  for (std::string piece; std::getline(in, piece, ',');) sizes.push_back(std::stoi(piece));
+  return sizes;
+}
+
+int RepeatFor(const Options& options, int n) { return options.repeat > 0 ? options.repeat : (n <= 10000 ? 3 : 1); }
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs this program in a child mode and returns the numbers of its one line.
+std::vector<double> Child(const std::vector<std::string>& args) {
+  std::string command = Quote(SelfPath());
+  for (const auto& a : args) command += " " + Quote(a);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot start " + command);
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  if (::pclose(pipe) != 0) throw std::runtime_error("child failed: " + command);
+  std::vector<double> numbers;
+  std::stringstream in(text);
+  for (double x; in >> x;) numbers.push_back(x);
+  return numbers;
+}
+
+std::unique_ptr<nrw::data::Connection> Open(const std::string& path) { return nrw::data::OpenSqlite(path); }
+
+// Child: the whole report, best of `repeat`; prints processor seconds,
+// cards, bands, pages, the peak resident kilobytes and elapsed seconds.
+int ChildReport(const std::string& format, const std::string& path, int repeat) {
+  const Output output = format == "pdf" ? Output::Pdf : format == "json" ? Output::JsonLines : Output::None;
+  auto conn = Open(path);
+  ctps::bench::ReportFigures best;
+  for (int i = 0; i < repeat; ++i) {
+    const auto figures = ctps::bench::RunReport(*conn, output);
+    if (i == 0 || figures.seconds < best.seconds) best = figures;
+  }
+  std::printf("%.6f %lld %lld %lld %ld %.6f\n", best.seconds, static_cast<long long>(best.cards),
+              static_cast<long long>(best.bands), static_cast<long long>(best.pages), ctps::bench::PeakResidentKb(),
+              best.wallSeconds);
+  return 0;
+}
+
+// Child: records the statements of one run, then replays them prepared
+// once (the limit) and prepared per card, best of `repeat` each; prints
+// limit seconds, re-prepare seconds, executions, statements, prepares of
+// the re-prepare variant and rows.
+int ChildLimit(const std::string& path, int repeat) {
+  auto conn = Open(path);
+  ctps::bench::StatementTrace trace;
+  {
+    auto tracing = ctps::bench::TracingConnection(*conn, trace);
+    ctps::bench::RunReport(*tracing, Output::None, [&trace](int64_t card) {
+      trace.SetContract(static_cast<uint32_t>(card));
+    });
+  }
+  ctps::bench::ReplayFigures limit, again;
+  for (int i = 0; i < repeat; ++i) {
+    const auto a = ctps::bench::ReplayPreparedOnce(*conn, trace);
+    const auto b = ctps::bench::ReplayPreparedPerCard(*conn, trace);
+    if (a.checksum != b.checksum || a.rows != b.rows) throw std::runtime_error("replays read different rows");
+    if (i == 0 || a.seconds < limit.seconds) limit = a;
+    if (i == 0 || b.seconds < again.seconds) again = b;
+  }
+  std::printf("%.6f %.6f %lld %zu %lld %lld\n", limit.seconds, again.seconds,
+              static_cast<long long>(limit.executions), trace.Texts().size(),
+              static_cast<long long>(again.prepares), static_cast<long long>(limit.rows));
+  return 0;
+}
+
+std::string DatabaseFor(const Options& options, int n) {
+  std::filesystem::create_directories(options.dir);
+  const std::string path = options.dir + "/demo-" + std::to_string(n) + ".sqlite";
+  if (!std::filesystem::exists(path)) {
+    std::cerr << "generating " << path << " ..." << std::flush;
+    const auto start = Clock::now();
+    nrw::demo::WriteDemoDatabaseFile(path, {.contracts = n}, false);
+    std::cerr << " " << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
+  }
+  // Read it once so that the first measured run does not pay for the disk.
+  std::ifstream warm(path, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+  }
+  return path;
+}
+
+struct Row {
+  int n = 0;
+  double json = 0, pdf = 0, none = 0, limit = 0, again = 0, jsonWall = 0, pdfWall = 0;
+  double cards = 0, bands = 0, pages = 0, executions = 0, statements = 0, rows = 0;
+  double jsonPeakKb = 0, pdfPeakKb = 0;
+};
+
+std::string Fixed(double v, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+std::string Grouped(double v) {
+  std::string digits = std::to_string(static_cast<long long>(v + 0.5));
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return digits;
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  const auto cell = [](const std::string& s, int width) {
+    std::cout << ' ' << std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') << s;
+  };
+  const std::vector<std::pair<std::string, int>> heads = {
+      {"contracts", 9}, {"pages", 9},     {"bands", 10},       {"SQL execs", 10},  {"SQL rows", 10},
+      {"limit s", 8},   {"re-prep s", 9}, {"bare s", 8},       {"JSON s", 8},      {"cards/s", 8},
+      {"PDF s", 8},     {"pages/s", 8},   {"JSON/limit", 10},  {"re-prep/JSON", 12}, {"JSON MB", 8},
+      {"PDF MB", 8}};
+  for (const auto& [h, w] : heads) cell(h, w);
+  std::cout << '\n';
+  for (const Row& r : rows) {
+    cell(Grouped(r.n), 9);
+    cell(Grouped(r.pages), 9);
+    cell(Grouped(r.bands), 10);
+    cell(Grouped(r.executions), 10);
+    cell(Grouped(r.rows), 10);
+    cell(Fixed(r.limit, 3), 8);
+    cell(Fixed(r.again, 3), 9);
+    cell(Fixed(r.none, 3), 8);
+    cell(Fixed(r.json, 3), 8);
+    cell(Grouped(r.cards / r.json), 8);
+    cell(Fixed(r.pdf, 3), 8);
+    cell(Grouped(r.pages / r.pdf), 8);
+    cell(Fixed(r.json / r.limit, 2), 10);
+    cell(Fixed(r.again / r.json, 2), 12);
+    cell(Fixed(r.jsonPeakKb / 1024, 1), 8);
+    cell(Fixed(r.pdfPeakKb / 1024, 1), 8);
+    std::cout << '\n';
+  }
+  std::cout << "\nper card (µs of processor time):\n";
+  for (const Row& r : rows) {
+    std::cout << "  " << Grouped(r.n) << ": limit " << Fixed(r.limit / r.cards * 1e6, 1) << ", re-prepare "
+              << Fixed(r.again / r.cards * 1e6, 1) << ", bare report " << Fixed(r.none / r.cards * 1e6, 1)
+              << ", JSON lines " << Fixed(r.json / r.cards * 1e6, 1) << ", PDF " << Fixed(r.pdf / r.cards * 1e6, 1)
+              << "; elapsed JSON lines " << Fixed(r.jsonWall, 3) << " s, PDF " << Fixed(r.pdfWall, 3) << " s\n";
+  }
+  const Row* small = nullptr;
+  const Row* large = nullptr;
+  for (const Row& r : rows) {
+    if (r.n == 10000) small = &r;
+    if (r.n == 100000) large = &r;
+  }
+  if (small && large) {
+    std::cout << "\ngrowth time(100,000)/time(10,000): JSON lines " << Fixed(large->json / small->json, 2)
+              << ", PDF " << Fixed(large->pdf / small->pdf, 2) << ", limit " << Fixed(large->limit / small->limit, 2)
+              << "; peak memory JSON " << Fixed(large->jsonPeakKb / small->jsonPeakKb, 2) << "x, PDF "
+              << Fixed(large->pdfPeakKb / small->pdfPeakKb, 2) << "x\n";
+  }
+}
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "--child-report") return ChildReport(args[1], args[2], std::stoi(args[3]));
+  if (args.size() == 3 && args[0] == "--child-limit") return ChildLimit(args[1], std::stoi(args[2]));
+
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--dir" && hasValue) {
+      options.dir = args[++i];
+    } else if (args[i] == "--sizes" && hasValue) {
+      options.sizes = ParseSizes(args[++i]);
+    } else if (args[i] == "--repeat" && hasValue) {
+      options.repeat = std::stoi(args[++i]);
+    } else {
+      std::cerr << "usage: ctps-bench [--dir DIR] [--sizes 1000,10000,100000] [--repeat R]\n";
+      return 2;
+    }
+  }
+
+  std::vector<Row> rows;
+  for (int n : options.sizes) {
+    const std::string path = DatabaseFor(options, n);
+    const std::string repeat = std::to_string(RepeatFor(options, n));
+    std::cerr << "N = " << n << ": limit" << std::flush;
+    Row row;
+    row.n = n;
+    const auto limit = Child({"--child-limit", path, repeat});
+    std::cerr << ", bare report" << std::flush;
+    const auto none = Child({"--child-report", "none", path, repeat});
+    std::cerr << ", JSON lines" << std::flush;
+    const auto json = Child({"--child-report", "json", path, repeat});
+    std::cerr << ", PDF" << std::flush;
+    const auto pdf = Child({"--child-report", "pdf", path, repeat});
+    std::cerr << "\n";
+    row.limit = limit.at(0);
+    row.again = limit.at(1);
+    row.executions = limit.at(2);
+    row.statements = limit.at(3);
+    row.rows = limit.at(5);
+    row.none = none.at(0);
+    row.json = json.at(0);
+    row.cards = json.at(1);
+    row.bands = json.at(2);
+    row.jsonPeakKb = json.at(4);
+    row.jsonWall = json.at(5);
+    row.pdf = pdf.at(0);
+    row.pages = pdf.at(3);
+    row.pdfPeakKb = pdf.at(4);
+    row.pdfWall = pdf.at(5);
+    rows.push_back(row);
+  }
+  PrintTable(rows);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "ctps-bench: " << e.what() << "\n";
+    return 1;
+  }
+}
