@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "host/data/sql_text.h"
 #include "host/sysutils/sysutils.h"
@@ -30,12 +31,58 @@ std::string IsoText(TDateTime d) {
   return TimeOf(d) == 0 ? FormatIsoDate(d) : FormatIsoDateTime(d);
 }
 
+// A compiled statement no longer in use, kept by its connection for the
+// next Prepare of the same text.
+struct IdleStatement {
+  StatementHandle stmt;
+  std::string text;  // as the engine parsed it, for the log
+  std::vector<std::string> parameters;
+};
+
+// The statements released on a connection, by the text they were prepared
+// from. A payroll routine that builds a fresh dataset for every contract
+// (the vacation list) would otherwise have SQLite parse and plan the same
+// text thousands of times in one run.
+class IdlePool {
+ public:
+  // Only statements that cannot change the schema are kept, and the pool is
+  // emptied whenever something else runs on the connection: a kept
+  // statement then never has columns that a fresh prepare would not.
+  void Keep(const std::string& sql, IdleStatement idle) {
+    if (size_ >= kMaxIdle || !sqlite3_stmt_readonly(idle.stmt.get())) return;
+    sqlite3_reset(idle.stmt.get());
+    sqlite3_clear_bindings(idle.stmt.get());
+    byText_[sql].push_back(std::move(idle));
+    ++size_;
+  }
+  bool Take(const std::string& sql, IdleStatement& out) {
+    const auto it = byText_.find(sql);
+    if (it == byText_.end() || it->second.empty()) return false;
+    out = std::move(it->second.back());
+    it->second.pop_back();
+    --size_;
+    return true;
+  }
+  void Clear() {
+    if (size_ == 0) return;
+    byText_.clear();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 64;
+  std::unordered_map<std::string, std::vector<IdleStatement>> byText_;
+  std::size_t size_ = 0;
+};
+
 class SqliteStatement final : public Statement {
  public:
-  SqliteStatement(sqlite3* db, StatementLog& log, std::string name, StatementHandle stmt,
-                  std::vector<std::string> parameters)
-      : db_(db), log_(log), name_(std::move(name)), stmt_(std::move(stmt)),
-        parameters_(std::move(parameters)), bound_(parameters_.size()) {
+  SqliteStatement(sqlite3* db, StatementLog& log, IdlePool& pool, std::string sql, std::string name,
+                  IdleStatement compiled)
+      : db_(db), log_(log), pool_(pool), sql_(std::move(sql)), name_(std::move(name)),
+        stmt_(std::move(compiled.stmt)), text_(std::move(compiled.text)),
+        parameters_(std::move(compiled.parameters)), bound_(parameters_.size()),
+        readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0) {
     const int columns = sqlite3_column_count(stmt_.get());
     for (int c = 0; c < columns; ++c) {
       const char* columnName = sqlite3_column_name(stmt_.get(), c);
@@ -43,6 +90,8 @@ class SqliteStatement final : public Statement {
       declared_.push_back(SqliteDeclaredType(sqlite3_column_decltype(stmt_.get(), c)));
     }
   }
+
+  ~SqliteStatement() override { pool_.Keep(sql_, {std::move(stmt_), std::move(text_), std::move(parameters_)}); }
 
   const std::vector<std::string>& ParameterNames() const override { return parameters_; }
 
@@ -82,6 +131,7 @@ class SqliteStatement final : public Statement {
   // by Execute, as a server backend does; its row is handed out by the
   // first Step.
   void Execute() override {
+    if (!readOnly_) pool_.Clear();
     sqlite3_reset(stmt_.get());
     log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
     firstRowPending_ = Advance();
@@ -133,12 +183,16 @@ class SqliteStatement final : public Statement {
 
   sqlite3* db_;
   StatementLog& log_;
+  IdlePool& pool_;
+  std::string sql_;  // as given to Prepare: the pool's key
   std::string name_;
   StatementHandle stmt_;
+  std::string text_;
   std::vector<std::string> parameters_;
   std::vector<Variant> bound_;
   std::vector<std::string> columnNames_;
   std::vector<TFieldType> declared_;
+  bool readOnly_;
   bool firstRowPending_ = false;
 };
 
@@ -147,6 +201,14 @@ class SqliteConnection final : public Connection {
   explicit SqliteConnection(DatabaseHandle db) : db_(std::move(db)) {}
 
   std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) override {
+    IdleStatement idle;
+    if (pool_.Take(sql, idle)) {
+      // Still a prepare for the caller, the count and the log; only the
+      // engine's parse is spared.
+      ++prepareCount_;
+      log_.Add({StatementLogEntry::Kind::Prepare, name, idle.text, {}});
+      return std::make_unique<SqliteStatement>(db_.get(), log_, pool_, sql, name, std::move(idle));
+    }
     ParameterScan scan = RewriteParameters(sql, [](int i) { return "?" + std::to_string(i + 1); });
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -158,10 +220,12 @@ class SqliteConnection final : public Connection {
     RefuseSecondCommand(tail, name);
     ++prepareCount_;
     log_.Add({StatementLogEntry::Kind::Prepare, name, scan.text, {}});
-    return std::make_unique<SqliteStatement>(db_.get(), log_, name, std::move(stmt), std::move(scan.names));
+    return std::make_unique<SqliteStatement>(db_.get(), log_, pool_, sql, name,
+                                             IdleStatement{std::move(stmt), std::move(scan.text), std::move(scan.names)});
   }
 
   void ExecuteDirect(const std::string& sql) override {
+    pool_.Clear();
     log_.Add({StatementLogEntry::Kind::Direct, "", sql, {}});
     char* message = nullptr;
     const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
@@ -188,6 +252,9 @@ class SqliteConnection final : public Connection {
   }
 
   DatabaseHandle db_;
+  // After db_, so that it is emptied first and the database closes with no
+  // statement left open.
+  IdlePool pool_;
 };
 
 }  // namespace

@@ -69,6 +69,63 @@ TEST(SqliteStatement, ExecuteDoesTheWorkAndNamesTheStatementInErrors) {
   EXPECT_EXCEPTION_MESSAGE(overflow->Execute(), "Erro na consulta 'Conta02': integer overflow");
 }
 
+// A text prepared again after its statement was released (a fresh dataset
+// per contract) may get the compiled statement back; it must behave as a
+// new prepare would.
+TEST(SqliteStatement, PreparingAReleasedTextAgainStartsClean) {
+  auto db = nrw::data::OpenSqlite(":memory:");
+  db->ExecuteDirect("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois')");
+  const std::string text = "Select B From T Where A = :A Or :A Is Null Order By A";
+  const auto rows = [](nrw::data::Statement& s) {
+    std::string out;
+    s.Execute();
+    while (s.Step()) out += s.Column(0).AsString() + ";";
+    return out;
+  };
+
+  auto first = db->Prepare(text, "Busca01");
+  first->Bind(0, Variant(2));
+  // Left in the middle of its rows.
+  first->Execute();
+  first.reset();
+
+  auto again = db->Prepare(text, "Busca01");
+  EXPECT_EQ(again->ParameterNames(), std::vector<std::string>{"A"});
+  EXPECT_EQ(rows(*again), "um;dois;") << "a value bound before the release survived it";
+  // Two statements of one text at once are two statements.
+  auto other = db->Prepare(text, "Busca01");
+  again->Bind(0, Variant(1));
+  other->Bind(0, Variant(2));
+  EXPECT_EQ(rows(*again), "um;");
+  EXPECT_EQ(rows(*other), "dois;");
+  again.reset();
+  other.reset();
+
+  // A change of the table's columns is seen by the next prepare.
+  db->ExecuteDirect("Drop Table T; Create Table T (A Integer, C Text, B Text)");
+  db->ExecuteDirect("Insert Into T Values (1, 'x', 'novo')");
+  auto star = db->Prepare("Select * From T", "Tudo01");
+  EXPECT_EQ(star->ColumnCount(), 3);
+  star.reset();
+  db->ExecuteDirect("Alter Table T Add Column D Integer");
+  star = db->Prepare("Select * From T", "Tudo01");
+  ASSERT_EQ(star->ColumnCount(), 4);
+  EXPECT_EQ(star->ColumnName(3), "D");
+  auto byName = db->Prepare(text, "Busca01");
+  byName->Bind(0, Variant(1));
+  EXPECT_EQ(rows(*byName), "novo;");
+
+  // Every prepare is still counted and logged as one.
+  db->Log().Enable(true);
+  const int64_t before = db->PrepareCount();
+  byName.reset();
+  byName = db->Prepare(text, "Busca01");
+  EXPECT_EQ(db->PrepareCount(), before + 1);
+  ASSERT_EQ(db->Log().Entries().size(), 1u);
+  EXPECT_EQ(db->Log().Entries()[0].kind, nrw::data::StatementLogEntry::Kind::Prepare);
+  EXPECT_EQ(db->Log().Entries()[0].sql, "Select B From T Where A = ?1 Or ?1 Is Null Order By A");
+}
+
 TEST(SqliteDeclaredType, FollowsTheAffinityWords) {
   const std::pair<const char*, TFieldType> cases[] = {
       {"DATE", TFieldType::ftDate},         {"date", TFieldType::ftDate},
