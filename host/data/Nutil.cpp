@@ -43,7 +43,8 @@ std::string ValorParaSQL(const Variant& valor, TFieldType tipo) {
     case TFieldType::ftInteger:
       return std::to_string(valor.AsInteger());
     case TFieldType::ftBoolean:
-      return valor.AsBoolean() ? "1" : "0";
+      // A PostgreSQL boolean takes no number; SQLite reads these as 1 and 0.
+      return valor.AsBoolean() ? "TRUE" : "FALSE";
     case TFieldType::ftFloat:
       return FloatLiteral(valor.AsFloat());
     case TFieldType::ftString:

@@ -43,6 +43,14 @@ TEST_P(ValorParaSQL, LiteralsTheDatabaseReadsBack) {
                  Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1)), TFieldType::ftDate) +
                  " And S = " + Nutil::ValorParaSQL(Variant("O'Brien"), TFieldType::ftString));
   EXPECT_EQ(ds->FieldByName("N").AsInteger(), 1);
+  // A boolean column takes the literal on both databases.
+  Exec("Create Table L (B Boolean)");
+  Exec("Insert Into L Values (" + Nutil::ValorParaSQL(Variant(true), TFieldType::ftBoolean) + "), (" +
+       Nutil::ValorParaSQL(Variant(false), TFieldType::ftBoolean) + ")");
+  EXPECT_EQ(Open("Select Count(*) N From L Where B = " + Nutil::ValorParaSQL(Variant(true), TFieldType::ftBoolean))
+                ->FieldByName("N")
+                .AsInteger(),
+            1);
   // A time of day survives the literal.
   Exec("Create Table H (T Timestamp)");
   Exec("Insert Into H Values (" +
