@@ -1,5 +1,7 @@
 #include "host/render/json_lines_sink.h"
 
+#include <charconv>
+
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::render {
@@ -35,7 +37,11 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
-void AppendInt(std::string& out, int64_t value) { out += std::to_string(value); }
+void AppendInt(std::string& out, int64_t value) {
+  char digits[24];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, res.ptr);
+}
 
 }  // namespace
 
@@ -43,6 +49,19 @@ void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   size_t i = 0;
   while (i < text.size()) {
+    // Most of a report's text needs no escape: copy such runs whole rather
+    // than byte by byte.
+    size_t plain = i;
+    while (plain < text.size()) {
+      const auto b = static_cast<unsigned char>(text[plain]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++plain;
+    }
+    if (plain > i) {
+      out.append(text, i, plain - i);
+      i = plain;
+      if (i == text.size()) break;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const size_t length = Utf8SequenceLength(text, i);
@@ -97,10 +116,20 @@ void JsonLinesSink::Band(const report::PrintedBand& band) {
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
-void JsonLinesSink::EndPage(int page, int) { out_ << "{\"pageEnd\": " << page << "}\n"; }
+void JsonLinesSink::EndPage(int page, int) {
+  line_.assign("{\"pageEnd\": ");
+  AppendInt(line_, page);
+  line_ += "}\n";
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
 
 void JsonLinesSink::Progress(int done, int total) {
-  out_ << "{\"progress\": [" << done << ", " << total << "]}\n";
+  line_.assign("{\"progress\": [");
+  AppendInt(line_, done);
+  line_ += ", ";
+  AppendInt(line_, total);
+  line_ += "]}\n";
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
 void JsonLinesSink::EndDocument(report::RunEnd end, const std::string& message) {
