@@ -435,6 +435,10 @@ std::string RedactConninfo(std::string_view input) {
   return text;
 }
 
+bool IsPostgresUri(std::string_view text) {
+  return StartsWithNoCase(text, 0, "postgresql://") || StartsWithNoCase(text, 0, "postgres://");
+}
+
 TFieldType PostgresDeclaredType(unsigned int oid) {
   switch (oid) {
     case kBool: return TFieldType::ftBoolean;

@@ -16,6 +16,10 @@ namespace nrw::data {
 // shows the connection string with any password hidden.
 std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo);
 
+// Whether a database argument names a PostgreSQL server by URI
+// ("postgresql://..." or "postgres://...") rather than an SQLite file.
+bool IsPostgresUri(std::string_view text);
+
 // The connection string as it may be shown: the value of every password
 // keyword ("password=...", quoted or not) and the password of a URI
 // ("postgresql://user:secret@host", "?password=...") become "***". Texts that

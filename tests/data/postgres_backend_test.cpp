@@ -31,6 +31,13 @@ TEST(RedactConninfo, HidesEveryFormOfPassword) {
   for (const auto& [given, shown] : cases) EXPECT_EQ(RedactConninfo(given), shown) << given;
 }
 
+TEST(IsPostgresUri, TellsAServerFromAFile) {
+  for (const char* uri : {"postgresql://db/folha", "POSTGRES://ana@db", "postgres://"})
+    EXPECT_TRUE(nrw::data::IsPostgresUri(uri)) << uri;
+  for (const char* file : {"demo.db", ":memory:", "./postgresql://x", "host=db dbname=folha", ""})
+    EXPECT_FALSE(nrw::data::IsPostgresUri(file)) << file;
+}
+
 // Whether the text shows the password in any form.
 void ExpectNoPassword(const std::string& message) {
   EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
