@@ -117,7 +117,28 @@ void TnrwReport::ClosePage() {
   sink_.EndPage(page_, physicalPage_);
 }
 
-void TnrwReport::ResolveCell(const CellDef& cell, std::string& text) const {
+const std::vector<const TnpqParamItem*>& TnrwReport::OutputItems() {
+  if (outputItems_.generation != params_.Generation()) {
+    outputItems_.items.clear();
+    for (const std::string& name : nrw::report::OutputParameterNames())
+      outputItems_.items.push_back(params_.ParamUnCheck(name));
+    outputItems_.generation = params_.Generation();
+  }
+  return outputItems_.items;
+}
+
+const std::vector<const TnpqParamItem*>& TnrwReport::CellItems(const BandDef& band) {
+  ResolvedItems& resolved = cellItems_[&band];
+  if (resolved.generation != params_.Generation()) {
+    resolved.items.clear();
+    for (const CellDef& cell : band.cells)
+      resolved.items.push_back(cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr);
+    resolved.generation = params_.Generation();
+  }
+  return resolved.items;
+}
+
+void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std::string& text) const {
   switch (cell.source) {
     case CellSource::Text:
       text = cell.value;
@@ -125,12 +146,10 @@ void TnrwReport::ResolveCell(const CellDef& cell, std::string& text) const {
     case CellSource::PageNumber:
       text = cell.prefix + std::to_string(page_);
       return;
-    case CellSource::Parameter: {
-      const TnpqParamItem* item = params_.ParamUnCheck(cell.value);
+    case CellSource::Parameter:
       text = cell.prefix;
       if (item != nullptr) text += item->GetAsString();
       return;
-    }
     case CellSource::Field: {
       text = cell.prefix;
       // Outside the loop (a footer printed after the last contract) there is
@@ -150,15 +169,15 @@ void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool h
   printed_.topMm = topMm;
   printed_.heightMm = heightMm;
   printed_.pageHeaderOrFooter = headerOrFooter;
-  const auto& names = nrw::report::OutputParameterNames();
-  for (size_t i = 0; i < names.size(); ++i) {
-    const TnpqParamItem* item = params_.ParamUnCheck(names[i]);
-    if (item != nullptr)
-      printed_.outputValues[i] = item->GetAsString();
+  const auto& outputs = OutputItems();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] != nullptr)
+      printed_.outputValues[i] = outputs[i]->GetAsString();
     else
       printed_.outputValues[i].clear();
   }
+  const auto& items = CellItems(band);
   printed_.cellTexts.resize(band.cells.size());
-  for (size_t i = 0; i < band.cells.size(); ++i) ResolveCell(band.cells[i], printed_.cellTexts[i]);
+  for (size_t i = 0; i < band.cells.size(); ++i) ResolveCell(band.cells[i], items[i], printed_.cellTexts[i]);
   sink_.Band(printed_);
 }

@@ -3,9 +3,11 @@
 // bands into a sink, paginates and reports progress.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dataset/dataset.h"
@@ -91,7 +93,8 @@ class TnrwReport : public TnpqPowerQuery {
   // Resolves the band's cells and the output parameters and hands it to the
   // sink. `topMm` is from the page's top edge.
   void Emit(const nrw::report::BandDef& band, double topMm, double heightMm, bool headerOrFooter);
-  void ResolveCell(const nrw::report::CellDef& cell, std::string& text) const;
+  // `item` is the cell's parameter item, for a parameter cell.
+  void ResolveCell(const nrw::report::CellDef& cell, const TnpqParamItem* item, std::string& text) const;
   double BodyTopMm() const;
 
   nrw::report::Layout layout_;
@@ -107,4 +110,17 @@ class TnrwReport : public TnpqPowerQuery {
   // Reused for every band, so printing a band allocates nothing once the
   // texts have grown to their usual lengths.
   nrw::report::PrintedBand printed_;
+
+  // The parameter items a band reads, found by name once and kept while the
+  // parameter list keeps its generation: the output parameters, and per band
+  // the item of each parameter cell (nullptr for other cells or a name the
+  // report lacks).
+  struct ResolvedItems {
+    uint64_t generation = UINT64_MAX;
+    std::vector<const TnpqParamItem*> items;
+  };
+  const std::vector<const TnpqParamItem*>& OutputItems();
+  const std::vector<const TnpqParamItem*>& CellItems(const nrw::report::BandDef& band);
+  ResolvedItems outputItems_;
+  std::unordered_map<const nrw::report::BandDef*, ResolvedItems> cellItems_;
 };

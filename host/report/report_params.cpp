@@ -50,6 +50,7 @@ TnpqParamItem& TnpqPowerParam::Add(const std::string& name, TnpqParamKind kind, 
   }
   items_.push_back(std::make_unique<TnpqParamItem>(name, kind, value));
   byName_.emplace(name, items_.back().get());
+  ++generation_;
   return *items_.back();
 }
 
@@ -58,6 +59,7 @@ bool TnpqPowerParam::Remove(const std::string& name) {
   if (found == byName_.end()) return false;
   const TnpqParamItem* item = found->second;
   byName_.erase(found);
+  ++generation_;
   std::erase_if(items_, [item](const std::unique_ptr<TnpqParamItem>& p) { return p.get() == item; });
   return true;
 }

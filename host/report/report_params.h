@@ -2,6 +2,7 @@
 // value is held as text, as the user typed it or the plug-in set it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ class TnpqPowerParam : public TObject {
   int Count() const { return static_cast<int>(items_.size()); }
   TnpqParamItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
 
+  // Changes whenever a parameter is added or removed, never when a value is
+  // set: an item found by name stays the item of that name until then, so a
+  // caller may keep it instead of looking the name up for every band.
+  uint64_t Generation() const { return generation_; }
+
  private:
   // Names fold case in the hash and the comparison: the plug-in sets
   // parameters for every printed line, so a look-up must not build a folded
@@ -73,4 +79,5 @@ class TnpqPowerParam : public TObject {
 
   std::vector<std::unique_ptr<TnpqParamItem>> items_;
   std::unordered_map<std::string, TnpqParamItem*, NameHash, NameEqual> byName_;
+  uint64_t generation_ = 0;
 };

@@ -208,6 +208,33 @@ TEST_F(EngineCells, CarriesTheTwelveOutputParametersEmptyWhenNeverSet) {
   EXPECT_EQ(sink.printed[2].outputValues[8], "");
 }
 
+// The engine keeps the parameter items it found by name from band to band;
+// a parameter that appears, goes or comes back between two bands must still
+// print as it is at the moment each band prints.
+TEST_F(EngineCells, SeesParametersAddedAndRemovedBetweenBands) {
+  Layout layout = SmallPage();
+  layout.bands[1].cells = {Cell(CellSource::Parameter, "pExtra", "x="), Cell(CellSource::Parameter, "C9")};
+  LogSink sink;
+  TnrwReport report(layout, sink);
+  TnpqPowerParam& params = report.GetParams();
+  const auto print = [&] {
+    report.RepPrintSection(1);
+    const PrintedBand& band = sink.printed.back();
+    return band.cellTexts[0] + "|" + band.cellTexts[1] + "|" + band.outputValues[8];
+  };
+
+  EXPECT_EQ(print(), "x=||");
+  params.SetValues("pExtra", "1");
+  params.SetValues("C9", "nove");
+  EXPECT_EQ(print(), "x=1|nove|nove");
+  ASSERT_TRUE(params.Remove("pExtra"));
+  ASSERT_TRUE(params.Remove("C9"));
+  EXPECT_EQ(print(), "x=||");
+  params.Add("C9", TnpqParamKind::Text, "de novo");
+  params.Add("PEXTRA", TnpqParamKind::Integer, "2");
+  EXPECT_EQ(print(), "x=2|de novo|de novo");
+}
+
 TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);
