@@ -62,7 +62,8 @@ std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
     plan.format = *byExtension;
   }
   if (nrw::render::NeedsFile(plan.format) && o.out.empty()) {
-    problem = "o formato " + nrw::render::FormatName(plan.format) + " precisa de --out.";
+    problem = "o formato " + nrw::render::FormatName(plan.format) +
+              " não vai para a saída padrão: dê o arquivo com --out.";
     return std::nullopt;
   }
   return plan;

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "host/render/html_sink.h"
 #include "host/render/json_lines_sink.h"
+#include "host/render/pdf_sink.h"
 #include "host/render/text_sink.h"
 #include "host/sysutils/sysutils.h"
 
@@ -43,12 +45,12 @@ std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget
   switch (format) {
     case OutputFormat::Bands: return std::make_unique<JsonLinesSink>(*target.stream);
     case OutputFormat::Text: return std::make_unique<TextSink>(*target.stream);
-    // The page formats: PdfSink (writes target.path itself) and HtmlSink
-    // (writes target.stream) are made here.
-    case OutputFormat::Pdf:
-    case OutputFormat::Html: break;
+    // cairo opens the file by its name, so a PDF is written by path; the
+    // caller's stream on that path stays unused.
+    case OutputFormat::Pdf: return std::make_unique<PdfSink>(target.path, target.title);
+    case OutputFormat::Html: return std::make_unique<HtmlSink>(*target.stream, target.title);
   }
-  throw Exception("O formato '" + FormatName(format) + "' ainda não está disponível nesta versão.");
+  throw Exception("Formato de saída desconhecido.");
 }
 
 }  // namespace nrw::render

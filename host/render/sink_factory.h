@@ -28,8 +28,8 @@ struct SinkTarget {
   std::string title;               // the document's title, for formats that show one
 };
 
-// The sink of a format. Raises Exception for a file-only format without a
-// path, or a format this build cannot write.
+// The sink of a format: stream formats write target.stream, PDF writes the
+// file at target.path. Raises Exception for a file-only format without a path.
 std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget& target);
 
 }  // namespace nrw::render

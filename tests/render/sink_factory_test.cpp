@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/render/html_sink.h"
 #include "host/render/json_lines_sink.h"
+#include "host/render/pdf_sink.h"
 #include "host/render/text_sink.h"
 #include "host/sysutils/sysutils.h"
 
@@ -36,11 +38,15 @@ TEST(SinkFactory, KnowsTheFormatsByNameAndByExtension) {
   }
 }
 
-TEST(SinkFactory, MakesTheStreamSinks) {
+TEST(SinkFactory, MakesTheSinkOfEachFormat) {
   std::ostringstream out;
   EXPECT_NE(dynamic_cast<JsonLinesSink*>(MakeSink(OutputFormat::Bands, {.stream = &out}).get()), nullptr);
   EXPECT_NE(dynamic_cast<TextSink*>(MakeSink(OutputFormat::Text, {.stream = &out}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<HtmlSink*>(MakeSink(OutputFormat::Html, {.stream = &out}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<PdfSink*>(MakeSink(OutputFormat::Pdf, {.stream = &out, .path = "cartoes.pdf"}).get()),
+            nullptr);
   EXPECT_THROW(MakeSink(OutputFormat::Pdf, {.stream = &out}), Exception) << "a PDF needs a file";
+  EXPECT_EQ(out.str(), "") << "no sink writes before its document begins";
 }
 
 }  // namespace
