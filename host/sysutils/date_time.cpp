@@ -89,6 +89,20 @@ std::string DateOrder() {
 }
 
 void AppendNumber(std::string& out, int value, int width) {
+  // Every date a report prints passes here, several per line: digits by
+  // hand rather than a printf format read for each.
+  if (value >= 0) {
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    do {
+      *--p = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (end - p < width) *--p = '0';
+    out.append(p, end);
+    return;
+  }
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*d", width, value);
   out += buf;
@@ -216,6 +230,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime d) {
   DecodeDate(d, y, mo, dd);
   DecodeTime(d, h, mi, se, ms);
   std::string out;
+  out.reserve(pattern.size() + 4);
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];

@@ -132,6 +132,13 @@ TEST(FormatDateTime, Patterns) {
       {"mm/yyyy", "03/2020"},       {"'dia' dd", "dia 05"},    {"dd 'de' mm", "05 de 03"}, {"dd de", "05 5e"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, d), c.expected) << c.pattern;
+
+  // Numbers padded to the run's width, never cut: an early year keeps its
+  // zeros, a two-digit day with one letter stays whole, midnight is 0.
+  const TDateTime early = EncodeDate(987, 11, 15);
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", early), "15/11/0987");
+  EXPECT_EQ(FormatDateTime("d/m/yy h:n", early), "15/11/87 0:0");
+  EXPECT_EQ(FormatDateTime("yyyy", EncodeDate(9999, 12, 31)), "9999");
 }
 
 class DateSettings : public ::testing::Test {
