@@ -90,7 +90,7 @@ bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRo
   return changed;
 }
 
-Variant ToColumnValue(const Variant& value, const ResultColumn& column, const std::string& queryName) {
+Variant ToColumnValue(Variant value, const ResultColumn& column, const std::string& queryName) {
   if (value.IsNull()) return value;
   switch (column.type) {
     case TFieldType::ftUnknown:

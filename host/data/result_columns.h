@@ -30,7 +30,8 @@ bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRo
 
 // The value as a column of `column.type` holds it. Raises Exception naming
 // the query and the column for a value that type cannot hold (text that is
-// no ISO date in a date column, say).
-Variant ToColumnValue(const Variant& value, const ResultColumn& column, const std::string& queryName);
+// no ISO date in a date column, say). Taken by value: a value that is
+// already of the column's type moves through without a copy of its text.
+Variant ToColumnValue(Variant value, const ResultColumn& column, const std::string& queryName);
 
 }  // namespace nrw::data

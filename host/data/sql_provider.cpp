@@ -72,7 +72,7 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
 
   const bool typesChanged = SettleColumnTypes(columns_, rows);
   for (TRow& row : rows) {
-    for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = ToColumnValue(row[c], columns_[c], name_);
+    for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = ToColumnValue(std::move(row[c]), columns_[c], name_);
   }
 
   if (dataset.Active() && !typesChanged) {
