@@ -1,0 +1,253 @@
+// ctps-report writing the page formats: the format chosen by --format or by
+// the extension of --out, a PDF only ever to a file made under a temporary
+// name, and the demo report printed as the README tells a newcomer to.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/data/sqlite_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class PageFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ctps-pages-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    db_ = (dir_ / "folha.db").string();
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
+    db->ExecuteDirect(
+        "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Padaria São João Ltda');"
+        "Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
+        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
+        " Values (1, 1, 'Ana Araújo', '2019-03-01', 1, 1, 'L1', '10', 'F1', 0),"
+        "        (1, 2, 'Bia Conceição', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program in the test's folder, so a file written beside the
+  // current directory by mistake shows up among the leftovers.
+  Outcome Ctps(const std::vector<std::string>& args) const {
+    std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(std::string(CTPS_BINARY_DIR) + "/bin/ctps-report");
+    for (const auto& arg : args) command += " " + Quote(arg);
+    const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".stdout");
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".stderr");
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadAll(out);
+    outcome.err = ReadAll(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+  Outcome Run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"run", "--db", db_, "--quiet", "--param", "pDataEmissao=31/12/2024"});
+    return Ctps(args);
+  }
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "folha.db") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // What a poppler tool prints for a PDF: `tool OPTIONS 'pdf' AFTER`.
+  static std::string Poppler(const std::string& tool, const fs::path& pdf, const std::string& after = "") {
+    std::string output;
+    FILE* pipe = popen((tool + " " + Quote(pdf.string()) + " " + after + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+    EXPECT_EQ(pclose(pipe), 0) << tool << " " << pdf << "\n" << output;
+    return output;
+  }
+  static int Pages(const fs::path& pdf) {
+    std::istringstream info(Poppler("pdfinfo", pdf));
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+    return -1;
+  }
+  static std::string SheetText(const fs::path& pdf, int sheet) {
+    const std::string n = std::to_string(sheet);
+    return Poppler("pdftotext -enc UTF-8 -layout -f " + n + " -l " + n, pdf, "-");
+  }
+
+  fs::path dir_;
+  std::string db_;
+};
+
+TEST_F(PageFormats, FormatComesFromTheOptionOrElseFromTheExtension) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;   // written in the test's folder
+    std::string magic;  // how the file starts
+  };
+  const Case cases[] = {
+      {{"--out", "cartoes.pdf"}, "cartoes.pdf", "%PDF-"},
+      {{"--out", "CARTOES.PDF"}, "CARTOES.PDF", "%PDF-"},
+      {{"--out", "cartoes.html"}, "cartoes.html", "<!DOCTYPE html>"},
+      {{"--out", "cartoes.htm"}, "cartoes.htm", "<!DOCTYPE html>"},
+      {{"--format", "pdf", "--out", "cartoes.dat"}, "cartoes.dat", "%PDF-"},
+      {{"--format", "html", "--out", "cartoes.pdf"}, "cartoes.pdf", "<!DOCTYPE html>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 1] + " " + c.args[0]);
+    const Outcome run = Run(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadAll(dir_ / c.file).rfind(c.magic, 0), 0u);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{c.file}) << "the temporary file became the target";
+    fs::remove(dir_ / c.file);
+  }
+}
+
+TEST_F(PageFormats, PdfHasOneCardPerContractWithItsTexts) {
+  const Outcome run = Run({"--out", "cartoes.pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path pdf = dir_ / "cartoes.pdf";
+  ASSERT_EQ(Pages(pdf), 2);
+  EXPECT_NE(Poppler("pdfinfo", pdf).find("Atualização da CTPS"), std::string::npos) << "the document's title";
+  struct Sheet {
+    int sheet;
+    std::vector<std::string> texts;
+  };
+  const Sheet sheets[] = {
+      {1, {"Padaria São João Ltda", "Ana Araújo", "Ficha F1", "Página 1", "Salários", "Anotações"}},
+      {2, {"Padaria São João Ltda", "Bia Conceição", "Livro L2 - Folha 20", "Página 1", "Férias"}},
+  };
+  for (const Sheet& s : sheets) {
+    const std::string text = SheetText(pdf, s.sheet);
+    for (const std::string& expected : s.texts)
+      EXPECT_NE(text.find(expected), std::string::npos) << "sheet " << s.sheet << " lacks " << expected << ":\n" << text;
+  }
+}
+
+TEST_F(PageFormats, HtmlGoesToStandardOutputButPdfIsRefused) {
+  const Outcome html = Run({"--format", "html"});
+  ASSERT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.out.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(Count(html.out, "<section class=\"page\""), 2u) << "one page per card";
+  EXPECT_NE(html.out.find("Padaria São João Ltda"), std::string::npos);
+  EXPECT_NE(html.out.find("Bia Conceição"), std::string::npos);
+
+  const Outcome pdf = Run({"--format", "pdf"});
+  EXPECT_EQ(pdf.status, 2);
+  EXPECT_EQ(pdf.out, "") << "nothing binary reaches the terminal";
+  EXPECT_NE(pdf.err.find("saída padrão"), std::string::npos) << pdf.err;
+  EXPECT_NE(pdf.err.find("--out"), std::string::npos) << pdf.err;
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(PageFormats, AFailedPdfRunLeavesNothingAtTheTargetAndKeepsAnEarlierFile) {
+  const std::vector<std::string> failing = {"--param", "pDataInicial=01/01/2021", "--param", "pDataFinal=01/01/2020"};
+  std::vector<std::string> args = failing;
+  args.insert(args.end(), {"--out", "novo.pdf"});
+  Outcome run = Run(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  std::ofstream(dir_ / "antigo.pdf") << "anterior\n";
+  args = failing;
+  args.insert(args.end(), {"--out", "antigo.pdf"});
+  run = Run(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadAll(dir_ / "antigo.pdf"), "anterior\n");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"antigo.pdf"});
+}
+
+}  // namespace
+
+namespace {
+
+// The demo of the README, end to end: the generator's database, the shipped
+// definition and the plug-in, printed to PDF with the demo script's values.
+TEST_F(PageFormats, DemoReportPrintsACardForEveryContract) {
+  const std::string demo = (dir_ / "demo.db").string();
+  const Outcome made = Ctps({"demo", "--db", demo});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Outcome run = Ctps({"run", "--db", demo, "--quiet", "--out", "demo.pdf", "--param", "pDataInicial=01/01/2024",
+                            "--param", "pDataFinal=31/12/2024", "--param", "pDataEmissao=31/12/2024", "--param",
+                            "pTipoCons=;1;2;3;4;5;6;7;8;9;11;"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  auto db = nrw::data::OpenSqlite(demo);
+  auto contracts = db->Prepare(
+      "Select NomeFunc, Case When REGISTROINFORMAT = 1 Then 'Ficha ' || FICHAREG"
+      " Else 'Livro ' || LIVROREG || ' - Folha ' || FOLHALIVROREG End From FuncContrato"
+      " Order By CodigoEmpresa, CodigoFuncContr",
+      "contratos");
+  contracts->Execute();
+  std::vector<std::string> names;
+  std::string firstRegistration;
+  while (contracts->Step()) {
+    names.push_back(contracts->Column(0).AsString());
+    if (names.size() == 1) firstRegistration = contracts->Column(1).AsString();
+  }
+  ASSERT_FALSE(names.empty());
+
+  const fs::path pdf = dir_ / "demo.pdf";
+  const int sheets = Pages(pdf);
+  EXPECT_GE(sheets, static_cast<int>(names.size()));
+  // Every card starts on a page of its own numbered 1, so the sheets that
+  // show page 1 are the cards, in the order of the contracts.
+  size_t card = 0;
+  for (int sheet = 1; sheet <= sheets; ++sheet) {
+    const std::string text = SheetText(pdf, sheet);
+    if (text.find("Página 1\n") == std::string::npos) continue;
+    ASSERT_LT(card, names.size()) << "more cards than contracts";
+    EXPECT_NE(text.find(names[card]), std::string::npos) << "sheet " << sheet << " is not the card of " << names[card];
+    ++card;
+  }
+  EXPECT_EQ(card, names.size());
+
+  const std::string first = SheetText(pdf, 1);
+  std::vector<std::string> expected = {names[0], firstRegistration};
+  for (const char* title : {"Salários", "Afastamentos", "Férias", "Valores Sindicais", "Cargos", "Escalas",
+                            "Locais/Filiais", "Estabilidade", "Anotações", "Rescisão"})
+    expected.emplace_back(title);
+  for (const std::string& text : expected)
+    EXPECT_NE(first.find(text), std::string::npos) << "the first card lacks " << text << ":\n" << first;
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The work-card layout as shipped: which output parameters each band shows,
+// and cells that stay inside the page and off each other.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/report/report_definition.h"
+
+namespace nrw::report {
+namespace {
+
+const ReportDefinition& Shipped() {
+  static const ReportDefinition def =
+      LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  return def;
+}
+
+bool IsOutputColumn(const CellDef& cell) {
+  return cell.source == CellSource::Parameter && cell.value.size() == 2 && cell.value[0] == 'C' &&
+         cell.value[1] >= '1' && cell.value[1] <= '9';
+}
+
+// The C parameters a band shows, left to right as they are defined, each
+// followed by ">" when right-aligned.
+std::string OutputColumns(const BandDef& band) {
+  std::string shown;
+  for (const CellDef& cell : band.cells) {
+    if (!IsOutputColumn(cell)) continue;
+    if (!shown.empty()) shown += ' ';
+    shown += cell.value + (cell.align == Align::Right ? ">" : "");
+  }
+  return shown;
+}
+
+// The plug-in never clears C1..C9, so a band showing a parameter its own
+// section did not write prints whatever an earlier section left there. Each
+// detail band shows exactly what its section writes, with amounts and
+// counts right-aligned; header bands show none, except the work schedules,
+// whose captions the plug-in writes into C1..C5.
+TEST(ShippedLayout, EachBandShowsOnlyTheParametersItsSectionWrites) {
+  struct Case {
+    int band;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {8, ""},
+      {9, ""},  {10, "C1 C2> C3> C4 C5 C6 C7 C8 C9"},  // salaries
+      {11, ""}, {12, "C1 C2 C3 C4"},                     // leaves
+      {13, ""}, {14, "C1 C2 C3 C4 C5> C6> C7"},          // vacations
+      {15, ""}, {16, "C1 C2> C3> C4> C5> C6> C7"},       // union contributions
+      {17, ""}, {18, "C1 C2 C3 C4 C5 C6"},               // positions
+      {19, "C1 C2 C3 C4> C5>"}, {20, "C1 C2 C3 C4> C5>"},  // work schedules
+      {21, ""}, {22, "C1 C2 C3 C4 C5 C6"},               // workplaces
+      {23, ""}, {24, "C1 C2 C3 C4"},                     // stability
+      {25, ""}, {26, "C1 C2 C3"},                        // annotations
+      {27, ""},
+      {28, "C1"},                                        // the empty section's caption
+      {29, ""}, {30, "C1 C2 C3 C4> C5> C6"},             // termination
+      {32, ""}, {33, "C1 C2 C3> C5 C6 C9"},              // teacher rates
+      {34, ""}, {35, "C1 C2 C3"},                        // teacher weekly hours
+  };
+  const Layout& layout = Shipped().layout;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("band " + std::to_string(c.band));
+    const BandDef* band = layout.Find(c.band);
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(OutputColumns(*band), c.shown);
+  }
+  EXPECT_EQ(OutputColumns(layout.pageHeader), "");
+  EXPECT_EQ(OutputColumns(layout.pageFooter), "");
+}
+
+// A cell that only draws a frame (no text) may hold the cells written on it.
+bool IsFrame(const CellDef& cell) { return cell.box && cell.source == CellSource::Text && cell.value.empty(); }
+
+TEST(ShippedLayout, CellsStayInsideThePageAndOffEachOther) {
+  const Layout& layout = Shipped().layout;
+  const PageDef& page = layout.page;
+  EXPECT_EQ(page.widthMm, 210);
+  EXPECT_EQ(page.heightMm, 297);
+  EXPECT_EQ(page.fontFamily, "DejaVu Sans");
+  const double width = page.widthMm - page.marginLeftMm - page.marginRightMm;
+
+  std::vector<const BandDef*> bands = {&layout.pageHeader, &layout.pageFooter};
+  for (const auto& [number, band] : layout.bands) bands.push_back(&band);
+  for (const BandDef* band : bands) {
+    SCOPED_TRACE(band->name);
+    for (size_t i = 0; i < band->cells.size(); ++i) {
+      const CellDef& a = band->cells[i];
+      SCOPED_TRACE("cell " + std::to_string(i) + " " + a.value);
+      const double height = a.heightMm > 0 ? a.heightMm : band->heightMm - a.yMm;
+      // A width of 0 would run to the margin and hide how much room the text has.
+      EXPECT_GT(a.widthMm, 0);
+      EXPECT_GE(a.xMm, 0);
+      EXPECT_LE(a.xMm + a.widthMm, width + 1e-9) << "past the right margin";
+      EXPECT_LE(a.yMm + height, band->heightMm + 1e-9) << "past the band's foot";
+      EXPECT_GE(a.fontSizePt, 6);
+      EXPECT_LE(a.fontSizePt, 11);
+      // DejaVu Sans needs about 1.17 em per line; a shorter cell cuts its text.
+      if (!IsFrame(a)) {
+        EXPECT_GE(height, a.fontSizePt * 1.17 * 25.4 / 72) << "too short for its font";
+      }
+      for (size_t k = i + 1; k < band->cells.size(); ++k) {
+        const CellDef& b = band->cells[k];
+        if (IsFrame(a) || IsFrame(b)) continue;
+        const double bHeight = b.heightMm > 0 ? b.heightMm : band->heightMm - b.yMm;
+        const bool rows = a.yMm < b.yMm + bHeight - 1e-9 && b.yMm < a.yMm + height - 1e-9;
+        const bool columns = a.xMm < b.xMm + b.widthMm - 1e-9 && b.xMm < a.xMm + a.widthMm - 1e-9;
+        EXPECT_FALSE(rows && columns) << "overlaps cell " << k << " " << b.value;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nrw::report
