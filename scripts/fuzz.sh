@@ -34,10 +34,11 @@ for target in $targets; do
   mkdir -p "$work"
   if [ -n "$seconds" ]; then
     limit=(-max_total_time="$seconds")
+    echo "== $target ($seconds s)"
   else
     limit=(-runs="$runs")
+    echo "== $target ($runs inputs)"
   fi
-  echo "== $target (${seconds:+$seconds s}${seconds:-$runs inputs})"
   "$build/fuzz/$target" "${limit[@]}" -max_len=4096 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" "$work" "$root/fuzz/corpus/$target" 2>"$build/artifacts/$target.log" ||
     { tail -n 40 "$build/artifacts/$target.log" >&2; exit 1; }

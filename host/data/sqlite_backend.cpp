@@ -293,6 +293,15 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create) {
   // Another program writing the file (the demo generator) should make us
   // wait a little, not fail at once.
   sqlite3_busy_timeout(db.get(), 5000);
+  // Opening reads nothing yet: a file that is no database (or a damaged one)
+  // would fail only at the first query, under that query's name. Reading the
+  // schema now names the file instead.
+  char* error = nullptr;
+  if (!memory && sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error != nullptr ? error : sqlite3_errmsg(db.get());
+    sqlite3_free(error);
+    throw Exception("O arquivo '" + path + "' não é um banco de dados SQLite legível: " + message);
+  }
   return std::make_unique<SqliteConnection>(std::move(db));
 }
 

@@ -117,6 +117,7 @@ void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
     cairo_show_page(cairo_->cr);
   }
   pageOpen_ = true;
+  bottomMm_ = page_.marginTopMm;
 }
 
 PdfSink::Style& PdfSink::StyleFor(bool bold, double sizePt) {
@@ -190,6 +191,7 @@ void PdfSink::DrawCell(const report::CellDef& cell, const report::BandDef& band,
 void PdfSink::Band(const report::PrintedBand& printed) {
   if (!cairo_ || printed.band == nullptr) return;
   pageOpen_ = true;
+  bottomMm_ = std::max(bottomMm_, printed.topMm + printed.heightMm);
   const report::BandDef& band = *printed.band;
   cairo_t* cr = cairo_->cr;
   const double left = Pt(page_.marginLeftMm);
@@ -227,13 +229,33 @@ void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
   if (!cairo_) return;
   cairo_show_page(cairo_->cr);
   pageOpen_ = false;
+  bottomMm_ = page_.marginTopMm;
   ThrowOnError("gravar a página");
 }
 
 void PdfSink::Progress(int /*done*/, int /*total*/) {}
 
-void PdfSink::EndDocument(report::RunEnd /*end*/, const std::string& /*message*/) {
+void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
   if (!cairo_) return;
+  if (end != report::RunEnd::Completed) {
+    // A run that stopped early says so, so the pages printed never pass for
+    // a whole report: in the document's properties, and below the last band
+    // when the page under way has room (a page that ended gets no sheet of
+    // its own for it).
+    const std::string note = end == report::RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
+                                                              : "*** Erro: " + PrintableLine(message);
+    cairo_pdf_surface_set_metadata(cairo_->surface, CAIRO_PDF_METADATA_SUBJECT, note.c_str());
+    constexpr double kNoteMm = 8;
+    if (pageOpen_ && bottomMm_ + kNoteMm <= page_.heightMm - page_.marginBottomMm) {
+      PangoLayout* layout = StyleFor(true, 9).layout;
+      pango_layout_set_width(
+          layout, static_cast<int>(Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm) * PANGO_SCALE));
+      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+      pango_layout_set_text(layout, note.data(), static_cast<int>(note.size()));
+      cairo_move_to(cairo_->cr, Pt(page_.marginLeftMm), Pt(bottomMm_ + 2));
+      pango_cairo_show_layout(cairo_->cr, layout);
+    }
+  }
   if (pageOpen_) cairo_show_page(cairo_->cr);
   pageOpen_ = false;
   styles_.clear();

@@ -30,7 +30,9 @@ class PdfSink : public report::BandSink {
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Closes the file, whatever the end: a cancelled or failed run leaves a
-  // valid PDF of the pages printed so far (the page under way included).
+  // valid PDF of the pages printed so far (the page under way included); its
+  // subject, and a line below the last band when there is room, say that
+  // the run was cancelled or name the error.
   // Throws Exception when cairo reports an error.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
@@ -51,6 +53,8 @@ class PdfSink : public report::BandSink {
   // and reused for every cell of that style.
   std::map<std::pair<bool, int>, std::unique_ptr<Style>> styles_;
   bool pageOpen_ = false;
+  // The foot of the lowest band of the page under way.
+  double bottomMm_ = 0;
 };
 
 }  // namespace nrw::render

@@ -1,5 +1,7 @@
 #include "host/report/report_builder.h"
 
+#include <cstdint>
+
 #include "host/data/Nutildb.h"
 #include "host/data/Nutilinclusao.h"
 #include "host/sysutils/date_time.h"
@@ -23,11 +25,21 @@ std::string CompleteMainQuery(const std::string& name, const std::string& text, 
   return sql;
 }
 
+// Group 0 means no group, that is every company of pCodigoEmpresa: a code
+// that does not read as a number is refused rather than widened to that.
+int GroupCode(const TnpqPowerParam& params) {
+  const std::string text = Trim(ValueOrEmpty(params, "pCodigoGrupoProc"));
+  int64_t code = 0;
+  if (!text.empty() && (!TryStrToInt64(text, code) || code < INT32_MIN || code > INT32_MAX))
+    throw Exception("Grupo de cálculo inválido: '" + text + "'.");
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 std::string MainQueryFilter(const TnpqPowerParam& params) {
-  const std::string companies = Nutildb::EmpresasGrupoCalculo(
-      StrToIntDef(ValueOrEmpty(params, "pCodigoGrupoProc"), 0), Trim(ValueOrEmpty(params, "pCodigoEmpresa")), true);
+  const std::string companies =
+      Nutildb::EmpresasGrupoCalculo(GroupCode(params), Trim(ValueOrEmpty(params, "pCodigoEmpresa")), true);
   return Nutilinclusao::FilterInterval({"FC.CodigoEmpresa"}, companies, {1}, true, 0) +
          Nutilinclusao::FilterInterval({"FC.CodigoFuncContr"}, Trim(ValueOrEmpty(params, "pCodigoFuncContr")), {1},
                                        true, 0);

@@ -27,7 +27,8 @@ namespace nrw::report {
 //
 // The report prints into `sink`, which must outlive it. Raises Exception for
 // a removed name the parameters lack, a stored text without exactly one
-// "%s", a bad selection list, or any failure of the data services.
+// "%s", a bad selection list, a pCodigoGrupoProc that is neither empty nor
+// a whole number, or any failure of the data services.
 std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
                                         const std::vector<std::string>& removeParams, BandSink& sink);
