@@ -187,7 +187,9 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
   json document;
   try {
     document = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax: a number beyond a double ("1e333") fails the parse
+    // with out_of_range, and must be named with the file all the same.
     throw Exception(source + ": não é JSON válido (" + e.what() + ").");
   }
   const ObjectReader r(document, "", source,
