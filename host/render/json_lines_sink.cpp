@@ -1,5 +1,6 @@
 #include "host/render/json_lines_sink.h"
 
+#include <array>
 #include <charconv>
 
 #include "host/sysutils/sysutils.h"
@@ -45,6 +46,18 @@ void AppendInt(std::string& out, int64_t value) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that AppendJsonString cannot copy as they are: control characters,
+// the quote, the backslash and every byte of a multi-byte sequence.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int b = 0; b < 256; ++b) special[static_cast<size_t>(b)] = b < 0x20 || b >= 0x80 || b == '"' || b == '\\';
+  return special;
+}();
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   size_t i = 0;
@@ -52,11 +65,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     // Most of a report's text needs no escape: copy such runs whole rather
     // than byte by byte.
     size_t plain = i;
-    while (plain < text.size()) {
-      const auto b = static_cast<unsigned char>(text[plain]);
-      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
-      ++plain;
-    }
+    while (plain < text.size() && !kSpecial[static_cast<unsigned char>(text[plain])]) ++plain;
     if (plain > i) {
       out.append(text, i, plain - i);
       i = plain;
@@ -93,22 +102,21 @@ void AppendJsonString(std::string& out, std::string_view text) {
   }
 }
 
-JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {}
+JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {
+  for (const std::string& name : report::OutputParameterNames())
+    keys_.push_back((keys_.empty() ? "\"" : ", \"") + name + "\": \"");
+}
 
 void JsonLinesSink::Band(const report::PrintedBand& band) {
   if (band.pageHeaderOrFooter) return;
-  const auto& names = report::OutputParameterNames();
   line_.clear();
   line_ += "{\"band\": ";
   AppendInt(line_, band.number);
   line_ += ", \"page\": ";
   AppendInt(line_, band.page);
   line_ += ", \"values\": {";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) line_ += ", ";
-    line_ += '"';
-    line_ += names[i];
-    line_ += "\": \"";
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    line_ += keys_[i];
     if (i < band.outputValues.size()) AppendJsonString(line_, band.outputValues[i]);
     line_ += '"';
   }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/report/band_sink.h"
 
@@ -32,6 +33,9 @@ class JsonLinesSink : public report::BandSink {
  private:
   std::ostream& out_;
   std::string line_;  // reused for every line
+  // `"C1": "` and the like, made once: the part of a band's line before
+  // each value.
+  std::vector<std::string> keys_;
 };
 
 // Appends text as the body of a JSON string: quotes, backslashes and
