@@ -1,5 +1,6 @@
 #include "host/data/Nutildb.h"
 
+#include <unordered_map>
 
 #include "host/data/sql_macros.h"
 #include "host/data/sql_provider.h"
@@ -30,6 +31,19 @@ QuerySource Resolve(const std::string& sql, bool usarRepositorio, const std::str
   return {"SQL", sql, ""};
 }
 
+// A payroll routine opens the same stored query for every contract; its
+// macros are translated once per dialect rather than on every call.
+const std::string& TranslatedText(const std::string& text, const std::string& dialect) {
+  thread_local std::unordered_map<std::string, std::string> cache;
+  std::string key = dialect;
+  key += '\0';
+  key += text;
+  if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= 256) cache.clear();
+  std::string translated = nrw::data::TranslateMacros(text, dialect);
+  return cache.emplace(std::move(key), std::move(translated)).first->second;
+}
+
 template <typename Bind>
 std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir, bool usarRepositorio,
                                   int maxRegistros, const std::string& indexFieldNames,
@@ -38,7 +52,7 @@ std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir,
   QuerySource source = Resolve(sql, usarRepositorio, connection.Dialect());
   const std::string keys = Trim(indexFieldNames).empty() ? source.keyFieldNames : indexFieldNames;
   auto provider = std::make_unique<SqlProvider>(
-      connection, source.name, nrw::data::TranslateMacros(source.text, connection.Dialect()), keys,
+      connection, source.name, TranslatedText(source.text, connection.Dialect()), keys,
       maxRegistros, manterPreparado);
 
   auto dataset = std::make_unique<TnClientDataSet>();
