@@ -4,10 +4,12 @@
 // prepares every statement anew for each card; one table on standard output.
 //
 //   ctps-bench [--dir DIR] [--sizes 1000,10000,100000] [--repeat R]
+//              [--pg CONNINFO [--pg-sizes 1000,10000]]
 //
 // Each report runs in a process of its own, so its peak resident memory is
 // its own. The demo database of each size is generated once into DIR and
-// reused by later runs.
+// reused by later runs. With --pg the same runs follow on that PostgreSQL
+// database, whose tables are dropped and generated again for each size.
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "bench/report_run.h"
 #include "bench/statement_trace.h"
 #include "demo/demo_file.h"
+#include "host/data/postgres_backend.h"
 #include "host/data/sqlite_backend.h"
 #include "host/sysutils/sysutils.h"
 
@@ -35,6 +38,8 @@ struct Options {
   std::string dir = "bench-data";
   std::vector<int> sizes = {1000, 10000, 100000};
   int repeat = 0;  // 0: 3 up to 10,000 contracts, 1 above
+  std::string pg;  // conninfo of a PostgreSQL database the bench may empty
+  std::vector<int> pgSizes = {1000, 10000};
 };
 
 std::vector<int> ParseSizes(const std::string& text) {
@@ -70,7 +75,11 @@ std::vector<double> Child(const std::vector<std::string>& args) {
   return numbers;
 }
 
-std::unique_ptr<nrw::data::Connection> Open(const std::string& path) { return nrw::data::OpenSqlite(path); }
+// "pg:CONNINFO" or the path of an SQLite file.
+std::unique_ptr<nrw::data::Connection> Open(const std::string& target) {
+  if (target.rfind("pg:", 0) == 0) return nrw::data::OpenPostgres(target.substr(3));
+  return nrw::data::OpenSqlite(target);
+}
 
 // Child: the whole report, best of `repeat`; prints processor seconds,
 // cards, bands, pages, the peak resident kilobytes and elapsed seconds.
@@ -91,7 +100,7 @@ int ChildReport(const std::string& format, const std::string& path, int repeat) 
 // Child: records the statements of one run, then replays them prepared
 // once (the limit) and prepared per card, best of `repeat` each; prints
 // limit seconds, re-prepare seconds, executions, statements, prepares of
-// the re-prepare variant and rows.
+// the re-prepare variant, rows, and the elapsed seconds of both replays.
 int ChildLimit(const std::string& path, int repeat) {
   auto conn = Open(path);
   ctps::bench::StatementTrace trace;
@@ -109,9 +118,10 @@ int ChildLimit(const std::string& path, int repeat) {
     if (i == 0 || a.seconds < limit.seconds) limit = a;
     if (i == 0 || b.seconds < again.seconds) again = b;
   }
-  std::printf("%.6f %.6f %lld %zu %lld %lld\n", limit.seconds, again.seconds,
+  std::printf("%.6f %.6f %lld %zu %lld %lld %.6f %.6f\n", limit.seconds, again.seconds,
               static_cast<long long>(limit.executions), trace.Texts().size(),
-              static_cast<long long>(again.prepares), static_cast<long long>(limit.rows));
+              static_cast<long long>(again.prepares), static_cast<long long>(limit.rows), limit.wallSeconds,
+              again.wallSeconds);
   return 0;
 }
 
@@ -132,7 +142,21 @@ std::string DatabaseFor(const Options& options, int n) {
   return path;
 }
 
+// Empties the PostgreSQL database and generates the demo of `n` contracts
+// in it.
+std::string PostgresDatabaseFor(const Options& options, int n) {
+  auto conn = nrw::data::OpenPostgres(options.pg);
+  conn->ExecuteDirect("DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public;");
+  std::cerr << "generating " << n << " contracts on PostgreSQL ..." << std::flush;
+  const auto start = Clock::now();
+  nrw::demo::CreateDemoDatabase(*conn, {.contracts = n});
+  conn->ExecuteDirect("ANALYZE");
+  std::cerr << " " << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
+  return "pg:" + options.pg;
+}
+
 struct Row {
+  std::string backend;
   int n = 0;
   double json = 0, pdf = 0, none = 0, limit = 0, again = 0, jsonWall = 0, pdfWall = 0;
   double cards = 0, bands = 0, pages = 0, executions = 0, statements = 0, rows = 0;
@@ -156,13 +180,14 @@ void PrintTable(const std::vector<Row>& rows) {
     std::cout << ' ' << std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(s.size()))), ' ') << s;
   };
   const std::vector<std::pair<std::string, int>> heads = {
-      {"contracts", 9}, {"pages", 9},     {"bands", 10},       {"SQL execs", 10},  {"SQL rows", 10},
+      {"db", 6},        {"contracts", 9}, {"pages", 9},     {"bands", 10},       {"SQL execs", 10},  {"SQL rows", 10},
       {"limit s", 8},   {"re-prep s", 9}, {"bare s", 8},       {"JSON s", 8},      {"cards/s", 8},
       {"PDF s", 8},     {"pages/s", 8},   {"JSON/limit", 10},  {"re-prep/JSON", 12}, {"JSON MB", 8},
       {"PDF MB", 8}};
   for (const auto& [h, w] : heads) cell(h, w);
   std::cout << '\n';
   for (const Row& r : rows) {
+    cell(r.backend, 6);
     cell(Grouped(r.n), 9);
     cell(Grouped(r.pages), 9);
     cell(Grouped(r.bands), 10);
@@ -181,9 +206,9 @@ void PrintTable(const std::vector<Row>& rows) {
     cell(Fixed(r.pdfPeakKb / 1024, 1), 8);
     std::cout << '\n';
   }
-  std::cout << "\nper card (µs of processor time):\n";
+  std::cout << "\nper card (µs; SQLite: processor time, PostgreSQL: elapsed time):\n";
   for (const Row& r : rows) {
-    std::cout << "  " << Grouped(r.n) << ": limit " << Fixed(r.limit / r.cards * 1e6, 1) << ", re-prepare "
+    std::cout << "  " << r.backend << " " << Grouped(r.n) << ": limit " << Fixed(r.limit / r.cards * 1e6, 1) << ", re-prepare "
               << Fixed(r.again / r.cards * 1e6, 1) << ", bare report " << Fixed(r.none / r.cards * 1e6, 1)
               << ", JSON lines " << Fixed(r.json / r.cards * 1e6, 1) << ", PDF " << Fixed(r.pdf / r.cards * 1e6, 1)
               << "; elapsed JSON lines " << Fixed(r.jsonWall, 3) << " s, PDF " << Fixed(r.pdfWall, 3) << " s\n";
@@ -191,11 +216,12 @@ void PrintTable(const std::vector<Row>& rows) {
   const Row* small = nullptr;
   const Row* large = nullptr;
   for (const Row& r : rows) {
+    if (r.backend != "sqlite") continue;
     if (r.n == 10000) small = &r;
     if (r.n == 100000) large = &r;
   }
   if (small && large) {
-    std::cout << "\ngrowth time(100,000)/time(10,000): JSON lines " << Fixed(large->json / small->json, 2)
+    std::cout << "\ngrowth time(100,000)/time(10,000), SQLite: JSON lines " << Fixed(large->json / small->json, 2)
               << ", PDF " << Fixed(large->pdf / small->pdf, 2) << ", limit " << Fixed(large->limit / small->limit, 2)
               << "; peak memory JSON " << Fixed(large->jsonPeakKb / small->jsonPeakKb, 2) << "x, PDF "
               << Fixed(large->pdfPeakKb / small->pdfPeakKb, 2) << "x\n";
@@ -216,18 +242,29 @@ int Main(int argc, char** argv) {
       options.sizes = ParseSizes(args[++i]);
     } else if (args[i] == "--repeat" && hasValue) {
       options.repeat = std::stoi(args[++i]);
+    } else if (args[i] == "--pg" && hasValue) {
+      options.pg = args[++i];
+    } else if (args[i] == "--pg-sizes" && hasValue) {
+      options.pgSizes = ParseSizes(args[++i]);
     } else {
-      std::cerr << "usage: ctps-bench [--dir DIR] [--sizes 1000,10000,100000] [--repeat R]\n";
+      std::cerr << "usage: ctps-bench [--dir DIR] [--sizes 1000,10000,100000] [--repeat R]"
+                   " [--pg CONNINFO [--pg-sizes 1000,10000]]\n";
       return 2;
     }
   }
 
+  std::vector<std::pair<std::string, int>> runs;
+  for (int n : options.sizes) runs.emplace_back("sqlite", n);
+  if (!options.pg.empty())
+    for (int n : options.pgSizes) runs.emplace_back("pg", n);
+
   std::vector<Row> rows;
-  for (int n : options.sizes) {
-    const std::string path = DatabaseFor(options, n);
+  for (const auto& [backend, n] : runs) {
+    const std::string path = backend == "pg" ? PostgresDatabaseFor(options, n) : DatabaseFor(options, n);
     const std::string repeat = std::to_string(RepeatFor(options, n));
-    std::cerr << "N = " << n << ": limit" << std::flush;
+    std::cerr << backend << " N = " << n << ": limit" << std::flush;
     Row row;
+    row.backend = backend;
     row.n = n;
     const auto limit = Child({"--child-limit", path, repeat});
     std::cerr << ", bare report" << std::flush;
@@ -237,18 +274,22 @@ int Main(int argc, char** argv) {
     std::cerr << ", PDF" << std::flush;
     const auto pdf = Child({"--child-report", "pdf", path, repeat});
     std::cerr << "\n";
-    row.limit = limit.at(0);
-    row.again = limit.at(1);
+    // On SQLite all the work is this process's, and its processor time is
+    // steady on a busy machine. On PostgreSQL the server's work and the
+    // round trips are the cost, so there the figures are elapsed time.
+    const bool elapsed = backend == "pg";
+    row.limit = limit.at(elapsed ? 6 : 0);
+    row.again = limit.at(elapsed ? 7 : 1);
     row.executions = limit.at(2);
     row.statements = limit.at(3);
     row.rows = limit.at(5);
-    row.none = none.at(0);
-    row.json = json.at(0);
+    row.none = none.at(elapsed ? 5 : 0);
+    row.json = json.at(elapsed ? 5 : 0);
     row.cards = json.at(1);
     row.bands = json.at(2);
     row.jsonPeakKb = json.at(4);
     row.jsonWall = json.at(5);
-    row.pdf = pdf.at(0);
+    row.pdf = pdf.at(elapsed ? 5 : 0);
     row.pages = pdf.at(3);
     row.pdfPeakKb = pdf.at(4);
     row.pdfWall = pdf.at(5);
