@@ -39,7 +39,10 @@ for target in $targets; do
     limit=(-runs="$runs")
     echo "== $target ($runs inputs)"
   fi
-  "$build/fuzz/$target" "${limit[@]}" -max_len=4096 -timeout=10 -print_final_stats=1 \
+  # A whole report definition is some 20 KB; the other inputs are short texts.
+  max_len=4096
+  [ "$target" = fuzz_report_definition ] && max_len=32768
+  "$build/fuzz/$target" "${limit[@]}" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" "$work" "$root/fuzz/corpus/$target" 2>"$build/artifacts/$target.log" ||
     { tail -n 40 "$build/artifacts/$target.log" >&2; exit 1; }
   grep -E '^stat::number_of_executed_units' "$build/artifacts/$target.log" || true
