@@ -91,7 +91,7 @@ class FaultInjectionTest : public ReportFixture {
       {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}};
 };
 
-TEST_F(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
+TEST_P(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
   FaultyConnection faulty(Db());
   Nutildb::SetDefaultConnection(&faulty);
 
@@ -132,6 +132,8 @@ TEST_F(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
               static_cast<long long>(faulty.Count(FaultKind::Step)));
   Nutildb::SetDefaultConnection(&Db());
 }
+
+CTPS_REPORT_ON_EVERY_DATABASE(FaultInjectionTest);
 
 }  // namespace
 }  // namespace ctps::test
