@@ -1,6 +1,7 @@
 #include "host/report/report_definition.h"
 
 #include <cstdint>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,9 @@ namespace nrw::report {
 namespace {
 
 using nlohmann::json;
+
+// Five metres: far beyond the largest sheet (A0 is 1189 mm long).
+constexpr int kLargestLength = 5000;
 
 // Reads one JSON object of the definition, naming each member by its path
 // ("bands[2].cells[0].kind") in every error, and refusing members it does
@@ -46,6 +50,10 @@ class ObjectReader {
     if (!Get(key).is_number()) Fail(Path(key), "esperado um número.");
     const double value = Get(key).get<double>();
     if (!allowNegative && value < 0) Fail(Path(key), "não pode ser negativo.");
+    // Every number here is a length (mm or pt). The renderers turn lengths
+    // into whole columns and points, so one beyond any sheet would overflow
+    // them or ask for a line of a billion characters.
+    if (std::fabs(value) > kLargestLength) Fail(Path(key), "maior que " + std::to_string(kLargestLength) + ".");
     return value;
   }
   bool Bool(const char* key, bool fallback) const {

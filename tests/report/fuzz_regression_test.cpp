@@ -24,3 +24,26 @@ TEST(ReportDefinitionFuzzRegression, NumberBeyondADoubleIsRefusedNamingTheFile) 
 }
 
 }  // namespace
+
+namespace {
+
+// A length of 1e12 mm loaded fine, and the text sink then turned the page
+// width into an int (undefined beyond its range) and a line of that many
+// characters. Seen while reading what the definition target accepted; the
+// target now renders what it loads, so it would catch the like.
+TEST(ReportDefinitionFuzzRegression, LengthBeyondAnySheetIsRefusedNamingTheMember) {
+  const char* texts[] = {"{\"page\": {\"widthMm\": 1e12}}",
+                         "{\"bands\": [{\"number\": 8, \"heightMm\": 6, \"cells\": [{\"kind\": \"text\", \"xMm\": 5001}]}]}"};
+  const char* members[] = {"page.widthMm", "bands[0].cells[0].xMm"};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    try {
+      nrw::report::ParseReportDefinition(texts[i], "relatorio.json");
+      ADD_FAILURE() << "accepted: " << texts[i];
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.Message(), ::testing::HasSubstr(members[i])) << texts[i];
+      EXPECT_THAT(e.Message(), ::testing::HasSubstr("maior que 5000")) << texts[i];
+    }
+  }
+}
+
+}  // namespace
