@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "demo/demo_database.h"
 #include "demo/demo_file.h"
+#include "host/data/postgres_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
@@ -12,6 +14,7 @@ namespace {
 
 struct DemoArguments {
   std::string db;
+  std::string pg;
   nrw::demo::DemoOptions options;
   bool force = false;
 };
@@ -20,20 +23,37 @@ struct DemoArguments {
 
 void RegisterDemoCommand(CLI::App& app) {
   auto args = std::make_shared<DemoArguments>();
-  CLI::App* command = AddCommand(app, "demo", "Cria o banco de demonstração (SQLite) com dados fictícios", [args] {
+  const char* description = "Cria o banco de demonstração (SQLite ou PostgreSQL) com dados fictícios";
+  CLI::App* command = AddCommand(app, "demo", description, [args] {
+    if (args->db.empty() == args->pg.empty())
+      return UsageError("dê o banco com --db ARQUIVO (ou URI postgresql://) ou com --pg CONEXAO, um dos dois.");
+    const std::string server = !args->pg.empty() ? args->pg : nrw::data::IsPostgresUri(args->db) ? args->db : "";
+    if (!server.empty() && args->force)
+      return UsageError("--force vale só para um arquivo SQLite: no PostgreSQL o banco precisa estar vazio.");
     try {
-      nrw::demo::WriteDemoDatabaseFile(args->db, args->options, args->force);
+      if (server.empty()) {
+        nrw::demo::WriteDemoDatabaseFile(args->db, args->options, args->force);
+      } else {
+        // Tables already there make the load fail and roll back: a server's
+        // database is never replaced.
+        auto db = nrw::data::OpenPostgres(server);
+        nrw::demo::CreateDemoDatabase(*db, args->options);
+      }
     } catch (const Exception& e) {
       std::cerr << "ctps-report: " << e.Message() << "\n";
       return kExitRunError;
     }
-    std::cout << "Banco de demonstração: " << args->db << " (" << args->options.contracts << " contratos)\n"
+    const std::string shown = server.empty() ? args->db : nrw::data::RedactConninfo(server);
+    std::cout << "Banco de demonstração: " << shown << " (" << args->options.contracts << " contratos)\n"
               << "Período dos dados: " << nrw::demo::kDemoPeriodStart << " a " << nrw::demo::kDemoPeriodEnd
               << ", emissão em " << nrw::demo::kDemoEmissionDate << "\n"
               << std::flush;
     return kExitOk;
   });
-  command->add_option("--db", args->db, "Arquivo do banco a criar")->required();
+  CLI::Option* db = command->add_option("--db", args->db, "Arquivo do banco a criar, ou um URI postgresql://");
+  command->add_option("--pg", args->pg, "Servidor PostgreSQL cujo banco, vazio, recebe o esquema e os dados")
+      ->type_name("CONEXAO")
+      ->excludes(db);
   command->add_option("--contracts", args->options.contracts, "Número de contratos (padrão: 40)")
       ->check(CLI::Range(0, 10000000));
   command->add_option("--seed", args->options.seed, "Semente dos dados (a mesma semente dá o mesmo banco)");

@@ -1,4 +1,5 @@
-// ctps-report run: one run of the report over an SQLite database, printed
+// ctps-report run: one run of the report over an SQLite database or a
+// PostgreSQL server, printed
 // as JSON lines, text or a page format, to standard output or to a file.
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "app/commands.h"
 #include "app/plugin_entry.h"
 #include "host/data/Nutildb.h"
+#include "host/data/postgres_backend.h"
 #include "host/data/sql_repository.h"
 #include "host/data/sqlite_backend.h"
 #include "host/platform/platform.h"
@@ -24,6 +26,7 @@ namespace {
 
 struct RunOptions {
   std::string db;
+  std::string pg;
   std::string sqlDir;
   std::string report = std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json";
   std::string plugin;
@@ -42,6 +45,10 @@ struct RunPlan {
 
 std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
   RunPlan plan;
+  if (o.db.empty() == o.pg.empty()) {
+    problem = "dê o banco com --db ARQUIVO (ou URI postgresql://) ou com --pg CONEXAO, um dos dois.";
+    return std::nullopt;
+  }
   for (const std::string& param : o.params) {
     const size_t equals = param.find('=');
     const std::string name = equals == std::string::npos ? "" : Trim(param.substr(0, equals));
@@ -82,6 +89,14 @@ std::string MessageOf(const std::exception& e) {
   return exception != nullptr ? exception->Message() : std::string(e.what());
 }
 
+// --pg, or a PostgreSQL URI given to --db, names a server; anything else
+// an SQLite file.
+std::unique_ptr<nrw::data::Connection> OpenRunDatabase(const RunOptions& o) {
+  if (!o.pg.empty()) return nrw::data::OpenPostgres(o.pg);
+  if (nrw::data::IsPostgresUri(o.db)) return nrw::data::OpenPostgres(o.db);
+  return nrw::data::OpenSqlite(o.db);
+}
+
 // The default connection points at the run's database only while it runs.
 struct DefaultConnection {
   explicit DefaultConnection(nrw::data::Connection* connection) { Nutildb::SetDefaultConnection(connection); }
@@ -109,7 +124,7 @@ int Run(const RunOptions& o) {
     if (!o.sqlDir.empty())
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
-    db = nrw::data::OpenSqlite(o.db);
+    db = OpenRunDatabase(o);
     const DefaultConnection connection(db.get());
 
     if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
@@ -118,8 +133,11 @@ int Run(const RunOptions& o) {
 
     try {
       // One read transaction: every query of the run sees one snapshot, and
-      // SQLite takes its read lock once instead of once per statement.
-      db->ExecuteDirect("BEGIN");
+      // SQLite takes its read lock once instead of once per statement. A
+      // server gives one snapshot only from repeatable read on, and read
+      // only keeps the run from writing as SQLite's read-only file does.
+      db->ExecuteDirect(db->Dialect() == "postgresql" ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                                                      : "BEGIN");
       inTransaction = true;
       report = nrw::report::BuildReport(def, plan->params, o.noParams, *sink);
       bool cancelled = false;
@@ -164,7 +182,11 @@ int Run(const RunOptions& o) {
 void RegisterRunCommand(CLI::App& app) {
   auto o = std::make_shared<RunOptions>();
   CLI::App* command = AddCommand(app, "run", "Imprime o relatório", [o] { return Run(*o); });
-  command->add_option("--db", o->db, "Banco SQLite a ler (aberto só para leitura)")->required();
+  CLI::Option* db =
+      command->add_option("--db", o->db, "Banco SQLite a ler (aberto só para leitura), ou um URI postgresql://");
+  command->add_option("--pg", o->pg, "Servidor PostgreSQL a ler, por uma conexão da libpq ('host=... dbname=...')")
+      ->type_name("CONEXAO")
+      ->excludes(db);
   command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host")
       ->check(CLI::ExistingDirectory);
   command->add_option("--report", o->report, "Definição do relatório (JSON)")->capture_default_str();
