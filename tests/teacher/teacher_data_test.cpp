@@ -1,6 +1,9 @@
 // Teacher data: which contracts count as teachers of the run.
 #include <gmock/gmock.h>
 
+#include "host/report/report_builder.h"
+#include "host/sysutils/sysutils.h"
+#include "plugin/xeloORAtualizacaoCTPS.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -69,7 +72,22 @@ TEST_P(TeacherDataTest, SelectionParametersNarrowTheTeachersAndRefuseSqlText) {
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
+// The loop's clean-up is not reached when the set-up fails: the teacher
+// datasets opened before the failing query are released by the set-up
+// itself, before the error leaves the run.
+TEST_P(TeacherDataTest, TeacherQueryThatFailsLeavesNoTeacherDatasetOpen) {
+  AddTeacher(1, "2020-03-01", 2);
+  Exec("DROP TABLE FuncSalarioProf;");  // the second teacher query fails
+  RecordingSink sink;
+  auto report = nrw::report::BuildReport(ShippedDefinition(), {{"pTipoCons", "1"}}, {}, sink);
+  const int withMainQuery = TDataSet::LiveCount();
+  TxeloORAtualizaCart cart(report.get());
+  EXPECT_THROW(cart.ImprimirInterno(), Exception);
+  EXPECT_EQ(TDataSet::LiveCount(), withMainQuery);
+}
+
 }  // namespace
+
 CTPS_REPORT_ON_EVERY_DATABASE(TeacherDataTest);
 
 }  // namespace ctps::test
