@@ -16,85 +16,18 @@
 
 #include <gtest/gtest.h>
 
-#include "host/data/sqlite_backend.h"
+#include "app/program_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace ctps::test;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class CtpsReport : public ::testing::Test {
+class CtpsReport : public ProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ctps-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    db_ = (dir_ / "folha.db").string();
-    auto db = nrw::data::OpenSqlite(db_, true);
-    db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
-    db->ExecuteDirect(
-        "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Empresa de Teste Ltda');"
-        "Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
-        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
-        " Values (1, 1, 'Ana', '2019-03-01', 1, 1, 'L1', '10', 'F1', 0),"
-        "        (1, 2, 'Bia', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Outcome Ctps(const std::vector<std::string>& args) const {
-    std::string command = Quote(std::string(CTPS_BINARY_DIR) + "/bin/ctps-report");
-    for (const auto& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
-  }
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {"run", "--db", db_});
     return Ctps(args);
   }
-  // What the test folder holds besides the database.
-  std::vector<std::string> Leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename() != "folha.db") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-  std::string db_;
 };
 
 TEST_F(CtpsReport, RunPrintsEveryContractsCardAndEndsCompleted) {

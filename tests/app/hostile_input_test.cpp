@@ -21,72 +21,24 @@
 
 #include <gmock/gmock.h>
 
+#include "app/program_fixture.h"
 #include "host/data/backend.h"
-#include "host/data/sqlite_backend.h"
 #include "support/report_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace ctps::test;
 using ::testing::HasSubstr;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Program() { return std::string(CTPS_BINARY_DIR) + "/bin/ctps-report"; }
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class HostileInput : public ::testing::Test {
+class HostileInput : public ProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ctps-hostile-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = (dir_ / "folha.db").string();
-    auto db = nrw::data::OpenSqlite(db_, true);
-    db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
-    db->ExecuteDirect(
-        "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Empresa de Teste Ltda');"
-        "Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
-        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
-        " Values (1, 1, 'Ana', '2019-03-01', 1, 1, 'L1', '10', 'F1', 0),"
-        "        (1, 2, 'Bia', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The program with `args` after "run --db DB" (the fixture's database
-  // unless `args` name one); standard output and error are read back,
-  // standard input is empty.
+  // unless `args` name one).
   Outcome Run(const std::vector<std::string>& args) const {
-    std::string command = Quote(Program()) + " run";
-    if (std::find(args.begin(), args.end(), "--db") == args.end()) command += " --db " + Quote(db_);
-    for (const auto& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
+    std::vector<std::string> all = {"run"};
+    if (std::find(args.begin(), args.end(), "--db") == args.end()) all.insert(all.end(), {"--db", db_});
+    all.insert(all.end(), args.begin(), args.end());
+    return Ctps(all);
   }
 
   // A run to `--out TARGET` that must be refused: status 1 or 2, the message
@@ -102,16 +54,6 @@ class HostileInput : public ::testing::Test {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Files(), before) << "something was written";
   }
-
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-  std::string db_;
 };
 
 TEST_F(HostileInput, SqlTextInASelectionParameterIsRefusedBeforeAnythingIsWritten) {

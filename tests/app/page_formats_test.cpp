@@ -14,24 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/data/sqlite_backend.h"
+#include "app/program_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using namespace ctps::test;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -39,58 +26,16 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class PageFormats : public ::testing::Test {
+class PageFormats : public ProgramTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ctps-pages-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    db_ = (dir_ / "folha.db").string();
-    auto db = nrw::data::OpenSqlite(db_, true);
-    db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
-    db->ExecuteDirect(
-        "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Padaria São João Ltda');"
-        "Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
-        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
-        " Values (1, 1, 'Ana Araújo', '2019-03-01', 1, 1, 'L1', '10', 'F1', 0),"
-        "        (1, 2, 'Bia Conceição', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { MakeFolder("Padaria São João Ltda", "Ana Araújo", "Bia Conceição"); }
 
-  // Runs the program in the test's folder, so a file written beside the
-  // current directory by mistake shows up among the leftovers.
-  Outcome Ctps(const std::vector<std::string>& args) const {
-    std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(std::string(CTPS_BINARY_DIR) + "/bin/ctps-report");
-    for (const auto& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".stdout");
-    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".stderr");
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
-  }
+  // Always from the test's folder, so a file written beside the current
+  // directory by mistake shows up among the leftovers.
+  Outcome Ctps(const std::vector<std::string>& args) const { return ProgramTest::Ctps(args, true); }
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {"run", "--db", db_, "--quiet", "--param", "pDataEmissao=31/12/2024"});
     return Ctps(args);
-  }
-  std::vector<std::string> Leftovers() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename() != "folha.db") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
   }
   // What a poppler tool prints for a PDF: `tool OPTIONS 'pdf' AFTER`.
   static std::string Poppler(const std::string& tool, const fs::path& pdf, const std::string& after = "") {
@@ -112,9 +57,6 @@ class PageFormats : public ::testing::Test {
     const std::string n = std::to_string(sheet);
     return Poppler("pdftotext -enc UTF-8 -layout -f " + n + " -l " + n, pdf, "-");
   }
-
-  fs::path dir_;
-  std::string db_;
 };
 
 TEST_F(PageFormats, FormatComesFromTheOptionOrElseFromTheExtension) {
