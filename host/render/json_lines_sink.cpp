@@ -4,39 +4,11 @@
 #include <charconv>
 
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 
 namespace nrw::render {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one
-// (overlong forms, surrogates and values past U+10FFFF are not).
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return length;
-}
 
 void AppendInt(std::string& out, int64_t value) {
   char digits[24];
@@ -75,7 +47,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     if (c >= 0x80) {
       const size_t length = Utf8SequenceLength(text, i);
       if (length == 0) {
-        out += kReplacement;
+        out += kUtf8Replacement;
         ++i;
       } else {
         out.append(text, i, length);
