@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
+#include "render/sink_test_support.h"
 
 namespace nrw::render {
 namespace {
+
+using test::Cell;
+using test::Feeder;
+using test::MakeBand;
 
 using report::Align;
 using report::BandDef;
@@ -20,55 +25,6 @@ using report::CellDef;
 using report::PageDef;
 using report::PrintedBand;
 using report::RunEnd;
-
-CellDef Cell(double x, double y, double width, double height, Align align = Align::Left,
-             bool bold = false, double sizePt = 9) {
-  CellDef cell;
-  cell.xMm = x;
-  cell.yMm = y;
-  cell.widthMm = width;
-  cell.heightMm = height;
-  cell.align = align;
-  cell.bold = bold;
-  cell.fontSizePt = sizePt;
-  return cell;
-}
-
-BandDef MakeBand(int number, double height, std::vector<CellDef> cells) {
-  BandDef band;
-  band.number = number;
-  band.heightMm = height;
-  band.cells = std::move(cells);
-  return band;
-}
-
-class Feeder {
- public:
-  explicit Feeder(report::BandSink& sink) : sink_(sink) {}
-  void Page(int page, int sheet) {
-    page_ = page;
-    sheet_ = sheet;
-    sink_.BeginPage(page, sheet);
-  }
-  void Print(const BandDef& band, double topMm, std::vector<std::string> texts,
-             double heightMm = -1) {
-    PrintedBand printed;
-    printed.band = &band;
-    printed.number = band.number;
-    printed.page = page_;
-    printed.physicalPage = sheet_;
-    printed.topMm = topMm;
-    printed.heightMm = heightMm < 0 ? band.heightMm : heightMm;
-    printed.cellTexts = std::move(texts);
-    sink_.Band(printed);
-  }
-  void EndPage() { sink_.EndPage(page_, sheet_); }
-
- private:
-  report::BandSink& sink_;
-  int page_ = 0;
-  int sheet_ = 0;
-};
 
 struct PageBox {
   std::string openTag;

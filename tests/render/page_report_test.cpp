@@ -14,6 +14,7 @@
 #include "host/render/html_sink.h"
 #include "host/render/pdf_sink.h"
 #include "host/report/report.h"
+#include "render/sink_test_support.h"
 
 namespace nrw::render {
 namespace {
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 using report::BandDef;
 using report::CellDef;
 using report::CellSource;
+using test::Quoted;
+using test::RunCommand;
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
@@ -87,21 +90,6 @@ void PrintTwoCards(TnrwReport& report) {
   report.RepPrintSection(13);
   report.SetCSLIsPageEnd(true);
   report.Finish(report::RunEnd::Completed, "");
-}
-
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "popen failed: " << command;
-    return output;
-  }
-  char buffer[4096];
-  for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
-  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
-  return output;
 }
 
 int PageCount(const fs::path& pdf) {

@@ -14,9 +14,16 @@
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
+#include "render/sink_test_support.h"
 
 namespace nrw::render {
 namespace {
+
+using test::Cell;
+using test::Feeder;
+using test::MakeBand;
+using test::Quoted;
+using test::RunCommand;
 
 namespace fs = std::filesystem;
 using report::Align;
@@ -27,24 +34,6 @@ using report::PrintedBand;
 using report::RunEnd;
 
 constexpr double kPtPerMm = 72.0 / 25.4;
-
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// Output of a shell command; the command must succeed.
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "popen failed: " << command;
-    return output;
-  }
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  const int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << command << "\n" << output;
-  return output;
-}
 
 // What pdfinfo shows after a label ("Pages:"), as a stream to read from.
 std::istringstream InfoField(const fs::path& pdf, const std::string& label) {
@@ -133,57 +122,6 @@ Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
   EXPECT_TRUE(in) << "short raster " << prefix;
   return grey;
 }
-
-CellDef Cell(double x, double y, double width, double height, Align align = Align::Left,
-             bool bold = false, double sizePt = 9) {
-  CellDef cell;
-  cell.xMm = x;
-  cell.yMm = y;
-  cell.widthMm = width;
-  cell.heightMm = height;
-  cell.align = align;
-  cell.bold = bold;
-  cell.fontSizePt = sizePt;
-  return cell;
-}
-
-BandDef MakeBand(int number, double height, std::vector<CellDef> cells) {
-  BandDef band;
-  band.number = number;
-  band.heightMm = height;
-  band.cells = std::move(cells);
-  return band;
-}
-
-// Feeds a sink as the engine would: pages begun and ended, bands with their
-// places and texts.
-class Feeder {
- public:
-  explicit Feeder(report::BandSink& sink) : sink_(sink) {}
-  void Page(int page, int sheet) {
-    page_ = page;
-    sheet_ = sheet;
-    sink_.BeginPage(page, sheet);
-  }
-  void Print(const BandDef& band, double topMm, std::vector<std::string> texts,
-             double heightMm = -1) {
-    PrintedBand printed;
-    printed.band = &band;
-    printed.number = band.number;
-    printed.page = page_;
-    printed.physicalPage = sheet_;
-    printed.topMm = topMm;
-    printed.heightMm = heightMm < 0 ? band.heightMm : heightMm;
-    printed.cellTexts = std::move(texts);
-    sink_.Band(printed);
-  }
-  void EndPage() { sink_.EndPage(page_, sheet_); }
-
- private:
-  report::BandSink& sink_;
-  int page_ = 0;
-  int sheet_ = 0;
-};
 
 class PdfSinkTest : public ::testing::Test {
  protected:
