@@ -14,28 +14,7 @@ class AllSectionsTest : public ReportFixture {
     ReportFixture::SetUp();
     AddContract(1, 1, "2015-01-01", {{"DataDem", "'2020-03-20'"}});
     AddContract(1, 2, "2015-01-01");
-    Exec("INSERT INTO Motivo VALUES (1, 'Reajuste');"
-         "INSERT INTO Situacao VALUES (10, 'Doença');"
-         "INSERT INTO Cargo VALUES (1, 10, 'Auxiliar', '411005');"
-         "INSERT INTO Escala VALUES (1, 1, 'Comercial', 13200, 2640, 528);"
-         "INSERT INTO Estabelecimento VALUES (1, 1, 'Matriz', '12.345.678/0001-90', NULL, NULL);"
-         "INSERT INTO Estabilidade VALUES (1, 'Cipa');"
-         "INSERT INTO Anotacao VALUES (1, 'Nota');"
-         "INSERT INTO Sindicato VALUES (1, 'Sindicato', NULL);"
-         "INSERT INTO PeriodoCalculo VALUES (1, 1, '2020-03-01', 1, NULL);"
-         "INSERT INTO CausaRescisao VALUES (1, 'Pedido de demissão', 40);");
-    for (const char* c : {"1", "2"}) {
-      const std::string k = std::string("1, ") + c;
-      Exec("INSERT INTO FuncSalario VALUES (" + k + ", '2020-03-01', 1, 2000, 1, 3, 1, NULL, NULL, NULL);"
-           "INSERT INTO Afastamento VALUES (" + k + ", '2020-03-02', 10, '2020-03-03');"
-           "INSERT INTO PeriodoAquisitivo VALUES (" + k + ", '2019-01-01', '2019-12-31', 30, 3);"
-           "INSERT INTO GRCS VALUES (" + k + ", 1, 1, 1, 15);"
-           "INSERT INTO FuncCargo VALUES (" + k + ", '2020-03-04', 10, 1);"
-           "INSERT INTO FuncEscala VALUES (" + k + ", '2020-03-05', 1);"
-           "INSERT INTO FuncLocal VALUES (" + k + ", '2020-03-06', 1, NULL);"
-           "INSERT INTO FuncEstabil VALUES (" + k + ", '2020-03-07', 1, NULL);"
-           "INSERT INTO FuncAnotacao VALUES (" + k + ", '2020-03-08', 1, 'Texto');");
-    }
+    AddHistoryInEverySection({1, 2});
     Exec("INSERT INTO Rescisao VALUES (1, 1, '2020-03-20', 1, '2020-03-25', 1, 1, '2020-03-01', 19, 0, 0, 1);");
   }
   Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},

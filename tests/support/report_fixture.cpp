@@ -126,6 +126,31 @@ void ReportFixture::AddContract(int company, int contract, const std::string& ad
   Exec("INSERT INTO FuncContrato (" + names + ") VALUES (" + values + ");");
 }
 
+void ReportFixture::AddHistoryInEverySection(const std::vector<int>& contracts) {
+  Exec("INSERT INTO Motivo VALUES (1, 'Reajuste');"
+       "INSERT INTO Situacao VALUES (10, 'Doença');"
+       "INSERT INTO Cargo VALUES (1, 10, 'Auxiliar', '411005');"
+       "INSERT INTO Escala VALUES (1, 1, 'Comercial', 13200, 2640, 528);"
+       "INSERT INTO Estabelecimento VALUES (1, 1, 'Matriz', '12.345.678/0001-90', NULL, NULL);"
+       "INSERT INTO Estabilidade VALUES (1, 'Cipa');"
+       "INSERT INTO Anotacao VALUES (1, 'Nota');"
+       "INSERT INTO Sindicato VALUES (1, 'Sindicato', NULL);"
+       "INSERT INTO PeriodoCalculo VALUES (1, 1, '2020-03-01', 1, NULL);"
+       "INSERT INTO CausaRescisao VALUES (1, 'Pedido de demissão', 40);");
+  for (int contract : contracts) {
+    const std::string k = "1, " + std::to_string(contract);
+    Exec("INSERT INTO FuncSalario VALUES (" + k + ", '2020-03-01', 1, 2000, 1, 3, 1, NULL, NULL, NULL);"
+         "INSERT INTO Afastamento VALUES (" + k + ", '2020-03-02', 10, '2020-03-03');"
+         "INSERT INTO PeriodoAquisitivo VALUES (" + k + ", '2019-01-01', '2019-12-31', 30, 3);"
+         "INSERT INTO GRCS VALUES (" + k + ", 1, 1, 1, 15);"
+         "INSERT INTO FuncCargo VALUES (" + k + ", '2020-03-04', 10, 1);"
+         "INSERT INTO FuncEscala VALUES (" + k + ", '2020-03-05', 1);"
+         "INSERT INTO FuncLocal VALUES (" + k + ", '2020-03-06', 1, NULL);"
+         "INSERT INTO FuncEstabil VALUES (" + k + ", '2020-03-07', 1, NULL);"
+         "INSERT INTO FuncAnotacao VALUES (" + k + ", '2020-03-08', 1, 'Texto');");
+  }
+}
+
 RunResult ReportFixture::Run(const Params& params, const std::vector<std::string>& removed, int cancelAt) {
   RunResult result;
   RecordingSink sink;

@@ -54,6 +54,10 @@ class ReportFixture : public ::testing::TestWithParam<Database> {
   // ("DataDem" -> "'2020-05-31'", values are SQL literals).
   void AddContract(int company, int contract, const std::string& admission,
                    const std::map<std::string, std::string>& extra = {});
+  // The reference rows and, for each of `contracts` of company 1, one row
+  // in March 2020 in every history table, so a run over 01/03/2020 to
+  // 31/03/2020 prints every section with a row. The contracts must exist.
+  void AddHistoryInEverySection(const std::vector<int>& contracts);
 
   // Runs the report with the definition's defaults, then `params`, without
   // the parameters named in `removed`. `cancelAt`: the progress call with
