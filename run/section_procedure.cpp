@@ -136,8 +136,6 @@ std::string TxeloORAtualizaCart::ColumnText(const ctps::SectionDef& section, siz
       return field.AsString().substr(0, 10);
     case TextRule::Text:
       return field.AsString();
-    case TextRule::DateValue:
-      return FormatDateTime("dd/mm/yyyy", field.AsDateTime());
     case TextRule::DateValueOrEmpty:
       return field.IsNull() ? std::string() : FormatDateTime("dd/mm/yyyy", field.AsDateTime());
     case TextRule::Money:

@@ -15,8 +15,7 @@ namespace ctps {
 enum class TextRule {
   Date10,         // the column's text cut to its first 10 characters
   Text,           // the column's text unchanged
-  DateValue,      // the value as a date, "dd/mm/yyyy"
-  DateValueOrEmpty,  // the same, but a missing date is the empty text
+  DateValueOrEmpty,  // the value as a date, "dd/mm/yyyy"; a missing date is the empty text
   Money,          // nFormatStr with the run's money mask
   Percent,        // FormatFloat "#0.0000"
   SalaryType,     // the salary-type name of the code
