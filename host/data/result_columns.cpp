@@ -25,7 +25,7 @@ TFieldType TypeOfValue(const Variant& v) {
     case Kind::Date: return TimeOf(v.AsDateTime()) == 0 ? TFieldType::ftDate : TFieldType::ftDateTime;
     case Kind::String: {
       bool hasTime = false;
-      if (!IsIsoDate(v.AsString(), hasTime)) return TFieldType::ftString;
+      if (!IsIsoDate(v.Text(), hasTime)) return TFieldType::ftString;
       return hasTime ? TFieldType::ftDateTime : TFieldType::ftDate;
     }
   }
@@ -107,13 +107,13 @@ Variant ToColumnValue(Variant value, const ResultColumn& column, const std::stri
       if (value.kind() == Kind::Float && !HasFraction(value) && std::isfinite(value.AsFloat()))
         return Variant(value.AsInteger());
       int64_t n = 0;
-      if (value.kind() == Kind::String && TryStrToInt64(Trim(value.AsString()), n)) return Variant(n);
+      if (value.kind() == Kind::String && TryStrToInt64(Trim(value.Text()), n)) return Variant(n);
       Refuse(value, column, queryName, "um número inteiro");
     }
     case TFieldType::ftFloat: {
       if (value.kind() == Kind::Integer || value.kind() == Kind::Float) return Variant(value.AsFloat());
       if (value.kind() == Kind::String) {
-        const std::string text = Trim(value.AsString());
+        const std::string text = Trim(value.Text());
         double x = 0;
         const auto res = std::from_chars(text.data(), text.data() + text.size(), x);
         if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return Variant(x);
@@ -125,7 +125,7 @@ Variant ToColumnValue(Variant value, const ResultColumn& column, const std::stri
       TDateTime d = 0;
       if (value.kind() == Kind::Date) {
         d = value.AsDateTime();
-      } else if (value.kind() != Kind::String || !TryParseIsoDateTime(value.AsString(), d)) {
+      } else if (value.kind() != Kind::String || !TryParseIsoDateTime(value.Text(), d)) {
         Refuse(value, column, queryName, "uma data");
       }
       // A date column holds days only, as a DATE of PostgreSQL does.

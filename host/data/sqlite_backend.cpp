@@ -113,7 +113,7 @@ class SqliteStatement final : public Statement {
         rc = sqlite3_bind_double(s, at, value.AsFloat());
         break;
       case Variant::Kind::String: {
-        const std::string text = value.AsString();
+        const std::string& text = value.Text();
         rc = sqlite3_bind_text(s, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         break;
       }

@@ -17,7 +17,7 @@ int Sign(T a, T b) {
 }
 
 bool IsBlankText(const Variant& v) {
-  return v.kind() == Kind::String && Trim(v.AsString()).empty();
+  return v.kind() == Kind::String && Trim(v.Text()).empty();
 }
 
 }  // namespace
@@ -58,7 +58,8 @@ int CompareValues(const Variant& a, const Variant& b) {
     // Mixed text and number only happens on untyped columns; the text order
     // is then the only one both sides share. std::string compares bytes as
     // unsigned, which is the order the platform keeps for text keys.
-    const int c = a.AsString().compare(b.AsString());
+    const int c = ka == Kind::String && kb == Kind::String ? a.Text().compare(b.Text())
+                                                           : a.AsString().compare(b.AsString());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
   if (IsWhole(ka) && IsWhole(kb)) return Sign<int64_t>(a.AsInteger(), b.AsInteger());

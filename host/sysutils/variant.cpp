@@ -133,6 +133,11 @@ bool Variant::AsBoolean() const {
   return false;
 }
 
+const std::string& Variant::Text() const {
+  static const std::string empty;
+  return kind_ == Kind::String ? text_ : empty;
+}
+
 bool Variant::operator==(const Variant& other) const {
   const auto numeric = [](Kind k) { return k == Kind::Integer || k == Kind::Float; };
   if (numeric(kind_) && numeric(other.kind_)) {

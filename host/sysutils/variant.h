@@ -3,15 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "host/sysutils/date_time.h"
 
 class Variant {
  public:
-  enum class Kind { Null, Integer, Float, String, Date, Boolean };
+  enum class Kind : std::uint8_t { Null, Integer, Float, String, Date, Boolean };
 
-  Variant() = default;  // null
+  Variant() : int_(0) {}  // null
   Variant(int v) : kind_(Kind::Integer), int_(v) {}
   Variant(int64_t v) : kind_(Kind::Integer), int_(v) {}
   Variant(double v) : kind_(Kind::Float), float_(v) {}
@@ -25,6 +26,30 @@ class Variant {
     return v;
   }
 
+  Variant(const Variant& other) : kind_(other.kind_), int_(0) { CopyPayload(other); }
+  Variant(Variant&& other) noexcept : kind_(other.kind_), int_(0) { MovePayload(std::move(other)); }
+  Variant& operator=(const Variant& other) {
+    if (this == &other) return *this;
+    if (kind_ == Kind::String && other.kind_ == Kind::String) {
+      text_ = other.text_;  // reuses this text's buffer
+      return *this;
+    }
+    Variant copy(other);  // a copy that throws leaves *this as it was
+    return *this = std::move(copy);
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this == &other) return *this;
+    if (kind_ == Kind::String && other.kind_ == Kind::String) {
+      text_ = std::move(other.text_);
+      return *this;
+    }
+    DestroyText();
+    kind_ = other.kind_;
+    MovePayload(std::move(other));
+    return *this;
+  }
+  ~Variant() { DestroyText(); }
+
   Kind kind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
 
@@ -36,11 +61,42 @@ class Variant {
   TDateTime AsDateTime() const;  // text parsed in the short date form or ISO
   bool AsBoolean() const;
 
+  // The text of a String value without a copy; the empty text for any other
+  // kind (not AsString's rendering of it).
+  const std::string& Text() const;
+
   bool operator==(const Variant& other) const;
 
  private:
+  void DestroyText() noexcept {
+    if (kind_ == Kind::String) text_.~basic_string();
+  }
+  // Fill a payload whose kind_ is already set and whose text is not alive.
+  void CopyPayload(const Variant& other) {
+    if (other.kind_ == Kind::String) {
+      new (&text_) std::string(other.text_);
+    } else if (other.kind_ == Kind::Float || other.kind_ == Kind::Date) {
+      float_ = other.float_;
+    } else {
+      int_ = other.int_;
+    }
+  }
+  void MovePayload(Variant&& other) noexcept {
+    if (other.kind_ == Kind::String) {
+      new (&text_) std::string(std::move(other.text_));
+    } else if (other.kind_ == Kind::Float || other.kind_ == Kind::Date) {
+      float_ = other.float_;
+    } else {
+      int_ = other.int_;
+    }
+  }
+
+  // One payload per kind: the text shares its bytes with the numbers, which
+  // keeps a value at 40 bytes (a table of many rows is mostly values).
   Kind kind_ = Kind::Null;
-  int64_t int_ = 0;
-  double float_ = 0.0;
-  std::string text_;
+  union {
+    int64_t int_;
+    double float_;
+    std::string text_;
+  };
 };

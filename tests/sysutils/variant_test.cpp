@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/sysutils/sysutils.h"
 
 namespace {
@@ -115,6 +118,44 @@ TEST(Variant, Equality) {
   EXPECT_FALSE(Variant::FromDate(10) == Variant(10.0));
   EXPECT_FALSE(Variant(true) == Variant(1));
   EXPECT_FALSE(Variant("a") == Variant("A"));
+}
+
+// Values share one payload between the kinds, so every copy, move and
+// assignment that changes the kind must carry the right payload across;
+// the texts are long enough to live on the heap, where a slip leaks or
+// frees twice under the sanitizers.
+TEST(Variant, CopiesMovesAndAssignmentsAcrossKindsKeepTheValue) {
+  const std::string longText(40, 'x');
+  const std::vector<Variant> all = {Variant(),     Variant(7),    Variant(2.5), Variant(longText),
+                                    Variant("ab"), Variant(true), Variant::FromDate(45000.25)};
+  for (const Variant& from : all) {
+    for (const Variant& to : all) {
+      Variant copied = to;
+      copied = from;
+      EXPECT_EQ(KindOf(copied), KindOf(from));
+      Variant moved = to;
+      Variant source = from;
+      moved = std::move(source);
+      EXPECT_EQ(KindOf(moved), KindOf(from));
+      Variant self = from;
+      const Variant& alias = self;
+      self = alias;
+      EXPECT_EQ(KindOf(self), KindOf(from));
+    }
+    const Variant copy(from);
+    EXPECT_EQ(KindOf(copy), KindOf(from));
+    Variant source = from;
+    const Variant moved(std::move(source));
+    EXPECT_EQ(KindOf(moved), KindOf(from));
+  }
+}
+
+TEST(Variant, TextIsTheTextOfAStringAndEmptyForOtherKinds) {
+  EXPECT_EQ(Variant(" a b ").Text(), " a b ");
+  EXPECT_EQ(Variant(12).Text(), "");
+  EXPECT_EQ(Variant(1.5).Text(), "");
+  EXPECT_EQ(Variant::FromDate(45000).Text(), "");
+  EXPECT_EQ(Variant().Text(), "");
 }
 
 }  // namespace
