@@ -79,7 +79,9 @@ bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRo
           }
         }
       }
-    } else {
+    } else if (type != TFieldType::ftString) {
+      // Text is where every join ends, so a text column needs no look at
+      // its values (which would parse each one as a date).
       for (const TRow& row : rows) type = Join(type, TypeOfValue(row[c]));
     }
     if (type != column.type) {

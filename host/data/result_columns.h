@@ -32,6 +32,21 @@ bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRo
 // the query and the column for a value that type cannot hold (text that is
 // no ISO date in a date column, say). Taken by value: a value that is
 // already of the column's type moves through without a copy of its text.
+// True when the value is already what ToColumnValue would make of it, so
+// the fill can leave it where it is.
+inline bool HoldsAsIs(const Variant& value, const ResultColumn& column) {
+  using K = Variant::Kind;
+  switch (value.kind()) {
+    case K::Null: return true;
+    case K::Integer: return column.type == TFieldType::ftInteger || column.type == TFieldType::ftUnknown;
+    case K::Float: return column.type == TFieldType::ftFloat || column.type == TFieldType::ftUnknown;
+    case K::String: return column.type == TFieldType::ftString || column.type == TFieldType::ftUnknown;
+    case K::Boolean: return column.type == TFieldType::ftBoolean || column.type == TFieldType::ftUnknown;
+    case K::Date: return column.type == TFieldType::ftUnknown;
+  }
+  return false;
+}
+
 Variant ToColumnValue(Variant value, const ResultColumn& column, const std::string& queryName);
 
 }  // namespace nrw::data

@@ -48,7 +48,11 @@ void SqlProvider::BindValues(const std::vector<Variant>& values) {
 
 void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
-  std::vector<TRow> rows;
+  // The rows of the fill before last: their vectors are refilled in place
+  // rather than allocated again for every run of a per-contract query.
+  std::vector<TRow> rows = std::move(spare_);
+  spare_.clear();
+  std::size_t count = 0;
   statement.Execute();
   if (!described_) {
     // Read once the statement has run with values: a server types the
@@ -60,23 +64,27 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
     described_ = true;
   }
   const int columnCount = static_cast<int>(columns_.size());
-  while (maxRows_ < 0 || static_cast<int>(rows.size()) < maxRows_) {
+  while (maxRows_ < 0 || static_cast<int>(count) < maxRows_) {
     if (!statement.Step()) break;
-    TRow& row = rows.emplace_back();
-    row.reserve(columns_.size());
+    if (count == rows.size()) rows.emplace_back().reserve(columns_.size());
+    TRow& row = rows[count++];
+    row.clear();
     for (int c = 0; c < columnCount; ++c) row.push_back(statement.Column(c));
   }
+  rows.resize(count);
   // Cut short by maxRows: let go of the engine's hold on the rest.
   statement.Reset();
   if (!keepPrepared_) statement_.reset();
 
   const bool typesChanged = SettleColumnTypes(columns_, rows);
   for (TRow& row : rows) {
-    for (std::size_t c = 0; c < columns_.size(); ++c) row[c] = ToColumnValue(std::move(row[c]), columns_[c], name_);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (!HoldsAsIs(row[c], columns_[c])) row[c] = ToColumnValue(std::move(row[c]), columns_[c], name_);
+    }
   }
 
   if (dataset.Active() && !typesChanged) {
-    dataset.ReplaceRows(std::move(rows));
+    dataset.ReplaceRows(std::move(rows), &spare_);
     return;
   }
   const std::string keys = dataset.Active() ? dataset.GetIndexFieldNames() : keyFieldNames_;

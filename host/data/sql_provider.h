@@ -52,6 +52,7 @@ class SqlProvider : public TObject {
   std::vector<ResultColumn> columns_;  // known from the first fill on
   bool described_ = false;
   std::vector<Variant> bound_;  // kept for a statement prepared again
+  std::vector<TRow> spare_;     // the rows the dataset gave up, refilled next time
 };
 
 }  // namespace nrw::data

@@ -83,7 +83,8 @@ struct TCustomClientDataSet::Impl {
     SortOrder();
   }
 
-  void TakeRows(std::vector<TRow> incoming) {
+  void TakeRows(std::vector<TRow> incoming, std::vector<TRow>* spent) {
+    if (spent) spent->swap(rows);
     rows = std::move(incoming);
     order.resize(rows.size());
     std::iota(order.begin(), order.end(), RowId{0});
@@ -196,11 +197,11 @@ void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> r
   }
 }
 
-void TCustomClientDataSet::ReplaceRows(std::vector<TRow> rows) {
+void TCustomClientDataSet::ReplaceRows(std::vector<TRow> rows, std::vector<TRow>* spent) {
   if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
   CheckRows(rows, static_cast<std::size_t>(FieldCount()));
   if (state_ == TDataSetState::dsEdit) state_ = TDataSetState::dsBrowse;
-  impl_->TakeRows(std::move(rows));
+  impl_->TakeRows(std::move(rows), spent);
 }
 
 void TCustomClientDataSet::SetIndexFieldNames(const std::string& names) {

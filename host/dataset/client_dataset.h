@@ -26,8 +26,10 @@ class TCustomClientDataSet : public TDataSet {
   // first row in key order. Replaces any earlier columns, rows and range.
   void Open(std::vector<TFieldDef> defs, std::vector<TRow> rows);
   // New rows for the same columns: the key list stays, an active range is
-  // dropped, the cursor goes to the first row.
-  void ReplaceRows(std::vector<TRow> rows);
+  // dropped, the cursor goes to the first row. `spent`, when given, receives
+  // the rows given up, so that a caller refilling often can reuse their
+  // storage.
+  void ReplaceRows(std::vector<TRow> rows, std::vector<TRow>* spent = nullptr);
   bool Active() const { return state_ != TDataSetState::dsInactive; }
 
   // Key list "A;B;C": names trimmed, order significant, ascending on every

@@ -66,6 +66,36 @@ TEST_P(Salaries, RefreshRunsTheSameStatementIntoTheSameDataset) {
   Nutildb::DestruirSQL(ds);
 }
 
+// A refresh refills the rows of the one before last in place: no value of
+// an earlier run may show through, whatever the counts and kinds.
+TEST_P(Salaries, ARefreshShowsOnlyItsOwnRowsWhateverTheRunsBeforeIt) {
+  Exec("Create Table Nota (C Integer, N Integer, Texto Varchar(60))");
+  Exec("Insert Into Nota Values (1, 1, 'uma nota longa o bastante para morar fora da string'),"
+       " (1, 2, 'curta'), (1, 3, Null), (2, 1, Null), (3, 1, 'outra nota longa, do terceiro contrato')");
+  const auto texts = [](TDataSet& ds) {
+    std::string out;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+      out += "[" + std::to_string(ds.FieldByName("N").AsInteger()) + ":" +
+             (ds.FieldByName("Texto").IsNull() ? "null" : ds.FieldByName("Texto").AsString()) + "]";
+    }
+    return out;
+  };
+  auto ds = Nutildb::ExecutarSQL("Select N, Texto From Nota Where C = :C", std::vector<Variant>{1}, true, true, -1,
+                                 "N", nullptr, true);
+  const std::string first = texts(*ds);
+  EXPECT_EQ(first, "[1:uma nota longa o bastante para morar fora da string][2:curta][3:null]");
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{2}, true);
+  EXPECT_EQ(texts(*ds), "[1:null]");
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{3}, true);
+  EXPECT_EQ(texts(*ds), "[1:outra nota longa, do terceiro contrato]");
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1}, true);
+  EXPECT_EQ(texts(*ds), first);
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{9}, true);
+  EXPECT_TRUE(ds->IsEmpty());
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1}, true);
+  EXPECT_EQ(texts(*ds), first);
+}
+
 TEST_P(Salaries, WithoutKeepingThePreparedStatementARefreshPreparesAgain) {
   auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "", nullptr, false);
   const int64_t prepared = Db().PrepareCount();
