@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "host/sysutils/format_settings.h"
@@ -22,7 +23,45 @@ struct Decimal {
   }
 };
 
+// The digits of a value below 2^63 to at most 15 places, from its integer
+// significand: m*2^e*10^d fits in 128 bits, so the quotient and the
+// remainder of the shift are exact and the remainder alone decides the
+// rounding, without the decimal expansion of every bit.
+__extension__ typedef unsigned __int128 Wide;
+
+bool RoundDecimalFast(double magnitude, int decimals, Decimal& out) {
+  if (!(magnitude < 9223372036854775808.0) || decimals < 0 || decimals > 15) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);
+  const auto significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // magnitude = significand / 2^shift
+  Wide scaled = significand;
+  for (int i = 0; i < decimals; ++i) scaled *= 10;  // below 2^103
+  Wide quotient = 0;
+  if (shift <= 0) {
+    quotient = scaled << -shift;  // an integer below 2^63 times 10^d: below 2^113
+  } else if (shift < 104) {
+    quotient = scaled >> shift;
+    const Wide remainder = scaled - (quotient << shift);
+    if (remainder >= (Wide{1} << (shift - 1))) ++quotient;
+  }  // else below half a unit of the last place: rounds to zero
+  char digits[48];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  while (quotient != 0 || end - p <= decimals) {
+    *--p = static_cast<char>('0' + static_cast<int>(quotient % 10));
+    quotient /= 10;
+  }
+  char* point = end - decimals;
+  while (p < point && *p == '0') ++p;
+  out.integer.assign(p, point);
+  out.fraction.assign(point, end);
+  return true;
+}
+
 Decimal RoundDecimal(double magnitude, int decimals) {
+  Decimal fast;
+  if (RoundDecimalFast(magnitude, decimals, fast)) return fast;
   // A double m*2^e has at most max(0, -e) fraction digits; asking for that
   // many (plus one for the rounding digit) gives its exact expansion, which
   // then rounds half away from zero by looking at one digit.

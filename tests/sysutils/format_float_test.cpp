@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/sysutils/format_settings.h"
 
@@ -57,6 +63,90 @@ TEST(FormatFloat, RoundsTheBinaryValueHalfAwayFromZero) {
       {"#,##0.00", 0.005, "0,01"},                          // 0.00500000000000000010...
       {"0.0", 0.25, "0,3"},        {"0", 0.49999999999999994, "0"},
       {"0", 4503599627370497.0, "4503599627370497"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " with " << Show(c.value);
+}
+
+// The rounding of "0.000..." checked against the C library's exact decimal
+// expansion of the binary value: digits to `decimals` places, one up when
+// the next digit is 5 or more.
+std::string ExpectedFixed(double value, int decimals) {
+  std::vector<char> buffer(1500);
+  std::snprintf(buffer.data(), buffer.size(), "%.1100f", std::fabs(value));
+  const std::string exact(buffer.data());
+  const std::size_t point = exact.find('.');
+  std::string digits = exact.substr(0, point) + exact.substr(point + 1, static_cast<std::size_t>(decimals));
+  if (exact[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  std::string integer = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+  const std::string fraction = digits.substr(integer.size());
+  integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+  const bool zero = digits.find_first_not_of('0') == std::string::npos;
+  return (value < 0 && !zero ? "-" : "") + integer + (decimals > 0 ? "," + fraction : "");
+}
+
+TEST(FormatFloat, RoundingAgreesWithTheExactExpansionAtEveryScale) {
+  std::vector<double> values = {0.0,
+                                0.5,
+                                2.5,
+                                0.045,
+                                2.675,
+                                1.0049999999999999,
+                                1.005,
+                                999999.995,
+                                4503599627370495.5,
+                                4503599627370496.5,
+                                9007199254740993.0,
+                                9223372036854774784.0,  // the largest double below 2^63
+                                9223372036854775808.0,  // 2^63
+                                18446744073709551616.0,
+                                1e-7,
+                                5e-16,
+                                4.9999999999999996e-16,
+                                1.5e-300};
+  // Decimal halves at many scales: the binary value lies just above or
+  // just below each, which is what the rounding must see.
+  for (double scale = 1; scale < 1e18; scale *= 10) {
+    for (const double k : {0.5, 1.5, 2.5, 12.345, 0.125, 1234567.125, 0.005, 0.015}) values.push_back(k * scale);
+    for (const double k : {0.5, 1.5, 2.5, 12.345, 0.005, 0.015}) values.push_back(k / scale);
+  }
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  for (int i = 0; i < 2000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+    values.push_back(std::ldexp(unit, static_cast<int>(state % 90) - 30));
+  }
+  for (const double v : values) {
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+      const std::string pattern = decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0');
+      for (const double signed_value : {v, -v}) {
+        ASSERT_EQ(FormatFloat(pattern, signed_value), ExpectedFixed(signed_value, decimals))
+            << pattern << " with " << Show(signed_value);
+      }
+    }
+  }
+}
+
+TEST(FormatFloat, ReportPatternsRoundAtTheirLastPlace) {
+  const PatternCase cases[] = {
+      {"#,##0.00", 1234567.125, "1.234.567,13"},      // exactly half
+      {"#,##0.00", 2.675, "2,67"},                    // 2.67499999999999982...
+      {"#,##0.00", 999999999999.995, "999.999.999.999,99"},  // 999999999999.994995...
+      {"#,##0.00", -0.005, "-0,01"},
+      {"#,##0.00", -0.004, "0,00"},
+      {"#0.0000", 1.00005, "1,0001"},                 // 1.0000500000000001055...
+      {"#0.0000", 0.00015, "0,0001"},                 // 0.000149999999999999986...
+      {"#0.0000", 123.45675, "123,4567"},             // 123.456749999999999545...
+      {"R$ ##,###,###,##0.00", 0.125, "R$ 0,13"},
+      {"R$ ##,###,###,##0.00", 1e15 + 0.125, "R$ 1.000.000.000.000.000,13"},  // exactly half
+      {"R$ ##,###,###,##0.00", 1e19, "R$ 10.000.000.000.000.000.000,00"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " with " << Show(c.value);
