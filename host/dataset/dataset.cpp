@@ -8,28 +8,7 @@ namespace {
 
 std::atomic<int> liveDataSets{0};
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
-
-std::size_t TDataSet::NameHash::operator()(std::string_view s) const {
-  // FNV-1a over the upper-cased bytes: names are short, and this keeps the
-  // hash consistent with NameEqual without building a folded copy.
-  std::size_t h = 14695981039346656037ull;
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(FoldCase(c));
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-bool TDataSet::NameEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 TDataSet::TDataSet() { ++liveDataSets; }
 

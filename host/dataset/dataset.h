@@ -68,18 +68,8 @@ class TDataSet : public TObject {
   TDataSetState state_ = TDataSetState::dsInactive;
 
  private:
-  // Names fold case in the hash and the comparison, so a look-up by any
-  // spelling costs one hash and allocates nothing.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-
   std::string name_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::unordered_map<std::string, int, NameHash, NameEqual> fieldIndex_;
+  // Any spelling of a name finds its field for one hash, with no copy.
+  std::unordered_map<std::string, int, TextHashIgnoreCase, TextEqualIgnoreCase> fieldIndex_;
 };

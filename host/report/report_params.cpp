@@ -2,8 +2,6 @@
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 [[noreturn]] void FailMissing(std::string_view name) {
   throw Exception("Parâmetro '" + std::string(name) + "' não existe no relatório.");
 }
@@ -23,22 +21,6 @@ TnpqParamItem::TnpqParamItem(std::string name, TnpqParamKind kind, std::string v
 TDateTime TnpqParamItem::GetAsDate() const { return StrToDateDef(value_, ZeroDate); }
 
 int64_t TnpqParamItem::GetAsInteger() const { return StrToInt64Def(value_, 0); }
-
-std::size_t TnpqPowerParam::NameHash::operator()(std::string_view s) const {
-  std::size_t h = 14695981039346656037ull;
-  for (char c : s) {
-    h ^= static_cast<unsigned char>(FoldCase(c));
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-bool TnpqPowerParam::NameEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
 
 TnpqParamItem& TnpqPowerParam::Add(const std::string& name, TnpqParamKind kind, const std::string& value) {
   CheckName(name);

@@ -65,19 +65,9 @@ class TnpqPowerParam : public TObject {
   uint64_t Generation() const { return generation_; }
 
  private:
-  // Names fold case in the hash and the comparison: the plug-in sets
-  // parameters for every printed line, so a look-up must not build a folded
-  // copy of the name.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-
   std::vector<std::unique_ptr<TnpqParamItem>> items_;
-  std::unordered_map<std::string, TnpqParamItem*, NameHash, NameEqual> byName_;
+  // The plug-in sets parameters for every printed line: any spelling of a
+  // name finds its item for one hash, with no folded copy.
+  std::unordered_map<std::string, TnpqParamItem*, TextHashIgnoreCase, TextEqualIgnoreCase> byName_;
   uint64_t generation_ = 0;
 };

@@ -129,3 +129,14 @@ bool SameText(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+std::size_t TextHashIgnoreCase::operator()(std::string_view s) const {
+  // FNV-1a over the upper-cased bytes, consistent with SameText.
+  std::size_t h = 14695981039346656037ull;
+  for (char c : s) {
+    const char folded = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    h ^= static_cast<unsigned char>(folded);
+    h *= 1099511628211ull;
+  }
+  return h;
+}

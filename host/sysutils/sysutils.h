@@ -2,6 +2,7 @@
 // host unit and the plug-in share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -51,3 +52,15 @@ std::string IntToHex(uint64_t value, int digits);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
+
+// Hash and equality of names without regard to ASCII case, for maps looked
+// up by any spelling at the cost of one hash and no folded copy (field and
+// parameter names). Transparent, so a string_view finds a std::string key.
+struct TextHashIgnoreCase {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const;
+};
+struct TextEqualIgnoreCase {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
