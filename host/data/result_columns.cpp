@@ -65,31 +65,28 @@ std::string NumberText(const Variant& v) {
 
 }  // namespace
 
-bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRow>& rows) {
-  bool changed = false;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    ResultColumn& column = columns[c];
-    TFieldType type = column.type;
-    if (column.declared != TFieldType::ftUnknown) {
-      if (type == TFieldType::ftInteger) {
-        for (const TRow& row : rows) {
-          if (HasFraction(row[c])) {
-            type = TFieldType::ftFloat;
-            break;
-          }
-        }
-      }
-    } else if (type != TFieldType::ftString) {
-      // Text is where every join ends, so a text column needs no look at
-      // its values (which would parse each one as a date).
-      for (const TRow& row : rows) type = Join(type, TypeOfValue(row[c]));
-    }
-    if (type != column.type) {
-      column.type = type;
-      changed = true;
-    }
+bool TypedByAllValues(const ResultColumn& column) {
+  // Text is where every join ends, so a text column needs no look at its
+  // values (which would parse each one as a date).
+  return column.declared == TFieldType::ftUnknown && column.type != TFieldType::ftString;
+}
+
+bool SettleColumnType(ResultColumn& column, const std::vector<Variant>& values) {
+  TFieldType type = column.type;
+  for (const Variant& value : values) {
+    type = Join(type, TypeOfValue(value));
+    if (type == TFieldType::ftString) break;
   }
-  return changed;
+  if (type == column.type) return false;
+  column.type = type;
+  return true;
+}
+
+bool WidenForValue(ResultColumn& column, const Variant& value) {
+  if (column.declared == TFieldType::ftUnknown || column.type != TFieldType::ftInteger || !HasFraction(value))
+    return false;
+  column.type = TFieldType::ftFloat;
+  return true;
 }
 
 Variant ToColumnValue(Variant value, const ResultColumn& column, const std::string& queryName) {

@@ -24,9 +24,19 @@ struct ResultColumn {
   TFieldType type = TFieldType::ftUnknown;      // ftUnknown: not decided yet
 };
 
-// Settles the types against the rows of one run (values as the backend
-// gave them); true when any column's type changed.
-bool SettleColumnTypes(std::vector<ResultColumn>& columns, const std::vector<TRow>& rows);
+// Whether the column's type waits for all the values of a run: an
+// expression column not yet text, whose values are then kept as the backend
+// gave them until the run's last row. Any other column converts each value
+// as it comes.
+bool TypedByAllValues(const ResultColumn& column);
+
+// Settles the type of a column that waits for all its values against those
+// of one run; true when the type changed.
+bool SettleColumnType(ResultColumn& column, const std::vector<Variant>& values);
+
+// A declared integer column becomes a float column on a value with a
+// fraction; true when `value` made it one.
+bool WidenForValue(ResultColumn& column, const Variant& value);
 
 // The value as a column of `column.type` holds it. Raises Exception naming
 // the query and the column for a value that type cannot hold (text that is

@@ -48,11 +48,6 @@ void SqlProvider::BindValues(const std::vector<Variant>& values) {
 
 void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
-  // The rows of the fill before last: their vectors are refilled in place
-  // rather than allocated again for every run of a per-contract query.
-  std::vector<TRow> rows = std::move(spare_);
-  spare_.clear();
-  std::size_t count = 0;
   statement.Execute();
   if (!described_) {
     // Read once the statement has run with values: a server types the
@@ -64,33 +59,86 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
     described_ = true;
   }
   const int columnCount = static_cast<int>(columns_.size());
-  while (maxRows_ < 0 || static_cast<int>(count) < maxRows_) {
-    if (!statement.Step()) break;
-    if (count == rows.size()) rows.emplace_back().reserve(columns_.size());
-    TRow& row = rows[count++];
-    row.clear();
-    for (int c = 0; c < columnCount; ++c) row.push_back(statement.Column(c));
+  // What each column does with a value, settled once a fill: wait for the
+  // run's end, watch for a fraction, or just convert.
+  types_.clear();
+  plan_.clear();
+  for (const ResultColumn& column : columns_) {
+    types_.push_back(column.type);
+    plan_.push_back(TypedByAllValues(column)                 ? Plan::Wait
+                    : column.declared == TFieldType::ftInteger ? Plan::Widen
+                                                               : Plan::Convert);
   }
-  rows.resize(count);
+  // The store the dataset gave up last time is refilled, keeping its memory.
+  nrw::dataset::ColumnStore store = std::move(spare_);
+  store.Reset(types_);
+  pending_.resize(columns_.size());
+  for (std::vector<Variant>& values : pending_) values.clear();
+
+  std::size_t count = 0;
+  try {
+    while (maxRows_ < 0 || static_cast<int>(count) < maxRows_) {
+      if (!statement.Step()) break;
+      for (int c = 0; c < columnCount; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        Variant value = statement.Column(c);
+        if (plan_[at] == Plan::Wait) {
+          pending_[at].push_back(std::move(value));
+          continue;
+        }
+        ResultColumn& column = columns_[at];
+        if (plan_[at] == Plan::Widen && WidenForValue(column, value)) {
+          store.Convert(c, column.type);
+          plan_[at] = Plan::Convert;
+        }
+        if (HoldsAsIs(value, column)) {
+          store.Append(c, value);
+        } else {
+          store.Append(c, ToColumnValue(std::move(value), column, name_));
+        }
+      }
+      ++count;
+    }
+  } catch (...) {
+    statement.Reset();
+    throw;
+  }
   // Cut short by maxRows: let go of the engine's hold on the rest.
   statement.Reset();
   if (!keepPrepared_) statement_.reset();
 
-  const bool typesChanged = SettleColumnTypes(columns_, rows);
-  for (TRow& row : rows) {
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      if (!HoldsAsIs(row[c], columns_[c])) row[c] = ToColumnValue(std::move(row[c]), columns_[c], name_);
+  for (int c = 0; c < columnCount; ++c) {
+    const auto at = static_cast<std::size_t>(c);
+    if (plan_[at] != Plan::Wait) continue;
+    ResultColumn& column = columns_[at];
+    SettleColumnType(column, pending_[at]);
+    store.Convert(c, column.type);  // still empty: this only sets the type
+    for (Variant& value : pending_[at]) {
+      if (HoldsAsIs(value, column)) {
+        store.Append(c, value);
+      } else {
+        store.Append(c, ToColumnValue(std::move(value), column, name_));
+      }
     }
+    pending_[at].clear();
   }
+  store.Seal(count);
 
-  if (dataset.Active() && !typesChanged) {
-    dataset.ReplaceRows(std::move(rows), &spare_);
+  // A run that changed a column's type opens the dataset again with the new
+  // types. Compared with the dataset's own fields, so that types settled by
+  // a run that then failed are not missed by the next.
+  bool sameFields = dataset.Active() && dataset.FieldCount() == columnCount;
+  for (int c = 0; sameFields && c < columnCount; ++c) {
+    sameFields = dataset.Fields(c).DataType() == columns_[static_cast<std::size_t>(c)].type;
+  }
+  if (sameFields) {
+    dataset.ReplaceStore(std::move(store), &spare_);
     return;
   }
   const std::string keys = dataset.Active() ? dataset.GetIndexFieldNames() : keyFieldNames_;
   std::vector<TFieldDef> defs;
   for (const ResultColumn& column : columns_) defs.push_back({column.name, column.type});
-  dataset.Open(std::move(defs), std::move(rows));
+  dataset.OpenStore(std::move(defs), std::move(store));
   // Through the empty list, so the keys are applied to the new rows even if
   // the dataset kept its old list across Open.
   dataset.SetIndexFieldNames("");

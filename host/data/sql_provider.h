@@ -52,7 +52,13 @@ class SqlProvider : public TObject {
   std::vector<ResultColumn> columns_;  // known from the first fill on
   bool described_ = false;
   std::vector<Variant> bound_;  // kept for a statement prepared again
-  std::vector<TRow> spare_;     // the rows the dataset gave up, refilled next time
+  nrw::dataset::ColumnStore spare_;  // the store the dataset gave up, refilled next time
+  // Values of columns whose type waits for a whole run, as the backend gave
+  // them, until the run's last row.
+  std::vector<std::vector<Variant>> pending_;
+  enum class Plan : std::uint8_t { Convert, Widen, Wait };
+  std::vector<TFieldType> types_;  // of the fill under way
+  std::vector<Plan> plan_;
 };
 
 }  // namespace nrw::data

@@ -9,18 +9,19 @@
 #include "host/dataset/field_value.h"
 #include "host/sysutils/sysutils.h"
 
-using nrw::dataset::CompareValues;
+using nrw::dataset::ColumnStore;
 using nrw::dataset::ToFieldType;
 
-// Rows stay where they arrived in `rows`; `order` lists the live ones in key
-// order (or arrival order without a key list). A deleted row leaves an empty
-// slot behind rather than shifting every row after it. The view is the slice
-// [lo, hi) of `order`; the cursor `pos` is an index into `order`, at `hi`
-// meaning the end.
+// Rows stay where they arrived in `store`, by column; `order` lists the live
+// ones in key order (or arrival order without a key list). A deleted row
+// stays in the store, out of `order`, rather than shifting every row after
+// it. The view is the slice [lo, hi) of `order`; the cursor `pos` is an index
+// into `order`, at `hi` meaning the end.
 struct TCustomClientDataSet::Impl {
   using RowId = uint32_t;
 
-  std::vector<TRow> rows;
+  ColumnStore store;
+  std::vector<TFieldType> types;  // the fields' types, which every store must have
   std::vector<RowId> order;
   std::vector<int> keyFields;
 
@@ -34,12 +35,44 @@ struct TCustomClientDataSet::Impl {
   // The row as it was when Edit began, for Cancel.
   TRow backup;
 
+  // The current row's values as Variants, for readers that take a
+  // reference: a value is decoded when first read on a row and stays valid
+  // until the cursor moves or the rows change. `version` counts changes to
+  // the rows; a column's value is current when its stamp matches.
+  std::uint64_t version = 1;
+  mutable std::vector<Variant> current;
+  mutable std::vector<std::uint64_t> stamps;
+  mutable RowId currentRow = 0;
+  mutable std::uint64_t currentVersion = 0;
+  mutable std::uint64_t epoch = 0;
+
   bool HasRow() const { return pos >= lo && pos < hi; }
 
+  void Changed() { ++version; }
+
+  const Variant& Read(RowId row, int index) const {
+    if (row != currentRow || version != currentVersion) {
+      currentRow = row;
+      currentVersion = version;
+      ++epoch;
+      const std::size_t width = static_cast<std::size_t>(store.ColumnCount());
+      if (current.size() != width) {
+        current.assign(width, Variant());
+        stamps.assign(width, 0);
+      }
+    }
+    const auto at = static_cast<std::size_t>(index);
+    if (stamps[at] != epoch) {
+      store.ReadInto(index, row, current[at]);
+      stamps[at] = epoch;
+    }
+    return current[at];
+  }
+
   // Order of two rows on the key fields alone.
-  int CompareKeys(const TRow& a, const TRow& b) const {
+  int CompareKeys(RowId a, RowId b) const {
     for (int field : keyFields) {
-      const int c = CompareValues(a[static_cast<std::size_t>(field)], b[static_cast<std::size_t>(field)]);
+      const int c = store.Compare(field, a, b);
       if (c != 0) return c;
     }
     return 0;
@@ -47,9 +80,9 @@ struct TCustomClientDataSet::Impl {
 
   // Order of a row against leading key values; fields past the values given
   // are not compared.
-  int CompareToValues(const TRow& row, const std::vector<Variant>& values) const {
+  int CompareToValues(RowId row, const std::vector<Variant>& values) const {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      const int c = CompareValues(row[static_cast<std::size_t>(keyFields[i])], values[i]);
+      const int c = store.CompareTo(keyFields[i], row, values[i]);
       if (c != 0) return c;
     }
     return 0;
@@ -58,7 +91,7 @@ struct TCustomClientDataSet::Impl {
   // Arrival breaks ties, which makes the order total: a moved row finds its
   // one place by binary search, and a full rebuild agrees with it.
   bool RowLess(RowId a, RowId b) const {
-    const int c = CompareKeys(rows[a], rows[b]);
+    const int c = CompareKeys(a, b);
     return c < 0 || (c == 0 && a < b);
   }
 
@@ -68,11 +101,11 @@ struct TCustomClientDataSet::Impl {
     if (keyFields.empty()) return;
     bool sorted = true;
     for (std::size_t i = 1; i < order.size() && sorted; ++i) {
-      sorted = CompareKeys(rows[order[i - 1]], rows[order[i]]) <= 0;
+      sorted = CompareKeys(order[i - 1], order[i]) <= 0;
     }
     if (sorted) return;
     std::stable_sort(order.begin(), order.end(), [this](RowId a, RowId b) {
-      return CompareKeys(rows[a], rows[b]) < 0;
+      return CompareKeys(a, b) < 0;
     });
   }
 
@@ -83,10 +116,11 @@ struct TCustomClientDataSet::Impl {
     SortOrder();
   }
 
-  void TakeRows(std::vector<TRow> incoming, std::vector<TRow>* spent) {
-    if (spent) spent->swap(rows);
-    rows = std::move(incoming);
-    order.resize(rows.size());
+  void TakeRows(ColumnStore incoming, ColumnStore* spent) {
+    if (spent) std::swap(*spent, store);
+    store = std::move(incoming);
+    Changed();
+    order.resize(store.RowCount());
     std::iota(order.begin(), order.end(), RowId{0});
     SortOrder();
     DropRange();
@@ -106,7 +140,7 @@ struct TCustomClientDataSet::Impl {
     auto it = std::lower_bound(order.begin() + static_cast<std::ptrdiff_t>(from),
                                order.begin() + static_cast<std::ptrdiff_t>(to), values,
                                [this](RowId row, const std::vector<Variant>& v) {
-                                 return CompareToValues(rows[row], v) < 0;
+                                 return CompareToValues(row, v) < 0;
                                });
     return static_cast<std::size_t>(it - order.begin());
   }
@@ -115,7 +149,7 @@ struct TCustomClientDataSet::Impl {
     auto it = std::upper_bound(order.begin() + static_cast<std::ptrdiff_t>(from),
                                order.begin() + static_cast<std::ptrdiff_t>(to), values,
                                [this](const std::vector<Variant>& v, RowId row) {
-                                 return CompareToValues(rows[row], v) > 0;
+                                 return CompareToValues(row, v) > 0;
                                });
     return static_cast<std::size_t>(it - order.begin());
   }
@@ -168,24 +202,38 @@ std::vector<std::string> SplitKeyList(const std::string& names) {
 
 }  // namespace
 
-void TCustomClientDataSet::CheckRows(const std::vector<TRow>& rows, std::size_t width) const {
+ColumnStore TCustomClientDataSet::StoreOf(const std::vector<TFieldType>& types, const std::vector<TRow>& rows) const {
   for (const TRow& row : rows) {
-    if (row.size() != width) {
-      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(width) + " fields");
+    if (row.size() != types.size()) {
+      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(types.size()) + " fields");
     }
   }
-  if (rows.size() > UINT32_MAX) Fail("Too many rows");
+  ColumnStore store(types);
+  for (const TRow& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) store.Append(static_cast<int>(c), row[c]);
+  }
+  store.Seal(rows.size());
+  return store;
 }
 
-void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> rows) {
+void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, const std::vector<TRow>& rows) {
+  std::vector<TFieldType> types;
+  for (const TFieldDef& def : defs) types.push_back(def.DataType);
+  OpenStore(std::move(defs), StoreOf(types, rows));
+}
+
+void TCustomClientDataSet::OpenStore(std::vector<TFieldDef> defs, ColumnStore rows) {
   // Checked before anything changes, so a refused Open leaves the old data.
-  CheckRows(rows, defs.size());
+  std::vector<TFieldType> types;
+  for (const TFieldDef& def : defs) types.push_back(def.DataType);
+  CheckStore(rows, types);
+  impl_->types = std::move(types);
   ClearFields();
   impl_->keyFields.clear();
   for (const TFieldDef& def : defs) AddField(def.Name, def.DataType);
   // An edit pending on the old rows has nothing left to post to.
   state_ = TDataSetState::dsBrowse;
-  ReplaceRows(std::move(rows));
+  impl_->TakeRows(std::move(rows), nullptr);
 
   // The key list outlives the columns: one given before the first rows came
   // (a query prepared but not yet run), or the one in use before a reopen,
@@ -197,9 +245,24 @@ void TCustomClientDataSet::Open(std::vector<TFieldDef> defs, std::vector<TRow> r
   }
 }
 
-void TCustomClientDataSet::ReplaceRows(std::vector<TRow> rows, std::vector<TRow>* spent) {
+void TCustomClientDataSet::CheckStore(const ColumnStore& rows, const std::vector<TFieldType>& types) const {
+  if (rows.ColumnCount() != static_cast<int>(types.size())) {
+    Fail("Rows of " + std::to_string(rows.ColumnCount()) + " columns for " + std::to_string(types.size()) + " fields");
+  }
+  for (std::size_t c = 0; c < types.size(); ++c) {
+    if (rows.Type(static_cast<int>(c)) != types[c]) Fail("Rows of another type for field " + std::to_string(c + 1));
+  }
+  if (rows.RowCount() > UINT32_MAX) Fail("Too many rows");
+}
+
+void TCustomClientDataSet::ReplaceRows(const std::vector<TRow>& rows) {
   if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
-  CheckRows(rows, static_cast<std::size_t>(FieldCount()));
+  ReplaceStore(StoreOf(impl_->types, rows));
+}
+
+void TCustomClientDataSet::ReplaceStore(ColumnStore rows, ColumnStore* spent) {
+  if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
+  CheckStore(rows, impl_->types);
   if (state_ == TDataSetState::dsEdit) state_ = TDataSetState::dsBrowse;
   impl_->TakeRows(std::move(rows), spent);
 }
@@ -267,7 +330,7 @@ bool TCustomClientDataSet::FindKey(const std::vector<Variant>& values) {
   }
   Post();
   const std::size_t at = d.LowerBound(key, d.lo, d.hi);
-  if (at == d.hi || d.CompareToValues(d.rows[d.order[at]], key) != 0) return false;
+  if (at == d.hi || d.CompareToValues(d.order[at], key) != 0) return false;
   d.pos = at;
   return true;
 }
@@ -291,7 +354,10 @@ int TCustomClientDataSet::RecordCount() const { return static_cast<int>(impl_->h
 void TCustomClientDataSet::Edit() {
   if (state_ == TDataSetState::dsEdit) return;
   if (!impl_->HasRow()) Fail("Cannot edit: no current row");
-  impl_->backup = impl_->rows[impl_->order[impl_->pos]];
+  Impl& d = *impl_;
+  const Impl::RowId row = d.order[d.pos];
+  d.backup.resize(static_cast<std::size_t>(d.store.ColumnCount()));
+  for (int c = 0; c < d.store.ColumnCount(); ++c) d.store.ReadInto(c, row, d.backup[static_cast<std::size_t>(c)]);
   state_ = TDataSetState::dsEdit;
 }
 
@@ -334,7 +400,9 @@ void TCustomClientDataSet::Cancel() {
   if (state_ != TDataSetState::dsEdit) return;
   state_ = TDataSetState::dsBrowse;
   Impl& d = *impl_;
-  d.rows[d.order[d.pos]] = std::move(d.backup);
+  const Impl::RowId row = d.order[d.pos];
+  for (int c = 0; c < d.store.ColumnCount(); ++c) d.store.Set(c, row, d.backup[static_cast<std::size_t>(c)]);
+  d.Changed();
   d.backup.clear();
 }
 
@@ -343,8 +411,6 @@ void TCustomClientDataSet::Delete() {
   Cancel();
   if (IsEmpty()) Fail("Cannot delete from an empty dataset");
   if (!d.HasRow()) Fail("Cannot delete: no current row");
-  const Impl::RowId row = d.order[d.pos];
-  d.rows[row] = TRow();
   d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(d.pos));
   // The rows after it moved up by one: the cursor is now on the next row,
   // or at the end when it was the last, which a delete-or-next walk relies on.
@@ -356,21 +422,16 @@ const Variant& TCustomClientDataSet::CurrentValue(int index) const {
   if (!d.HasRow()) {
     Fail(IsEmpty() ? "Cannot read a field of an empty dataset" : "Cannot read a field at the end of the dataset");
   }
-  const TRow& row = d.rows[d.order[d.pos]];
-  if (index < 0 || static_cast<std::size_t>(index) >= row.size()) {
-    Fail("Field index " + std::to_string(index) + " out of range");
-  }
-  return row[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= d.store.ColumnCount()) Fail("Field index " + std::to_string(index) + " out of range");
+  return d.Read(d.order[d.pos], index);
 }
 
 void TCustomClientDataSet::SetCurrentValue(int index, const Variant& value) {
   if (state_ != TDataSetState::dsEdit) Fail("Dataset not in edit mode");
   Impl& d = *impl_;
-  TRow& row = d.rows[d.order[d.pos]];
-  if (index < 0 || static_cast<std::size_t>(index) >= row.size()) {
-    Fail("Field index " + std::to_string(index) + " out of range");
-  }
-  row[static_cast<std::size_t>(index)] = value;
+  if (index < 0 || index >= d.store.ColumnCount()) Fail("Field index " + std::to_string(index) + " out of range");
+  d.store.Set(index, d.order[d.pos], value);
+  d.Changed();
 }
 
 TnClientDataSet::TnClientDataSet() = default;

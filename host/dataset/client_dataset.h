@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dataset/column_store.h"
 #include "host/dataset/dataset.h"
 
 struct TFieldDef {
@@ -24,12 +25,18 @@ class TCustomClientDataSet : public TDataSet {
   // Defines the columns and takes the rows (each row one value per column,
   // already of the column's type or null). The dataset is then open, on its
   // first row in key order. Replaces any earlier columns, rows and range.
-  void Open(std::vector<TFieldDef> defs, std::vector<TRow> rows);
+  // Raises, leaving the dataset as it was, when a row's width is not the
+  // number of columns.
+  void Open(std::vector<TFieldDef> defs, const std::vector<TRow>& rows);
+  // The same with the rows already by column, as the data services fill
+  // them; the store's column types must be the definitions' types.
+  void OpenStore(std::vector<TFieldDef> defs, nrw::dataset::ColumnStore rows);
   // New rows for the same columns: the key list stays, an active range is
-  // dropped, the cursor goes to the first row. `spent`, when given, receives
-  // the rows given up, so that a caller refilling often can reuse their
-  // storage.
-  void ReplaceRows(std::vector<TRow> rows, std::vector<TRow>* spent = nullptr);
+  // dropped, the cursor goes to the first row.
+  void ReplaceRows(const std::vector<TRow>& rows);
+  // The same by column. `spent`, when given, receives the store given up, so
+  // that a caller refilling often can reuse its memory.
+  void ReplaceStore(nrw::dataset::ColumnStore rows, nrw::dataset::ColumnStore* spent = nullptr);
   bool Active() const { return state_ != TDataSetState::dsInactive; }
 
   // Key list "A;B;C": names trimmed, order significant, ascending on every
@@ -61,12 +68,15 @@ class TCustomClientDataSet : public TDataSet {
   void Post() override;
   void Cancel() override;
   void Delete() override;
+  // The reference stays valid until the cursor moves or the rows change.
   const Variant& CurrentValue(int index) const override;
   void SetCurrentValue(int index, const Variant& value) override;
 
  private:
-  // Raises unless every row has `width` values.
-  void CheckRows(const std::vector<TRow>& rows, std::size_t width) const;
+  // The rows by column; raises unless every row has a value per type.
+  nrw::dataset::ColumnStore StoreOf(const std::vector<TFieldType>& types, const std::vector<TRow>& rows) const;
+  // Raises unless the store's columns have these types.
+  void CheckStore(const nrw::dataset::ColumnStore& rows, const std::vector<TFieldType>& types) const;
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "host/sysutils/date_time.h"
 
@@ -64,6 +65,16 @@ class Variant {
   // The text of a String value without a copy; the empty text for any other
   // kind (not AsString's rendering of it).
   const std::string& Text() const;
+  // Makes this a String value of `text`, reusing the buffer of a text it
+  // already holds: a value refilled row after row allocates once.
+  void AssignText(std::string_view text) {
+    if (kind_ == Kind::String) {
+      text_.assign(text);
+      return;
+    }
+    new (&text_) std::string(text);  // may throw: nothing changed yet
+    kind_ = Kind::String;
+  }
 
   bool operator==(const Variant& other) const;
 

@@ -303,6 +303,41 @@ TEST_F(ColumnTypes, AnUndecidedOrNarrowColumnIsSettledByALaterRun) {
   EXPECT_EQ(ds->FieldByName("S").AsFloat(), 300);
 }
 
+TEST_F(ColumnTypes, ALaterRowOfTheSameRunSettlesTheTypeOfTheRowsBeforeIt) {
+  // Whole amounts first, a fraction last: the first rows were already
+  // stored as whole numbers when the fraction came. An expression of ISO
+  // dates meets a text that is no date: every row keeps the text it had.
+  Exec("Create Table T (Id Integer, V Numeric(18,2), D Varchar(20))");
+  Exec("Insert Into T Values (1, 100, '2020-03-01'), (2, 3000000000, '2020-04-01'), (3, 10.25, 'sem data')");
+  auto ds = Open("Select Id, V, Trim(D) E From T Order By Id");
+  EXPECT_EQ(ds->FieldByName("V").DataType(), TFieldType::ftFloat);
+  EXPECT_EQ(ds->FieldByName("E").DataType(), TFieldType::ftString);
+  const std::vector<std::pair<double, std::string>> expected = {
+      {100, "2020-03-01"}, {3000000000.0, "2020-04-01"}, {10.25, "sem data"}};
+  for (const auto& [value, text] : expected) {
+    ASSERT_FALSE(ds->Eof());
+    EXPECT_EQ(ds->FieldByName("V").AsFloat(), value);
+    EXPECT_EQ(ds->FieldByName("E").AsString(), text);
+    ds->Next();
+  }
+  EXPECT_TRUE(ds->Eof());
+}
+
+TEST_F(ColumnTypes, ARunRefusedHalfwayLeavesTheRowsBeforeItAndTheNextRunWorks) {
+  Exec("Create Table T (Contrato Integer, D Date)");
+  Exec("Insert Into T Values (1, '2020-01-31'), (2, '2020-02-29'), (2, '29/02/2020'), (3, '2020-03-31')");
+  auto ds = Nutildb::ExecutarSQL("Select Contrato, D From T Where Contrato = :C Order By D",
+                                 std::vector<Variant>{1}, true, true, -1, "", nullptr, true);
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{2}, true),
+                           "Erro na consulta 'SQL': o valor '29/02/2020' da coluna 'D' não é uma data.");
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName("D").AsDateTime(), EncodeDate(2020, 1, 31));
+  // The statement was let go halfway, so it runs again from the start.
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{3}, true);
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName("D").AsDateTime(), EncodeDate(2020, 3, 31));
+}
+
 TEST_F(ColumnTypes, TextThatIsNoDateInADateColumnIsRefused) {
   Exec("Create Table T (D Date)");
   Exec("Insert Into T Values ('31/12/2020')");
