@@ -94,7 +94,8 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
        << "; height: " << Mm(contentHeight) << "; padding: " << margins
        << "; margin: 6mm auto; background: #fff; box-shadow: 0 0 2mm rgba(0, 0, 0, 0.4);"
        << " break-after: page; page-break-after: always; }\n"
-       << ".page:last-child { break-after: auto; page-break-after: auto; }\n"
+       << ".page:last-of-type { break-after: auto; page-break-after: auto; }\n"
+       << ".run-end { width: " << Mm(contentWidth) << "; margin: 0 auto 6mm; font-weight: bold; }\n"
        << ".area { position: relative; width: 100%; height: 100%; }\n"
        << ".band { position: absolute; left: 0; width: 100%; overflow: hidden; }\n"
        << ".shade { background: #e6e6e6; print-color-adjust: exact;"
@@ -173,9 +174,14 @@ void HtmlSink::EndPage(int page, int physicalPage) {
 
 void HtmlSink::Progress(int /*done*/, int /*total*/) {}
 
-void HtmlSink::EndDocument(report::RunEnd /*end*/, const std::string& /*message*/) {
+void HtmlSink::EndDocument(report::RunEnd end, const std::string& message) {
   if (!begun_) return;
   if (pageOpen_) ClosePage();
+  // A run that stopped early says so after its last page, on screen and on
+  // paper, so the pages printed never pass for a whole report.
+  if (end != report::RunEnd::Completed) {
+    out_ << "<p class=\"run-end\" role=\"alert\">" << Escaped(RunEndNote(end, message)) << "</p>\n";
+  }
   out_ << "</body>\n</html>\n";
   out_.flush();
   begun_ = false;

@@ -242,8 +242,7 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     // a whole report: in the document's properties, and below the last band
     // when the page under way has room (a page that ended gets no sheet of
     // its own for it).
-    const std::string note = end == report::RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
-                                                              : "*** Erro: " + PrintableLine(message);
+    const std::string note = RunEndNote(end, message);
     cairo_pdf_surface_set_metadata(cairo_->surface, CAIRO_PDF_METADATA_SUBJECT, note.c_str());
     constexpr double kNoteMm = 8;
     if (pageOpen_ && bottomMm_ + kNoteMm <= page_.heightMm - page_.marginBottomMm) {

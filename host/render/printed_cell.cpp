@@ -6,6 +6,15 @@
 
 namespace nrw::render {
 
+std::string RunEndNote(report::RunEnd end, const std::string& message) {
+  switch (end) {
+    case report::RunEnd::Completed: return {};
+    case report::RunEnd::Cancelled: return "*** Relatório cancelado pelo usuário.";
+    case report::RunEnd::Error: return "*** Erro: " + PrintableLine(message);
+  }
+  return {};
+}
+
 std::string PrintableLine(std::string_view text) {
   std::string line;
   line.reserve(text.size());

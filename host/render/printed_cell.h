@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/report/band_sink.h"
 #include "host/report/layout.h"
 
 namespace nrw::render {
@@ -14,6 +15,10 @@ namespace nrw::render {
 // text shapers refuse or misdraw anything else. Data from the database is
 // the usual source of both.
 std::string PrintableLine(std::string_view text);
+
+// The line that closes a report which did not run to its end ("" for one
+// that did), so that what was printed never passes for the whole report.
+std::string RunEndNote(report::RunEnd end, const std::string& message);
 
 // Where a cell lands inside its band, in millimetres from the left margin
 // and the band's top. The width never passes the right margin (a width of

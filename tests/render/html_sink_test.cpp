@@ -256,6 +256,18 @@ TEST(HtmlSinkTest, EndedRunClosesThePageUnderWayAndTheDocument) {
     if (c.bandOnOpenPage) {
       EXPECT_NE(boxes.back().body.find("Folha interrompida"), std::string::npos);
     }
+    // After the last page, never inside it; the message escaped.
+    const std::string note = c.end == RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
+                             : c.end == RunEnd::Error   ? "*** Erro: falha &lt;grave&gt;"
+                                                        : "";
+    const size_t at = html.find("<p class=\"run-end\" role=\"alert\">");
+    if (note.empty()) {
+      EXPECT_EQ(at, std::string::npos) << html;
+    } else {
+      ASSERT_NE(at, std::string::npos) << html;
+      EXPECT_GT(at, html.rfind("</section>"));
+      EXPECT_EQ(html.substr(at).find(note), html.substr(at).find('>') + 1) << html;
+    }
   }
 }
 
