@@ -72,8 +72,23 @@ void TxeloORAtualizaCart::PrintSectionTitle(const std::string& caption) {
   RepPrintSection(28);
 }
 
-void TxeloORAtualizaCart::SetValue(const char* name, const std::string& text) {
-  Report()->GetParams().SetValues(name, text);
+void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {
+  TnpqPowerParam& params = Report()->GetParams();
+  if (keptGeneration_ == params.Generation()) {
+    for (const KeptParam& kept : keptParams_) {
+      if (kept.name == name) {
+        kept.item->SetAsString(text);
+        return;
+      }
+    }
+  }
+  params.SetValues(name, std::string(text));
+  // SetValues may have added the parameter, and with it a new generation.
+  if (keptGeneration_ != params.Generation()) {
+    keptParams_.clear();
+    keptGeneration_ = params.Generation();
+  }
+  keptParams_.push_back({name, params.ParamUnCheck(name)});
 }
 
 TDataSet* TxeloORAtualizaCart::FetchSectionRows(const ctps::SectionDef& section,
