@@ -37,23 +37,27 @@ char* WriteInt(char* out, int64_t value) { return std::to_chars(out, out + 24, v
 // no check of the room per byte.
 char* WriteJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const size_t size = text.size();
-  size_t i = 0;
-  while (i < size) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  // Read through local pointers: a write through `out` may alias the text
+  // as far as the compiler knows, and would make it reload the view for
+  // every byte.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p != end) {
+    const auto c = static_cast<unsigned char>(*p);
     if (!kSpecial[c]) {
       *out++ = static_cast<char>(c);
-      ++i;
+      ++p;
       continue;
     }
     if (c >= 0x80) {
-      const size_t length = Utf8SequenceLength(text, i);
+      const size_t length = Utf8SequenceLength(text, static_cast<size_t>(p - begin));
       if (length == 0) {
         out = Write(out, kUtf8Replacement);
-        ++i;
+        ++p;
       } else {
-        out = Write(out, text.substr(i, length));
-        i += length;
+        out = Write(out, std::string_view(p, length));
+        p += length;
       }
       continue;
     }
@@ -69,7 +73,7 @@ char* WriteJsonString(char* out, std::string_view text) {
         *out++ = kHex[c >> 4];
         *out++ = kHex[c & 0xF];
     }
-    ++i;
+    ++p;
   }
   return out;
 }
