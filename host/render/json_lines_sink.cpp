@@ -90,6 +90,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {
   for (const std::string& name : report::OutputParameterNames())
     keys_.push_back((keys_.empty() ? "\"" : ", \"") + name + "\": \"");
+  lastValues_.resize(keys_.size());
 }
 
 char* JsonLinesSink::Room(size_t bytes) {
@@ -130,7 +131,20 @@ void JsonLinesSink::Band(const report::PrintedBand& band) {
   out = Write(out, kValues);
   for (size_t i = 0; i < keys_.size(); ++i) {
     out = Write(out, keys_[i]);
-    if (i < values) out = WriteJsonString(out, band.outputValues[i]);
+    if (i < values) {
+      // Most values are the ones the band before wrote in the same place
+      // (the card's own, an empty column): their escaped text is copied.
+      const std::string& value = band.outputValues[i];
+      LastValue& last = lastValues_[i];
+      if (value == last.raw) {
+        out = Write(out, last.escaped);
+      } else {
+        char* const start = out;
+        out = WriteJsonString(out, value);
+        last.raw = value;
+        last.escaped.assign(start, out);
+      }
+    }
     *out++ = '"';
   }
   out = Write(out, kTail);

@@ -41,6 +41,12 @@ class JsonLinesSink : public report::BandSink {
   // `"C1": "` and the like, made once: the part of a band's line before
   // each value.
   std::vector<std::string> keys_;
+  // Per key, the value the last band wrote there, as given and as escaped.
+  struct LastValue {
+    std::string raw;
+    std::string escaped;
+  };
+  std::vector<LastValue> lastValues_;
 };
 
 // Appends text as the body of a JSON string: quotes, backslashes and
