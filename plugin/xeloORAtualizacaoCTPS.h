@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/dataset/dataset.h"
 #include "host/report/base_dll.h"
@@ -74,7 +76,11 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   void PrintTermination();
   bool TakesTeacherVariant();
 
-  void SetValue(const char* name, const std::string& text);
+  // Sets the report parameter `name`, adding it when the report lacks it.
+  // `name` must be a string that lives as long as the plug-in (the sections
+  // pass literals and their static tables): its address is the key under
+  // which the parameter's item is kept.
+  void SetValue(const char* name, std::string_view text);
   // The class-type table of a teacher contract: rates (salaries) or weekly
   // class hours, from the teacher datasets, without period restriction.
   void PrintTeacherTable(int headerBand, int rowBand, TDataSet* rows, bool salaries);
@@ -87,6 +93,16 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   std::unique_ptr<TDataSet> FCurFuncContratoProfEscala;
   std::string FMascCompet;
   std::string FTipoGRCS;
+
+  // The items SetValue found, by the address of the name it was given,
+  // while the report's parameter list keeps the generation they were found
+  // in: the sections set a handful of parameters for every printed line.
+  struct KeptParam {
+    const char* name;
+    TnpqParamItem* item;
+  };
+  std::vector<KeptParam> keptParams_;
+  uint64_t keptGeneration_ = UINT64_MAX;
 
   // State of the run in progress; empty outside ImprimirInterno.
   std::unique_ptr<ctps::RunState> run_;

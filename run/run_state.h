@@ -37,6 +37,9 @@ struct RunState {
   TDateTime periodStart = 0;
   TDateTime periodEnd = 0;
   std::string selectedSections;
+  // Whether ";n;" occurs in selectedSections, for every slot number n: each
+  // section asks for every card.
+  std::array<bool, kSectionSlots> sectionSelected{};
   int copies = 1;
   std::string unionValuesSql;
 

@@ -22,6 +22,10 @@ SectionDef Section(SectionDef def) {
   return def;
 }
 
+bool ListsSection(const std::string& selectedSections, int n) {
+  return selectedSections.find(";" + std::to_string(n) + ";") != std::string::npos;
+}
+
 bool OverlapsPeriod(TDateTime a, TDateTime b, TDateTime periodStart, TDateTime periodEnd) {
   if (periodStart <= a && a <= periodEnd) return true;
   if (periodStart <= b && b <= periodEnd) return true;
@@ -64,7 +68,8 @@ using ctps::Restriction;
 using ctps::TextRule;
 
 bool TxeloORAtualizaCart::IsSectionSelected(int n) const {
-  return run_->selectedSections.find(";" + std::to_string(n) + ";") != std::string::npos;
+  if (n >= 0 && n < ctps::kSectionSlots) return run_->sectionSelected[static_cast<size_t>(n)];
+  return ctps::ListsSection(run_->selectedSections, n);
 }
 
 void TxeloORAtualizaCart::PrintSectionTitle(const std::string& caption) {
@@ -72,8 +77,23 @@ void TxeloORAtualizaCart::PrintSectionTitle(const std::string& caption) {
   RepPrintSection(28);
 }
 
-void TxeloORAtualizaCart::SetValue(const char* name, const std::string& text) {
-  Report()->GetParams().SetValues(name, text);
+void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {
+  TnpqPowerParam& params = Report()->GetParams();
+  if (keptGeneration_ == params.Generation()) {
+    for (const KeptParam& kept : keptParams_) {
+      if (kept.name == name) {
+        kept.item->SetAsString(text);
+        return;
+      }
+    }
+  }
+  params.SetValues(name, std::string(text));
+  // SetValues may have added the parameter, and with it a new generation.
+  if (keptGeneration_ != params.Generation()) {
+    keptParams_.clear();
+    keptGeneration_ = params.Generation();
+  }
+  keptParams_.push_back({name, params.ParamUnCheck(name)});
 }
 
 TDataSet* TxeloORAtualizaCart::FetchSectionRows(const ctps::SectionDef& section,

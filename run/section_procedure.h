@@ -65,6 +65,10 @@ struct SectionDef {
 // row loop does no sorting.
 SectionDef Section(SectionDef def);
 
+// Whether section n is in a list of the selected sections: ";n;" occurs in
+// it.
+bool ListsSection(const std::string& selectedSections, int n);
+
 // Period overlap: a row from a to b meets the period when a or b lies in it,
 // or it spans the whole period.
 bool OverlapsPeriod(TDateTime a, TDateTime b, TDateTime periodStart, TDateTime periodEnd);

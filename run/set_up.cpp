@@ -7,6 +7,7 @@
 #include "host/sysutils/sysutils.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "run/run_state.h"
+#include "run/section_procedure.h"
 #include "sections/union_queries.h"
 
 namespace {
@@ -52,6 +53,8 @@ void TxeloORAtualizaCart::SetUp() {
 
   run.selectedSections = ";" + params.GetValues("pTipoCons") + ";";
   if (run.selectedSections == "; ;") run.selectedSections = kAllSections;
+  for (int n = 0; n < ctps::kSectionSlots; ++n)
+    run.sectionSelected[static_cast<size_t>(n)] = ctps::ListsSection(run.selectedSections, n);
 
   const std::string guideTypes = params.GetValues("pTipoGRCSCHeck");
   FTipoGRCS = Trim(guideTypes).empty() ? std::string(kAllGuideTypes) : guideTypes;

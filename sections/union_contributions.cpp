@@ -118,7 +118,12 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
   TField& unionName = dataset->FieldByName("sNomeSind");
   TField& competence = dataset->FieldByName("pcCompet");
 
+  // The current row's competence as text, read once per row: it decides
+  // both whether the row continues the line before and whether its month
+  // is printed.
+  std::string rowCompetence;
   dataset->First();
+  if (!dataset->Eof()) rowCompetence = competence.AsString();
   while (!dataset->Eof()) {
     const int64_t t = type.AsInteger();
     const std::string amountText = FormatFloat("#,##0.00", amount.AsFloat());
@@ -128,10 +133,9 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
     } else {
       for (const char* param : {"C1", "C2", "C3", "C4", "C5", "C6"}) SetValue(param, "");
       linePlaced = false;
-      const std::string competenceText = competence.AsString();
-      if (competenceText != lastCompetence) {
+      if (rowCompetence != lastCompetence) {
         SetValue("C1", Xelosfuncoes_u::nFormatStr(FMascCompet, Variant::FromDate(competence.AsDateTime())));
-        lastCompetence = competenceText;
+        lastCompetence = rowCompetence;
       } else {
         SetValue("C1", " ");
       }
@@ -141,7 +145,8 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
       linePlaced = true;
     }
     dataset->Next();
-    continuation = !dataset->Eof() && competence.AsString() == lastCompetence && type.AsInteger() != t;
+    if (!dataset->Eof()) rowCompetence = competence.AsString();
+    continuation = !dataset->Eof() && rowCompetence == lastCompetence && type.AsInteger() != t;
     if (linePlaced && !continuation) RepPrintSection(16);
   }
 }

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "host/data/sql_text.h"
 #include "host/sysutils/sysutils.h"
@@ -171,6 +173,107 @@ int CommandCount(std::string_view sql) {
   return count + (inCommand ? 1 : 0);
 }
 
+// What the server told of a statement's result columns.
+struct Columns {
+  std::vector<std::string> names;
+  std::vector<Oid> types;
+};
+
+Columns ColumnsOf(const PGresult* result) {
+  Columns columns;
+  for (int c = 0; c < PQnfields(result); ++c) {
+    columns.names.emplace_back(PQfname(result, c));
+    columns.types.push_back(PQftype(result, c));
+  }
+  return columns;
+}
+
+// A statement prepared on the server for parameters of these types.
+struct ServerStatement {
+  std::string name;
+  std::vector<Oid> types;
+  std::optional<Columns> columns;  // when already described or run
+};
+
+// The server statements released on a connection, by the text they were
+// prepared from and the types of their parameters. A payroll routine that
+// builds a fresh dataset for every contract (the vacation list) would
+// otherwise cost a PREPARE and a DEALLOCATE round trip per contract on top
+// of the one that runs it.
+class IdlePool {
+ public:
+  explicit IdlePool(PGconn* conn) : conn_(conn) {}
+
+  // Statements put on the server before the last Clear may mean something
+  // else now (a column added to their table): they are never kept.
+  uint64_t Generation() const { return generation_; }
+
+  void Keep(const std::string& text, ServerStatement statement, uint64_t generation) {
+    if (generation != generation_ || size_ >= kPostgresIdleStatements) {
+      closing_.push_back(std::move(statement.name));
+      Settle();
+      return;
+    }
+    byText_[text].push_back(std::move(statement));
+    ++size_;
+  }
+
+  std::optional<ServerStatement> Take(const std::string& text, const std::vector<Oid>& types) {
+    const auto it = byText_.find(text);
+    if (it == byText_.end()) return std::nullopt;
+    std::vector<ServerStatement>& kept = it->second;
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+      if (k->types != types) continue;
+      ServerStatement taken = std::move(*k);
+      kept.erase(std::next(k).base());
+      --size_;
+      return taken;
+    }
+    return std::nullopt;
+  }
+
+  // Something ran that may change what a text means (the schema, the
+  // search path): no kept statement may be reused after it.
+  void Clear() {
+    ++generation_;
+    if (size_ == 0) return;
+    for (auto& [text, kept] : byText_)
+      for (ServerStatement& statement : kept) closing_.push_back(std::move(statement.name));
+    byText_.clear();
+    size_ = 0;
+    Settle();
+  }
+
+  // Removes from the server, in one round trip, the statements let go of.
+  // An aborted transaction refuses every command but its end, so they wait
+  // for the next call after it.
+  void Settle() {
+    if (closing_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+    std::string commands;
+    for (const std::string& name : closing_) commands += "DEALLOCATE " + name + ";";
+    ResultHandle done(PQexec(conn_, commands.c_str()));
+    // Were it refused otherwise, the connection is gone and the statements
+    // with it: nothing is left to retry.
+    closing_.clear();
+  }
+
+ private:
+  PGconn* conn_;
+  std::unordered_map<std::string, std::vector<ServerStatement>> byText_;
+  std::size_t size_ = 0;
+  std::vector<std::string> closing_;  // off the pool, still on the server
+  uint64_t generation_ = 0;
+};
+
+// The first word of a command's tag: commands other than these may change
+// the schema or the session, and what a kept text means with it.
+bool LeavesTextsAlone(const char* tag) {
+  const std::string_view word(tag, std::strcspn(tag, " "));
+  for (const std::string_view plain : {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "FETCH", "MOVE"})
+    if (word == plain) return true;
+  return false;
+}
+
 class PostgresConnection;
 
 class PostgresStatement final : public Statement {
@@ -200,14 +303,13 @@ class PostgresStatement final : public Statement {
   Variant Column(int column) const override;
 
  private:
-  struct Columns {
-    std::vector<std::string> names;
-    std::vector<Oid> types;
-  };
-
   std::vector<Oid> TypesOfBoundValues() const;
-  // Prepares on the server for values of these types, unless it already is.
+  // Puts the statement on the server for values of these types, unless it
+  // already is: one kept by the connection when there is one, else
+  // prepared there.
   void OnServer(const std::vector<Oid>& types) const;
+  // Hands the server's statement back to the connection.
+  void LetGo() const;
   const Columns& Described() const;
 
   PostgresConnection& connection_;
@@ -219,15 +321,17 @@ class PostgresStatement final : public Statement {
   mutable std::string serverName_;
   mutable std::vector<Oid> serverTypes_;
   mutable std::optional<Columns> columns_;
+  mutable uint64_t generation_ = 0;  // of the pool when it went on the server
   ResultHandle result_;
   int row_ = -1;
 };
 
 class PostgresConnection final : public Connection {
  public:
-  explicit PostgresConnection(ConnectionHandle conn) : conn_(std::move(conn)) {}
+  explicit PostgresConnection(ConnectionHandle conn) : conn_(std::move(conn)), pool_(conn_.get()) {}
 
   PGconn* Handle() const { return conn_.get(); }
+  IdlePool& Pool() { return pool_; }
   StatementLog& StatementLogOf() { return log_; }
   void CountPrepare() { ++prepareCount_; }
   std::string NextStatementName() { return "nrw_" + std::to_string(++statementSerial_); }
@@ -246,9 +350,12 @@ class PostgresConnection final : public Connection {
   }
 
   void ExecuteDirect(const std::string& sql) override {
+    pool_.Clear();
     log_.Add({StatementLogEntry::Kind::Direct, "", sql, {}});
     ResultHandle result(PQexec(conn_.get(), sql.c_str()));
     if (!ResultOk(result.get())) throw Exception("Erro no comando SQL: " + ErrorText(conn_.get(), result.get()));
+    // What an aborted transaction kept on the server can go once it ended.
+    pool_.Settle();
   }
 
   std::string Dialect() const override { return "postgresql"; }
@@ -259,15 +366,21 @@ class PostgresConnection final : public Connection {
 
  private:
   ConnectionHandle conn_;
+  // Needs no DEALLOCATE at the end: closing the session drops its statements.
+  IdlePool pool_;
   int64_t statementSerial_ = 0;
 };
 
 PostgresStatement::~PostgresStatement() {
   result_.reset();
+  LetGo();
+}
+
+void PostgresStatement::LetGo() const {
   if (serverName_.empty()) return;
-  // Inside a failed transaction this is refused; the statement then lives
-  // on the server until the connection ends, which is harmless.
-  ResultHandle done(PQexec(connection_.Handle(), ("DEALLOCATE " + serverName_).c_str()));
+  connection_.Pool().Keep(text_, {std::move(serverName_), serverTypes_, std::move(columns_)}, generation_);
+  serverName_.clear();
+  columns_.reset();
 }
 
 void PostgresStatement::Bind(int index, const Variant& value) {
@@ -285,36 +398,41 @@ std::vector<Oid> PostgresStatement::TypesOfBoundValues() const {
 
 void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
   if (!serverName_.empty() && types == serverTypes_) return;
-  PGconn* conn = connection_.Handle();
-  if (!serverName_.empty()) {
-    // The values changed type (a date that now has a time of day): the
-    // server's plan was made for the old ones.
-    ResultHandle done(PQexec(conn, ("DEALLOCATE " + serverName_).c_str()));
-    serverName_.clear();
+  // The values changed type (a date that now has a time of day): the
+  // server's plan was made for the old ones, which a later run may bind
+  // again.
+  const bool retyped = !serverName_.empty();
+  LetGo();
+  IdlePool& pool = connection_.Pool();
+  pool.Settle();
+  if (std::optional<ServerStatement> kept = pool.Take(text_, types)) {
+    serverName_ = std::move(kept->name);
+    serverTypes_ = std::move(kept->types);
+    columns_ = std::move(kept->columns);
+    generation_ = pool.Generation();
+    return;
+  }
+  if (retyped) {
     connection_.CountPrepare();
     connection_.StatementLogOf().Add({StatementLogEntry::Kind::Prepare, name_, text_, {}});
   }
+  PGconn* conn = connection_.Handle();
   const std::string serverName = connection_.NextStatementName();
   ResultHandle prepared(PQprepare(conn, serverName.c_str(), text_.c_str(), static_cast<int>(types.size()),
                                   types.data()));
   if (!ResultOk(prepared.get())) throw Exception(QueryError(name_, ErrorText(conn, prepared.get())));
   serverName_ = serverName;
   serverTypes_ = types;
-  columns_.reset();
+  generation_ = pool.Generation();
 }
 
-const PostgresStatement::Columns& PostgresStatement::Described() const {
+const Columns& PostgresStatement::Described() const {
   if (columns_) return *columns_;
   OnServer(TypesOfBoundValues());
   PGconn* conn = connection_.Handle();
   ResultHandle description(PQdescribePrepared(conn, serverName_.c_str()));
   if (!ResultOk(description.get())) throw Exception(QueryError(name_, ErrorText(conn, description.get())));
-  Columns columns;
-  for (int c = 0; c < PQnfields(description.get()); ++c) {
-    columns.names.emplace_back(PQfname(description.get(), c));
-    columns.types.push_back(PQftype(description.get(), c));
-  }
-  columns_ = std::move(columns);
+  columns_ = ColumnsOf(description.get());
   return *columns_;
 }
 
@@ -334,15 +452,9 @@ void PostgresStatement::Execute() {
   ResultHandle result(PQexecPrepared(conn, serverName_.c_str(), static_cast<int>(values.size()), values.data(),
                                      nullptr, nullptr, 0));
   if (!ResultOk(result.get())) throw Exception(QueryError(name_, ErrorText(conn, result.get())));
-  if (!columns_) {
-    // The result carries what a describe would have told.
-    Columns columns;
-    for (int c = 0; c < PQnfields(result.get()); ++c) {
-      columns.names.emplace_back(PQfname(result.get(), c));
-      columns.types.push_back(PQftype(result.get(), c));
-    }
-    columns_ = std::move(columns);
-  }
+  // The result carries what a describe would have told.
+  if (!columns_) columns_ = ColumnsOf(result.get());
+  if (!LeavesTextsAlone(PQcmdStatus(result.get()))) connection_.Pool().Clear();
   result_ = std::move(result);
 }
 

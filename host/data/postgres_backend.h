@@ -3,6 +3,7 @@
 // again with new values; values always travel as typed parameters.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 #include "host/data/backend.h"
 
 namespace nrw::data {
+
+// How many released statements a connection keeps prepared on the server
+// for the next prepare of the same text; one released beyond them leaves
+// the server.
+inline constexpr std::size_t kPostgresIdleStatements = 64;
 
 // Connects with a libpq connection string ("host=... dbname=...") or URI
 // ("postgresql://user@host/db"). Raises Exception on failure; its message

@@ -55,7 +55,7 @@ bool BitLigado(const std::string& lista, int tipo) {
     if (end == std::string::npos) end = lista.size();
     int64_t entrada = 0;
     // An entry that is not a number (blanks only, say) lists nothing.
-    if (TryStrToInt64(Trim(std::string_view(lista).substr(start, end - start)), entrada) && entrada == tipo)
+    if (TryStrToInt64(TrimView(std::string_view(lista).substr(start, end - start)), entrada) && entrada == tipo)
       return true;
     start = end + 1;
   }

@@ -1,7 +1,9 @@
 #include "host/render/json_lines_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "host/sysutils/sysutils.h"
 #include "host/sysutils/utf8.h"
@@ -10,17 +12,7 @@ namespace nrw::render {
 
 namespace {
 
-void AppendInt(std::string& out, int64_t value) {
-  char digits[24];
-  const auto res = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, res.ptr);
-}
-
-}  // namespace
-
-namespace {
-
-// Bytes that AppendJsonString cannot copy as they are: control characters,
+// Bytes that WriteJsonString cannot copy as they are: control characters,
 // the quote, the backslash and every byte of a multi-byte sequence.
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> special{};
@@ -28,88 +20,153 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-}  // namespace
+// The most one byte of text can become: a control character is written as
+// \u00XX.
+constexpr size_t kMaxEscapedBytes = 6;
 
-void AppendJsonString(std::string& out, std::string_view text) {
+char* Write(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* WriteInt(char* out, int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
+
+// Writes text as the body of a JSON string at out, which has room for
+// kMaxEscapedBytes per byte of text, and returns the end. Every band line
+// passes a dozen values through here, so it writes through a pointer with
+// no check of the room per byte.
+char* WriteJsonString(char* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  size_t i = 0;
-  while (i < text.size()) {
-    // Most of a report's text needs no escape: copy such runs whole rather
-    // than byte by byte.
-    size_t plain = i;
-    while (plain < text.size() && !kSpecial[static_cast<unsigned char>(text[plain])]) ++plain;
-    if (plain > i) {
-      out.append(text, i, plain - i);
-      i = plain;
-      if (i == text.size()) break;
+  // Read through local pointers: a write through `out` may alias the text
+  // as far as the compiler knows, and would make it reload the view for
+  // every byte.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p != end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!kSpecial[c]) {
+      *out++ = static_cast<char>(c);
+      ++p;
+      continue;
     }
-    const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const size_t length = Utf8SequenceLength(text, i);
+      const size_t length = Utf8SequenceLength(text, static_cast<size_t>(p - begin));
       if (length == 0) {
-        out += kUtf8Replacement;
-        ++i;
+        out = Write(out, kUtf8Replacement);
+        ++p;
       } else {
-        out.append(text, i, length);
-        i += length;
+        out = Write(out, std::string_view(p, length));
+        p += length;
       }
       continue;
     }
+    *out++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': *out++ = '"'; break;
+      case '\\': *out++ = '\\'; break;
+      case '\n': *out++ = 'n'; break;
+      case '\r': *out++ = 'r'; break;
+      case '\t': *out++ = 't'; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out = Write(out, "u00");
+        *out++ = kHex[c >> 4];
+        *out++ = kHex[c & 0xF];
     }
-    ++i;
+    ++p;
   }
+  return out;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + text.size() * kMaxEscapedBytes);
+  char* const end = WriteJsonString(out.data() + start, text);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {
   for (const std::string& name : report::OutputParameterNames())
     keys_.push_back((keys_.empty() ? "\"" : ", \"") + name + "\": \"");
+  lastValues_.resize(keys_.size());
+}
+
+char* JsonLinesSink::Room(size_t bytes) {
+  // Grown, never shrunk nor cleared: a line is written over what the last
+  // one left.
+  if (buffer_.size() < bytes) buffer_.resize(std::max(bytes, 2 * buffer_.size()));
+  return buffer_.data();
+}
+
+void JsonLinesSink::WriteOut(const char* end) {
+  // Straight to the stream's buffer, without the sentry that write builds
+  // for every line, unless the stream asks for what the sentry does (flush
+  // a tied stream first, or itself after each write). A failure stays in the
+  // stream's state for EndDocument to report.
+  const auto size = static_cast<std::streamsize>(end - buffer_.data());
+  if (out_.tie() != nullptr || (out_.flags() & std::ios::unitbuf)) {
+    out_.write(buffer_.data(), size);
+  } else if (out_.good() && out_.rdbuf()->sputn(buffer_.data(), size) != size) {
+    out_.setstate(std::ios::badbit);
+  }
 }
 
 void JsonLinesSink::Band(const report::PrintedBand& band) {
   if (band.pageHeaderOrFooter) return;
-  line_.clear();
-  line_ += "{\"band\": ";
-  AppendInt(line_, band.number);
-  line_ += ", \"page\": ";
-  AppendInt(line_, band.page);
-  line_ += ", \"values\": {";
+  constexpr std::string_view kHead = "{\"band\": ";
+  constexpr std::string_view kPage = ", \"page\": ";
+  constexpr std::string_view kValues = ", \"values\": {";
+  constexpr std::string_view kTail = "}}\n";
+  const size_t values = std::min(keys_.size(), band.outputValues.size());
+  size_t room = kHead.size() + kPage.size() + kValues.size() + kTail.size() + 2 * 24;
+  for (const std::string& key : keys_) room += key.size() + 1;
+  for (size_t i = 0; i < values; ++i) room += band.outputValues[i].size() * kMaxEscapedBytes;
+  char* out = Room(room);
+  out = Write(out, kHead);
+  out = WriteInt(out, band.number);
+  out = Write(out, kPage);
+  out = WriteInt(out, band.page);
+  out = Write(out, kValues);
   for (size_t i = 0; i < keys_.size(); ++i) {
-    line_ += keys_[i];
-    if (i < band.outputValues.size()) AppendJsonString(line_, band.outputValues[i]);
-    line_ += '"';
+    out = Write(out, keys_[i]);
+    if (i < values) {
+      // Most values are the ones the band before wrote in the same place
+      // (the card's own, an empty column): their escaped text is copied.
+      const std::string& value = band.outputValues[i];
+      LastValue& last = lastValues_[i];
+      if (value == last.raw) {
+        out = Write(out, last.escaped);
+      } else {
+        char* const start = out;
+        out = WriteJsonString(out, value);
+        last.raw = value;
+        last.escaped.assign(start, out);
+      }
+    }
+    *out++ = '"';
   }
-  line_ += "}}\n";
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  out = Write(out, kTail);
+  WriteOut(out);
 }
 
 void JsonLinesSink::EndPage(int page, int) {
-  line_.assign("{\"pageEnd\": ");
-  AppendInt(line_, page);
-  line_ += "}\n";
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  char* out = Room(64);
+  out = Write(out, "{\"pageEnd\": ");
+  out = WriteInt(out, page);
+  out = Write(out, "}\n");
+  WriteOut(out);
 }
 
 void JsonLinesSink::Progress(int done, int total) {
-  line_.assign("{\"progress\": [");
-  AppendInt(line_, done);
-  line_ += ", ";
-  AppendInt(line_, total);
-  line_ += "]}\n";
-  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  char* out = Room(96);
+  out = Write(out, "{\"progress\": [");
+  out = WriteInt(out, done);
+  out = Write(out, ", ");
+  out = WriteInt(out, total);
+  out = Write(out, "]}\n");
+  WriteOut(out);
 }
 
 void JsonLinesSink::EndDocument(report::RunEnd end, const std::string& message) {

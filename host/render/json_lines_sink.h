@@ -31,11 +31,22 @@ class JsonLinesSink : public report::BandSink {
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:
+  // The buffer with room for at least `bytes`, to write a line into.
+  char* Room(size_t bytes);
+  // Hands the stream the buffer's bytes up to `end`.
+  void WriteOut(const char* end);
+
   std::ostream& out_;
-  std::string line_;  // reused for every line
+  std::vector<char> buffer_;  // reused for every line
   // `"C1": "` and the like, made once: the part of a band's line before
   // each value.
   std::vector<std::string> keys_;
+  // Per key, the value the last band wrote there, as given and as escaped.
+  struct LastValue {
+    std::string raw;
+    std::string escaped;
+  };
+  std::vector<LastValue> lastValues_;
 };
 
 // Appends text as the body of a JSON string: quotes, backslashes and

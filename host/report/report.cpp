@@ -127,7 +127,7 @@ const std::vector<const TnpqParamItem*>& TnrwReport::OutputItems() {
   return outputItems_.items;
 }
 
-const std::vector<const TnpqParamItem*>& TnrwReport::CellItems(const BandDef& band) {
+TnrwReport::ResolvedItems& TnrwReport::CellItems(const BandDef& band) {
   ResolvedItems& resolved = cellItems_[&band];
   if (resolved.generation != params_.Generation()) {
     resolved.items.clear();
@@ -135,7 +135,12 @@ const std::vector<const TnpqParamItem*>& TnrwReport::CellItems(const BandDef& ba
       resolved.items.push_back(cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr);
     resolved.generation = params_.Generation();
   }
-  return resolved.items;
+  if (resolved.texts.size() != band.cells.size()) {
+    resolved.texts.resize(band.cells.size());
+    for (size_t i = 0; i < band.cells.size(); ++i)
+      if (band.cells[i].source == CellSource::Text) ResolveCell(band.cells[i], nullptr, resolved.texts[i]);
+  }
+  return resolved;
 }
 
 void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std::string& text) const {
@@ -147,8 +152,12 @@ void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std
       text = cell.prefix + std::to_string(page_);
       return;
     case CellSource::Parameter:
-      text = cell.prefix;
-      if (item != nullptr) text += item->GetAsString();
+      if (item == nullptr)
+        text = cell.prefix;
+      else if (cell.prefix.empty())
+        text = item->GetAsString();
+      else
+        (text = cell.prefix) += item->GetAsString();
       return;
     case CellSource::Field: {
       text = cell.prefix;
@@ -176,8 +185,16 @@ void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool h
     else
       printed_.outputValues[i].clear();
   }
-  const auto& items = CellItems(band);
-  printed_.cellTexts.resize(band.cells.size());
-  for (size_t i = 0; i < band.cells.size(); ++i) ResolveCell(band.cells[i], items[i], printed_.cellTexts[i]);
+  // The band's own texts go out in printed_, and come back however the sink
+  // returns: its text cells stay written from one print to the next.
+  ResolvedItems& resolved = CellItems(band);
+  struct Lend {
+    std::vector<std::string>& printed;
+    std::vector<std::string>& kept;
+    ~Lend() { printed.swap(kept); }
+  } lend{printed_.cellTexts, resolved.texts};
+  printed_.cellTexts.swap(resolved.texts);
+  for (size_t i = 0; i < band.cells.size(); ++i)
+    if (band.cells[i].source != CellSource::Text) ResolveCell(band.cells[i], resolved.items[i], printed_.cellTexts[i]);
   sink_.Band(printed_);
 }

@@ -118,9 +118,12 @@ class TnrwReport : public TnpqPowerQuery {
   struct ResolvedItems {
     uint64_t generation = UINT64_MAX;
     std::vector<const TnpqParamItem*> items;
+    // The band's cell texts, lent to printed_ while it prints: a text
+    // cell's text is written once, the other cells' for every print.
+    std::vector<std::string> texts;
   };
   const std::vector<const TnpqParamItem*>& OutputItems();
-  const std::vector<const TnpqParamItem*>& CellItems(const nrw::report::BandDef& band);
+  ResolvedItems& CellItems(const nrw::report::BandDef& band);
   ResolvedItems outputItems_;
   std::unordered_map<const nrw::report::BandDef*, ResolvedItems> cellItems_;
 };

@@ -28,7 +28,9 @@ class TnpqParamItem : public TObject {
   TDateTime GetAsDate() const;
   // The text as a whole number; 0 when it is not one.
   int64_t GetAsInteger() const;
-  void SetAsString(std::string value) { value_ = std::move(value); }
+  // Assigned in place: the plug-in sets the same parameters for every
+  // printed line, and the text keeps its room from one line to the next.
+  void SetAsString(std::string_view value) { value_.assign(value); }
 
  private:
   std::string name_;

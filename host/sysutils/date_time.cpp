@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "host/sysutils/format_settings.h"
@@ -88,24 +89,23 @@ std::string DateOrder() {
   return order.size() == 3 ? order : "dmy";
 }
 
+// Writes value with at least `width` digits at out, which has room for
+// sixteen bytes, and returns the end. Every date a report prints passes
+// here, several per line: digits by hand rather than a printf format read
+// for each.
+char* WriteNumber(char* out, int value, int width) {
+  if (value < 0) return out + std::snprintf(out, 16, "%0*d", width, value);
+  int length = 1;
+  for (int rest = value; rest >= 10; rest /= 10) ++length;
+  if (length < width) length = width;
+  char* const end = out + length;
+  for (char* p = end; p != out; value /= 10) *--p = static_cast<char>('0' + value % 10);
+  return end;
+}
+
 void AppendNumber(std::string& out, int value, int width) {
-  // Every date a report prints passes here, several per line: digits by
-  // hand rather than a printf format read for each.
-  if (value >= 0) {
-    char buf[16];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    do {
-      *--p = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (end - p < width) *--p = '0';
-    out.append(p, end);
-    return;
-  }
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, value);
-  out += buf;
+  out.append(buf, WriteNumber(buf, value, width));
 }
 
 }  // namespace
@@ -226,11 +226,26 @@ TDateTime StrToDate(std::string_view s) {
 }
 
 std::string FormatDateTime(std::string_view pattern, TDateTime d) {
-  int y = 0, mo = 0, dd = 0, h = 0, mi = 0, se = 0, ms = 0;
-  DecodeDate(d, y, mo, dd);
-  DecodeTime(d, h, mi, se, ms);
-  std::string out;
-  out.reserve(pattern.size() + 4);
+  // Every date a report prints passes here, several per line: the value is
+  // split once, and the text is written into a buffer on the stack (or one
+  // of the pattern's size for a long pattern) and made a string once.
+  const Split split = SplitValue(d);
+  const year_month_day ymd{kEpoch + days(split.days)};
+  const int y = static_cast<int>(ymd.year());
+  const int mo = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  const int dd = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  const auto seconds = static_cast<int>(split.msec / 1000);
+  const int h = seconds / 3600;
+  const int mi = seconds / 60 % 60;
+  const int se = seconds % 60;
+
+  // A pattern letter gives at most three bytes (a negative two-digit year),
+  // a run of year letters at most six, anything else itself.
+  const std::size_t room = 3 * pattern.size() + 16;
+  char local[128];
+  std::string large;
+  char* const begin = room <= sizeof local ? local : (large.resize(room), large.data());
+  char* out = begin;
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
@@ -247,36 +262,35 @@ std::string FormatDateTime(std::string_view pattern, TDateTime d) {
         // A run longer than two is read as pairs, so "dddd" does not silently
         // swallow letters.
         run = run >= 2 ? 2 : 1;
-        AppendNumber(out, value, static_cast<int>(run));
+        out = WriteNumber(out, value, static_cast<int>(run));
         break;
       }
       case 'y':
-        if (run <= 2)
-          AppendNumber(out, y % 100, 2);
-        else
-          AppendNumber(out, y, 4);
+        out = run <= 2 ? WriteNumber(out, y % 100, 2) : WriteNumber(out, y, 4);
         break;
       case '/':
-        out += FormatSettings.DateSeparator;
+        *out++ = FormatSettings.DateSeparator;
         break;
       case ':':
-        out += FormatSettings.TimeSeparator;
+        *out++ = FormatSettings.TimeSeparator;
         break;
       case '"':
       case '\'': {
         const std::size_t close = pattern.find(c, i + 1);
         const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
-        out.append(pattern.substr(i + 1, end - i - 1));
+        std::memcpy(out, pattern.data() + i + 1, end - i - 1);
+        out += end - i - 1;
         run = (close == std::string_view::npos ? pattern.size() : close + 1) - i;
         break;
       }
       default:
-        out.append(pattern.substr(i, run));
+        std::memcpy(out, pattern.data() + i, run);
+        out += run;
         break;
     }
     i += run;
   }
-  return out;
+  return std::string(begin, out);
 }
 
 std::string DateToStr(TDateTime d) { return FormatDateTime(FormatSettings.ShortDateFormat, d); }

@@ -2,6 +2,7 @@
 // prints what the platform prints.
 #include "host/sysutils/format_float.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,10 +32,13 @@ __extension__ typedef unsigned __int128 Wide;
 
 bool RoundDecimalFast(double magnitude, int decimals, Decimal& out) {
   if (!(magnitude < 9223372036854775808.0) || decimals < 0 || decimals > 15) return false;
-  int exponent = 0;
-  const double fraction = std::frexp(magnitude, &exponent);
-  const auto significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // magnitude = significand / 2^shift
+  // The significand and the exponent from the bits (a subnormal has no
+  // implicit leading bit): magnitude = significand / 2^shift exactly.
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const auto biased = static_cast<int>(bits >> 52);
+  const uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t significand = biased == 0 ? mantissa : mantissa | uint64_t{1} << 52;
+  const int shift = biased == 0 ? 1074 : 1075 - biased;
   Wide scaled = significand;
   for (int i = 0; i < decimals; ++i) scaled *= 10;  // below 2^103
   Wide quotient = 0;
@@ -48,9 +52,15 @@ bool RoundDecimalFast(double magnitude, int decimals, Decimal& out) {
   char digits[48];
   char* end = digits + sizeof digits;
   char* p = end;
-  while (quotient != 0 || end - p <= decimals) {
+  // The digits below 10^19 come from 64 bits: a division of 128 is a call.
+  while (quotient > UINT64_MAX) {
     *--p = static_cast<char>('0' + static_cast<int>(quotient % 10));
     quotient /= 10;
+  }
+  auto low = static_cast<uint64_t>(quotient);
+  while (low != 0 || end - p <= decimals) {
+    *--p = static_cast<char>('0' + static_cast<int>(low % 10));
+    low /= 10;
   }
   char* point = end - decimals;
   while (p < point && *p == '0') ++p;
@@ -97,22 +107,31 @@ Decimal RoundDecimal(double magnitude, int decimals) {
   return out;
 }
 
-std::vector<std::string_view> SplitSections(std::string_view pattern) {
-  std::vector<std::string_view> sections;
+// The pattern's first three sections (positive; negative; zero), split at
+// the semicolons outside quotes; any further section is never read.
+struct Sections {
+  std::string_view text[3];
+  int count = 0;
+};
+
+Sections SplitSections(std::string_view pattern) {
+  Sections sections;
   std::size_t start = 0;
   char quote = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (quote) {
+  for (std::size_t i = 0; i <= pattern.size(); ++i) {
+    // The end of the pattern ends the last section, quoted or not.
+    const bool atEnd = i == pattern.size();
+    const char c = atEnd ? ';' : pattern[i];
+    if (quote && !atEnd) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ';') {
-      sections.push_back(pattern.substr(start, i - start));
+      sections.text[sections.count++] = pattern.substr(start, i - start);
+      if (sections.count == 3) break;
       start = i + 1;
     }
   }
-  sections.push_back(pattern.substr(start));
   return sections;
 }
 
@@ -233,19 +252,19 @@ std::string Render(std::string_view section, const Layout& l, const Decimal& val
 std::string FormatFloat(std::string_view pattern, double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  const std::vector<std::string_view> sections = SplitSections(pattern);
-  if (sections[0].empty() && sections.size() == 1) return FloatToStr(value);
+  const Sections sections = SplitSections(pattern);
+  if (sections.text[0].empty() && sections.count == 1) return FloatToStr(value);
 
-  std::string_view section = sections[0];
+  std::string_view section = sections.text[0];
   bool useMinus = true;
-  if (value < 0 && sections.size() >= 2 && !sections[1].empty()) {
-    section = sections[1];
+  if (value < 0 && sections.count >= 2 && !sections.text[1].empty()) {
+    section = sections.text[1];
     useMinus = false;
   }
   Layout layout = Analyse(section);
   Decimal decimal = RoundDecimal(std::fabs(value), layout.maxDecimals);
-  if (decimal.IsZero() && sections.size() >= 3 && !sections[2].empty()) {
-    section = sections[2];
+  if (decimal.IsZero() && sections.count >= 3 && !sections.text[2].empty()) {
+    section = sections.text[2];
     useMinus = false;
     layout = Analyse(section);
     decimal = RoundDecimal(0.0, layout.maxDecimals);

@@ -34,19 +34,23 @@ bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
 
-std::string TrimLeft(std::string_view s) {
+std::string_view TrimLeftView(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && IsTrimmed(s[i])) ++i;
-  return std::string(s.substr(i));
+  return s.substr(i);
 }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   std::size_t n = s.size();
   while (n > 0 && IsTrimmed(s[n - 1])) --n;
-  return std::string(s.substr(0, n));
+  return s.substr(0, n);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
 
 bool TryStrToInt64(std::string_view s, int64_t& out) {
   std::size_t i = 0;

@@ -32,10 +32,14 @@ class Exception : public std::runtime_error {
   std::string message_;
 };
 
-// Removes leading and trailing characters with codes 0 to 32.
+// Removes leading and trailing characters with codes 0 to 32. The views
+// are the same cuts without a copy, for a caller that only reads them.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
 
 // Leading blanks and one sign are accepted; empty text, junk, trailing junk
 // or a value outside int64 gives the default.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/data/Nutildb.h"
 #include "host/data/postgres_backend.h"
 #include "memory_database.h"
@@ -79,18 +81,29 @@ class PostgresBackend : public ::testing::Test {
     Nutildb::SetDefaultConnection(&database_.Db());
   }
   void TearDown() override {
+    lister_.reset();
     Nutildb::SetDefaultConnection(nullptr);
     database_.Close();
   }
 
   nrw::data::Connection& Db() { return database_.Db(); }
   void Exec(const std::string& sql) { Db().ExecuteDirect(sql); }
+  // The names of the statements this session holds on the server (the one
+  // that asks among them).
+  std::set<std::string> OnServer() {
+    if (!lister_) lister_ = Db().Prepare("Select name From pg_prepared_statements", "Lista01");
+    lister_->Execute();
+    std::set<std::string> names;
+    while (lister_->Step()) names.insert(lister_->Column(0).AsString());
+    return names;
+  }
   std::unique_ptr<TDataSet> Open(const std::string& sql) {
     return Nutildb::ExecutarSQL(sql, nullptr, true, true, -1, "", nullptr, true);
   }
 
  private:
   ctps::test::TestDatabase database_;
+  std::unique_ptr<nrw::data::Statement> lister_;
 };
 
 TEST_F(PostgresBackend, AMissingDatabaseIsNamed) {
@@ -166,44 +179,176 @@ TEST_F(PostgresBackend, ValuesTravelWithTheirOwnTypes) {
 TEST_F(PostgresBackend, AStatementIsPreparedOnceOnTheServer) {
   Exec("Create Table T (A Integer, D Timestamp)");
   Exec("Insert Into T Values (1, '2020-03-01'), (2, '2020-03-01 12:00:00'), (3, '2020-03-02')");
-  // A statement of its own counts the server's statements of this session.
-  auto counter = Db().Prepare("Select Count(*) From pg_prepared_statements", "Conta01");
-  const auto onServer = [&counter] {
-    counter->Execute();
-    EXPECT_TRUE(counter->Step());
-    const int64_t n = counter->Column(0).AsInteger();
-    counter->Reset();
-    return n;
-  };
-  const int64_t before = onServer();
+  const std::set<std::string> before = OnServer();
 
   const std::string text = "Select A From T Where D >= :Desde Order By A";
-  auto ds = Nutildb::ExecutarSQL(text, std::vector<Variant>{Variant::FromDate(EncodeDate(2020, 3, 1))}, true,
-                                 true, -1, "", nullptr, true);
+  const auto open = [&text](Variant desde) {
+    return Nutildb::ExecutarSQL(text, std::vector<Variant>{desde}, true, true, -1, "", nullptr, true);
+  };
+  const Variant day1 = Variant::FromDate(EncodeDate(2020, 3, 1));
+  const Variant noon1 = Variant::FromDate(EncodeDate(2020, 3, 1) + 0.5);
+  auto ds = open(day1);
   EXPECT_EQ(ds->RecordCount(), 3);
   const int64_t prepared = Db().PrepareCount();
-  EXPECT_EQ(onServer(), before + 1);
+  const std::set<std::string> forDates = OnServer();
+  EXPECT_EQ(forDates.size(), before.size() + 1);
   const int rowsFrom[] = {3, 1, 0};  // rows from 1, 2 and 3 March
   for (int day = 1; day <= 3; ++day) {
     Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{Variant::FromDate(EncodeDate(2020, 3, day))}, true);
     EXPECT_EQ(ds->RecordCount(), rowsFrom[day - 1]) << day;
   }
   EXPECT_EQ(Db().PrepareCount(), prepared);
-  EXPECT_EQ(onServer(), before + 1);
+  EXPECT_EQ(OnServer(), forDates);
 
-  // A date with a time of day is a timestamp: prepared again, in place of
-  // the old one.
-  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{Variant::FromDate(EncodeDate(2020, 3, 1) + 0.5)}, true);
+  // A date with a time of day is a timestamp: prepared again; the server
+  // keeps the statement for dates, which a date takes back.
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{noon1}, true);
   EXPECT_EQ(ds->RecordCount(), 2);
   EXPECT_EQ(Db().PrepareCount(), prepared + 1);
-  EXPECT_EQ(onServer(), before + 1);
+  const std::set<std::string> forBoth = OnServer();
+  EXPECT_EQ(forBoth.size(), before.size() + 2);
   // A null keeps the type it had.
   Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{Variant()}, true);
   EXPECT_TRUE(ds->IsEmpty());
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{day1}, true);
+  EXPECT_EQ(ds->RecordCount(), 3);
   EXPECT_EQ(Db().PrepareCount(), prepared + 1);
+  EXPECT_EQ(OnServer(), forBoth);
 
+  // Released, the statements stay on the server, and a fresh dataset of the
+  // same text (one per contract) runs them with no PREPARE of its own.
   Nutildb::DestruirSQL(ds);
-  EXPECT_EQ(onServer(), before);
+  EXPECT_EQ(OnServer(), forBoth);
+  for (const Variant& desde : {day1, noon1, day1}) {
+    auto again = open(desde);
+    EXPECT_EQ(again->RecordCount(), desde == day1 ? 3 : 2);
+    EXPECT_EQ(OnServer(), forBoth);
+  }
+  // Still a prepare for its caller, as on every database.
+  EXPECT_EQ(Db().PrepareCount(), prepared + 4);
+
+  // No more than the bound are kept: the statements released beyond it
+  // leave the server.
+  std::vector<std::unique_ptr<TDataSet>> many;
+  for (std::size_t k = 0; k < nrw::data::kPostgresIdleStatements + 5; ++k)
+    many.push_back(Open("Select A + " + std::to_string(k) + " B From T"));
+  EXPECT_EQ(OnServer().size(), forBoth.size() + many.size());
+  many.clear();
+  EXPECT_EQ(OnServer().size(), before.size() + nrw::data::kPostgresIdleStatements);
+  // Every command run directly may change the schema: none is kept past it.
+  Exec("Select 1");
+  EXPECT_EQ(OnServer(), before);
+}
+
+// A statement taken back from the server's kept ones must behave as a new
+// prepare of its text would.
+TEST_F(PostgresBackend, AKeptStatementStartsClean) {
+  Exec("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois')");
+  const std::string text = "Select B, pg_typeof(:A)::text Tipo From T Where A = 2 / Cast(:A As Integer) Order By A";
+  const auto rows = [](nrw::data::Statement& s) {
+    std::string out;
+    s.Execute();
+    while (s.Step()) out += s.Column(0).AsString() + ":" + s.Column(1).AsString() + ";";
+    return out;
+  };
+  const auto prepare = [this, &text](const Variant& a) {
+    auto statement = Db().Prepare(text, "Busca01");
+    statement->Bind(0, a);
+    return statement;
+  };
+
+  // Kept and taken back by the types of their values, never by text alone.
+  for (const Variant& a : {Variant(1), Variant("1"), Variant(2.0)}) prepare(a)->Execute();
+  const std::set<std::string> kept = OnServer();
+  const std::pair<Variant, const char*> runs[] = {
+      {Variant(2), "um:bigint;"},
+      {Variant("2"), "um:text;"},
+      {Variant(1.0), "dois:double precision;"},
+  };
+  for (const auto& [a, expected] : runs) EXPECT_EQ(rows(*prepare(a)), expected) << a.AsString();
+  EXPECT_EQ(OnServer(), kept);
+
+  // Its columns are known before it runs, as a fresh one's are.
+  auto described = prepare(Variant(1));
+  ASSERT_EQ(described->ColumnCount(), 2);
+  EXPECT_EQ(described->ColumnName(1), "tipo");
+  EXPECT_EQ(described->DeclaredType(0), TFieldType::ftString);
+  EXPECT_EQ(rows(*described), "dois:bigint;");
+  // Two of one text at once are two statements on the server.
+  auto other = prepare(Variant(2));
+  EXPECT_EQ(rows(*other), "um:bigint;");
+  EXPECT_EQ(rows(*described), "dois:bigint;");
+  described.reset();
+  other.reset();
+
+  // A run that failed leaves the statement fit for the next one.
+  auto failing = prepare(Variant(0));
+  EXPECT_EXCEPTION_MESSAGE(rows(*failing), "Erro na consulta 'Busca01': division by zero");
+  failing.reset();
+  EXPECT_EXCEPTION_MESSAGE(rows(*prepare(Variant(0))), "Erro na consulta 'Busca01': division by zero");
+  EXPECT_EQ(rows(*prepare(Variant(1))), "dois:bigint;");
+
+  // In an aborted transaction a kept statement is refused as a fresh
+  // prepare is, and works again once it ended.
+  Exec("Begin");
+  auto inside = prepare(Variant(1));
+  EXPECT_EQ(rows(*inside), "dois:bigint;");
+  EXPECT_ANY_THROW(Exec("Select 1 / 0"));
+  const std::string aborted =
+      "Erro na consulta 'Busca01': current transaction is aborted, commands ignored until end of transaction block";
+  EXPECT_EXCEPTION_MESSAGE(rows(*inside), aborted);
+  EXPECT_EXCEPTION_MESSAGE(rows(*prepare(Variant(2))), aborted);
+  EXPECT_EXCEPTION_MESSAGE(rows(*prepare(Variant::FromDate(EncodeDate(2020, 3, 1)))), aborted);
+  Exec("Rollback");
+  EXPECT_EQ(rows(*inside), "dois:bigint;");
+  inside.reset();
+  EXPECT_EQ(rows(*prepare(Variant(2))), "um:bigint;");
+}
+
+// A change of the schema reaches the next prepare of a text, however the
+// change ran and whenever the statement of that text was released.
+TEST_F(PostgresBackend, AKeptStatementNeverOutlivesASchemaChange) {
+  Exec("Create Table T (A Integer); Insert Into T Values (1)");
+  const std::set<std::string> before = OnServer();
+  const auto columns = [this] {
+    auto star = Db().Prepare("Select * From T", "Tudo01");
+    star->Execute();
+    EXPECT_TRUE(star->Step());
+    return star->ColumnCount();
+  };
+  EXPECT_EQ(columns(), 1);
+  Exec("Alter Table T Add Column B Integer");
+  EXPECT_EQ(columns(), 2);
+
+  // Through a prepared statement of its own.
+  auto alter = Db().Prepare("Alter Table T Add Column C Integer", "Altera01");
+  alter->Execute();
+  EXPECT_EQ(columns(), 3);
+
+  // Released only after the change.
+  auto live = Db().Prepare("Select * From T", "Tudo01");
+  live->Execute();
+  Exec("Alter Table T Add Column D Integer");
+  live.reset();
+  EXPECT_EQ(columns(), 4);
+  alter.reset();
+  Exec("Select 1");
+  EXPECT_EQ(OnServer(), before);
+}
+
+// The server refuses even a DEALLOCATE in an aborted transaction: what is
+// let go of then leaves the server once the transaction ended.
+TEST_F(PostgresBackend, WhatAnAbortedTransactionLetGoOfLeavesTheServerAfterIt) {
+  Exec("Create Table T (A Integer); Insert Into T Values (1)");
+  const std::set<std::string> before = OnServer();
+  std::vector<std::unique_ptr<TDataSet>> many;
+  for (std::size_t k = 0; k < nrw::data::kPostgresIdleStatements + 5; ++k)
+    many.push_back(Open("Select A + " + std::to_string(k) + " B From T"));
+  Exec("Begin");
+  EXPECT_ANY_THROW(Exec("Select 1 / 0"));
+  many.clear();
+  Exec("Rollback");
+  EXPECT_EQ(OnServer(), before);
 }
 
 TEST_F(PostgresBackend, ErrorsNameTheStatement) {

@@ -87,6 +87,30 @@ TEST(JsonLinesSink, EscapesTextSoEveryLineIsValidJson) {
   }
 }
 
+TEST(JsonLinesSink, ABandLineDoesNotDependOnTheBandsBefore) {
+  // Values kept, changed, changed back, escaped, dropped by a shorter band:
+  // each line is the one a sink that printed nothing before writes.
+  const std::vector<std::vector<std::string>> bands = {
+      {"Admissão", "a\"b", "", "x"},
+      {"Admissão", "a\"b", "", "x"},
+      {"Admissão", "c\n", "", "\xC3"},
+      {"Admissão", "a\"b", "y"},
+      {"Admissão"},
+      {"Admissão", "a\"b", "", "x"},
+  };
+  std::ostringstream together;
+  JsonLinesSink sink(together);
+  std::string apart;
+  for (const auto& values : bands) {
+    sink.Band(Printed(16, 1, values));
+    std::ostringstream alone;
+    JsonLinesSink fresh(alone);
+    fresh.Band(Printed(16, 1, values));
+    apart += alone.str();
+  }
+  EXPECT_EQ(together.str(), apart);
+}
+
 TEST(JsonLinesSink, ReportsAStreamThatFailedWhenTheDocumentEnds) {
   std::ostringstream out;
   JsonLinesSink sink(out);

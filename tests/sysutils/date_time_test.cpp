@@ -139,6 +139,13 @@ TEST(FormatDateTime, Patterns) {
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy", early), "15/11/0987");
   EXPECT_EQ(FormatDateTime("d/m/yy h:n", early), "15/11/87 0:0");
   EXPECT_EQ(FormatDateTime("yyyy", EncodeDate(9999, 12, 31)), "9999");
+
+  // A pattern whose text outgrows the buffer on the stack.
+  EXPECT_EQ(FormatDateTime("'Emitido no dia' dd 'do mês' mm 'do ano de' yyyy', às' hh:nn:ss 'horas, "
+                           "no horário de Brasília, conforme o registro'",
+                           d),
+            "Emitido no dia 05 do mês 03 do ano de 2020, às 07:08:09 horas, no horário de Brasília, conforme o "
+            "registro");
 }
 
 class DateSettings : public ::testing::Test {
