@@ -133,7 +133,8 @@ class SqliteStatement final : public Statement {
   void Execute() override {
     if (!readOnly_) pool_.Clear();
     sqlite3_reset(stmt_.get());
-    log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+    // Built only when logging is on: copying the values costs every run.
+    if (log_.Enabled()) log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
     firstRowPending_ = Advance();
   }
 
