@@ -77,9 +77,8 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   bool TakesTeacherVariant();
 
   // Sets the report parameter `name`, adding it when the report lacks it.
-  // `name` must be a string that lives as long as the plug-in (the sections
-  // pass literals and their static tables): its address is the key under
-  // which the parameter's item is kept.
+  // The sections pass literals and their static tables, so the item found is
+  // kept under the name's address (and checked against its name).
   void SetValue(const char* name, std::string_view text);
   // The class-type table of a teacher contract: rates (salaries) or weekly
   // class hours, from the teacher datasets, without period restriction.

@@ -81,7 +81,9 @@ void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {
   TnpqPowerParam& params = Report()->GetParams();
   if (keptGeneration_ == params.Generation()) {
     for (const KeptParam& kept : keptParams_) {
-      if (kept.name == name) {
+      // The address finds the item; the name, two or three letters, makes
+      // sure a text that came to live where another was is not taken for it.
+      if (kept.name == name && SameText(kept.item->Name(), name)) {
         kept.item->SetAsString(text);
         return;
       }
