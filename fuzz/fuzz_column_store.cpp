@@ -1,5 +1,6 @@
 // The column store behind every client dataset, driven by the input as a
-// list of appends and overwrites of values of any kind and size. What must
+// list of appends (general, or the one for the value's kind) and overwrites
+// of values of any kind and size. What must
 // hold: each value reads back with the kind and the bits it was given,
 // whatever widening the column went through, and two rows, or a row and a
 // value, compare as the values themselves do.
@@ -107,7 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int kind = (op & 0xF0) == 0 ? -1 : (op & 0x0C) == 0 ? 0 : column.kind;
     Variant value = NextValue(in, kind);
     if (op % 8 != 0 || expected.empty()) {
-      store.Append(0, value);
+      // Half through the appends a fill uses for each kind.
+      if ((op & 1) == 0) {
+        store.Append(0, value);
+      } else {
+        switch (value.kind()) {
+          case Variant::Kind::Null: store.AppendNull(0); break;
+          case Variant::Kind::Integer: store.AppendWhole(0, value.AsInteger()); break;
+          case Variant::Kind::Float: store.AppendReal(0, value.AsFloat()); break;
+          case Variant::Kind::Date: store.AppendDay(0, value.AsDateTime()); break;
+          case Variant::Kind::String: store.AppendText(0, value.Text()); break;
+          case Variant::Kind::Boolean: store.Append(0, value); break;
+        }
+      }
       expected.push_back(value);
     } else {
       const size_t row = in.Bits(2) % expected.size();

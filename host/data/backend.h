@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/dataset/field.h"
@@ -75,6 +76,23 @@ class Statement {
   // The value of the column on the current row, in the backend's own kind:
   // integer, float, text or null (SQLite), or already typed (PostgreSQL).
   virtual Variant Column(int column) const = 0;
+
+  // The same value read without making a Variant, for the common kinds: a
+  // fill reads every value of every row, and most are a whole number, a
+  // float, a text or null. False when the backend does not offer it for
+  // this value: Column reads it then. A text stays valid until the next
+  // Step.
+  struct Cell {
+    enum class Kind : std::uint8_t { Null, Integer, Float, Text } kind = Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+  };
+  virtual bool Peek(int column, Cell& out) const {
+    (void)column;
+    (void)out;
+    return false;
+  }
 };
 
 class Connection {

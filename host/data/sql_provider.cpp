@@ -1,5 +1,6 @@
 #include "host/data/sql_provider.h"
 
+#include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -46,6 +47,39 @@ void SqlProvider::BindValues(const std::vector<Variant>& values) {
   }
 }
 
+// The value as its column holds it, straight into the store, when it needs
+// no conversion but a date's; false leaves it to the general way, which also
+// words the error of a value the column refuses.
+bool SqlProvider::StoreAsIs(nrw::dataset::ColumnStore& store, int c, const Statement::Cell& cell) const {
+  const TFieldType type = columns_[static_cast<std::size_t>(c)].type;
+  switch (cell.kind) {
+    case Statement::Cell::Kind::Null:
+      store.AppendNull(c);
+      return true;
+    case Statement::Cell::Kind::Integer:
+      if (type != TFieldType::ftInteger) return false;
+      store.AppendWhole(c, cell.integer);
+      return true;
+    case Statement::Cell::Kind::Float:
+      if (type != TFieldType::ftFloat) return false;
+      store.AppendReal(c, cell.real);
+      return true;
+    case Statement::Cell::Kind::Text: {
+      if (type == TFieldType::ftString) {
+        store.AppendText(c, cell.text);
+        return true;
+      }
+      if (type != TFieldType::ftDate && type != TFieldType::ftDateTime) return false;
+      TDateTime d = 0;
+      if (!TryParseIsoDateTime(cell.text, d)) return false;
+      // A date column holds days only, as a DATE of PostgreSQL does.
+      store.AppendDay(c, type == TFieldType::ftDate ? DateOf(d) : d);
+      return true;
+    }
+  }
+  return false;
+}
+
 void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
   statement.Execute();
@@ -76,11 +110,13 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
   for (std::vector<Variant>& values : pending_) values.clear();
 
   std::size_t count = 0;
+  Statement::Cell cell;
   try {
     while (maxRows_ < 0 || static_cast<int>(count) < maxRows_) {
       if (!statement.Step()) break;
       for (int c = 0; c < columnCount; ++c) {
         const auto at = static_cast<std::size_t>(c);
+        if (plan_[at] != Plan::Wait && statement.Peek(c, cell) && StoreAsIs(store, c, cell)) continue;
         Variant value = statement.Column(c);
         if (plan_[at] == Plan::Wait) {
           pending_[at].push_back(std::move(value));

@@ -41,6 +41,7 @@ class SqlProvider : public TObject {
 
  private:
   Statement& Prepared();
+  bool StoreAsIs(nrw::dataset::ColumnStore& store, int column, const Statement::Cell& cell) const;
 
   Connection& connection_;
   std::string name_;

@@ -171,6 +171,32 @@ class SqliteStatement final : public Statement {
     }
   }
 
+  bool Peek(int column, Cell& out) const override {
+    sqlite3_stmt* s = stmt_.get();
+    switch (sqlite3_column_type(s, column)) {
+      case SQLITE_INTEGER:
+        out.kind = Cell::Kind::Integer;
+        out.integer = sqlite3_column_int64(s, column);
+        return true;
+      case SQLITE_FLOAT:
+        out.kind = Cell::Kind::Float;
+        out.real = sqlite3_column_double(s, column);
+        return true;
+      case SQLITE_NULL:
+        out.kind = Cell::Kind::Null;
+        return true;
+      case SQLITE_TEXT: {
+        // The text first, then its length, as SQLite asks.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        out.kind = Cell::Kind::Text;
+        out.text = std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
  private:
   bool Advance() {
     const int rc = sqlite3_step(stmt_.get());

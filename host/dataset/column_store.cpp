@@ -187,6 +187,12 @@ void ColumnStore::Column::MakeFloat64() {
   for (std::size_t row = 0; row < count; ++row) Put(row, std::bit_cast<std::uint64_t>(days[row]));
 }
 
+std::uint64_t ColumnStore::Column::EncodeDay(double d) {
+  if (form == Form::Packed && IsWholeDay(d)) return EncodeWhole(static_cast<int64_t>(d));
+  if (form == Form::Packed) MakeFloat64();
+  return std::bit_cast<std::uint64_t>(d);
+}
+
 std::uint64_t ColumnStore::Column::Encode(const Variant& value) {
   switch (type) {
     case TFieldType::ftInteger:
@@ -196,12 +202,8 @@ std::uint64_t ColumnStore::Column::Encode(const Variant& value) {
     case TFieldType::ftFloat:
       return std::bit_cast<std::uint64_t>(value.AsFloat());
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: {
-      const double d = value.AsDateTime();
-      if (form == Form::Packed && IsWholeDay(d)) return EncodeWhole(static_cast<int64_t>(d));
-      if (form == Form::Packed) MakeFloat64();
-      return std::bit_cast<std::uint64_t>(d);
-    }
+    case TFieldType::ftDateTime:
+      return EncodeDay(value.AsDateTime());
     case TFieldType::ftString:
       return EncodeOffset(StoreText(value.Text()));
     case TFieldType::ftUnknown:
@@ -263,6 +265,47 @@ void ColumnStore::Column::AppendOther(const Variant& value) {
   Put(count, cell);
   if (value.IsNull()) MarkNull(count, true);
   ++count;
+}
+
+void ColumnStore::Column::AppendNull() {
+  if (form == Form::Plain) {
+    plain.emplace_back();
+    return;
+  }
+  AppendCell(0);
+  MarkNull(count - 1, true);
+}
+
+void ColumnStore::Column::AppendWhole(int64_t n) {
+  if (form == Form::Plain || type != TFieldType::ftInteger) {
+    Append(Variant(n));
+    return;
+  }
+  AppendCell(EncodeWhole(n));
+}
+
+void ColumnStore::Column::AppendReal(double x) {
+  if (form == Form::Plain || type != TFieldType::ftFloat) {
+    Append(Variant(x));
+    return;
+  }
+  AppendCell(std::bit_cast<std::uint64_t>(x));
+}
+
+void ColumnStore::Column::AppendDay(double d) {
+  if (form == Form::Plain || (type != TFieldType::ftDate && type != TFieldType::ftDateTime)) {
+    Append(Variant::FromDate(d));
+    return;
+  }
+  AppendCell(EncodeDay(d));
+}
+
+void ColumnStore::Column::AppendText(std::string_view value) {
+  if (form == Form::Plain || type != TFieldType::ftString) {
+    Append(Variant(std::string(value)));
+    return;
+  }
+  AppendCell(EncodeOffset(StoreText(value)));
 }
 
 void ColumnStore::Column::MarkNull(std::size_t row, bool null) {

@@ -87,6 +87,14 @@ class ColumnStore {
   // null) takes the compact form; any other kind is kept too, the column then
   // holding plain values.
   void Append(int column, const Variant& value) { columns_[static_cast<std::size_t>(column)].Append(value); }
+  // The same for the common cases of a fill, without a Variant: a null, a
+  // whole number, a float, a day (with or without a time) or a text. A
+  // value of a kind the column's type does not hold goes through Append.
+  void AppendNull(int column) { At(column).AppendNull(); }
+  void AppendWhole(int column, int64_t n) { At(column).AppendWhole(n); }
+  void AppendReal(int column, double x) { At(column).AppendReal(x); }
+  void AppendDay(int column, TDateTime d) { At(column).AppendDay(d); }
+  void AppendText(int column, std::string_view text) { At(column).AppendText(text); }
   // Declares the rows complete: raises Exception unless every column holds
   // exactly `rows` values.
   void Seal(std::size_t rows);
@@ -153,6 +161,16 @@ class ColumnStore {
       Put(count++, cell);
     }
     void AppendOther(const Variant& value);
+    void AppendCell(std::uint64_t cell) {
+      cells.Extend(width);
+      Put(count++, cell);
+    }
+    void AppendNull();
+    void AppendWhole(int64_t n);
+    void AppendReal(double x);
+    void AppendDay(double d);
+    void AppendText(std::string_view value);
+    std::uint64_t EncodeDay(double d);
     void Set(std::size_t row, const Variant& value);
     // The cell of a non-null value of the column's kind; the column may
     // widen on the way, so the cell is in the form it has afterwards.
@@ -190,6 +208,8 @@ class ColumnStore {
     int Compare(std::size_t a, std::size_t b) const;
     int CompareTo(std::size_t row, const Variant& value) const;
   };
+
+  Column& At(int column) { return columns_[static_cast<std::size_t>(column)]; }
 
   std::vector<Column> columns_;
   std::size_t rows_ = 0;

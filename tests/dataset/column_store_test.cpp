@@ -95,8 +95,31 @@ ColumnStore Filled(const ColumnCase& c) {
   return store;
 }
 
+// The same values through the appends a fill uses, each by its own kind.
+ColumnStore FilledByKind(const ColumnCase& c) {
+  ColumnStore store({c.type});
+  for (const Variant& v : c.values) {
+    switch (v.kind()) {
+      case Variant::Kind::Null: store.AppendNull(0); break;
+      case Variant::Kind::Integer: store.AppendWhole(0, v.AsInteger()); break;
+      case Variant::Kind::Float: store.AppendReal(0, v.AsFloat()); break;
+      case Variant::Kind::Date: store.AppendDay(0, v.AsDateTime()); break;
+      case Variant::Kind::String: store.AppendText(0, v.Text()); break;
+      case Variant::Kind::Boolean: store.Append(0, v); break;
+    }
+  }
+  store.Seal(c.values.size());
+  return store;
+}
+
 TEST(ColumnStore, EveryValueReadsBackAsItWasGiven) {
   for (const ColumnCase& c : Cases()) {
+    const ColumnStore byKind = FilledByKind(c);
+    for (std::size_t row = 0; row < c.values.size(); ++row) {
+      EXPECT_TRUE(Identical(byKind.Value(0, row), c.values[row]))
+          << c.what << ", row " << row << " appended by kind: " << Show(byKind.Value(0, row)) << " for "
+          << Show(c.values[row]);
+    }
     const ColumnStore store = Filled(c);
     ASSERT_EQ(store.RowCount(), c.values.size()) << c.what;
     Variant reused("a text whose buffer the reads reuse");
