@@ -1,6 +1,5 @@
 #include "bench/statement_trace.h"
 
-#include <bit>
 #include <chrono>
 
 #include "bench/report_run.h"
@@ -52,6 +51,8 @@ class TracingStatement final : public nrw::data::Statement {
   const std::string& ColumnName(int column) const override { return inner_->ColumnName(column); }
   TFieldType DeclaredType(int column) const override { return inner_->DeclaredType(column); }
   Variant Column(int column) const override { return inner_->Column(column); }
+  bool Peek(int column, Cell& out) const override { return inner_->Peek(column, out); }
+  std::string_view ColumnText(int column) const override { return inner_->ColumnText(column); }
 
  private:
   std::unique_ptr<nrw::data::Statement> inner_;
@@ -80,21 +81,14 @@ class TracingConnectionImpl final : public nrw::data::Connection {
 
 using Clock = std::chrono::steady_clock;
 
-// Steps to the end, reading every column as the backend delivers it.
+// Steps to the end, reading every column as text, as the engine writes it.
 void Drain(nrw::data::Statement& statement, ReplayFigures& figures) {
   const int columns = statement.ColumnCount();
   while (statement.Step()) {
     ++figures.rows;
     for (int c = 0; c < columns; ++c) {
-      const Variant value = statement.Column(c);
-      switch (value.kind()) {
-        case Variant::Kind::String: figures.checksum += value.AsString().size(); break;
-        case Variant::Kind::Null: figures.checksum += 1; break;
-        case Variant::Kind::Integer:
-        case Variant::Kind::Boolean: figures.checksum += static_cast<uint64_t>(value.AsInteger()); break;
-        case Variant::Kind::Float:
-        case Variant::Kind::Date: figures.checksum += std::bit_cast<uint64_t>(value.AsFloat()); break;
-      }
+      const std::string_view text = statement.ColumnText(c);
+      figures.checksum += text.size() + (text.empty() ? 0 : static_cast<unsigned char>(text.front()));
     }
   }
 }

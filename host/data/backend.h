@@ -93,6 +93,9 @@ class Statement {
     (void)out;
     return false;
   }
+  // The value as the engine itself writes it as text ("" for null), for
+  // readers that want every column as text; valid until the next Step.
+  virtual std::string_view ColumnText(int column) const = 0;
 };
 
 class Connection {

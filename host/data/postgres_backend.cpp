@@ -301,6 +301,7 @@ class PostgresStatement final : public Statement {
     return PostgresDeclaredType(Described().types.at(static_cast<std::size_t>(column)));
   }
   Variant Column(int column) const override;
+  std::string_view ColumnText(int column) const override;
 
  private:
   std::vector<Oid> TypesOfBoundValues() const;
@@ -472,6 +473,13 @@ Variant PostgresStatement::Column(int column) const {
   PGresult* r = result_.get();
   if (PQgetisnull(r, row_, column)) return Variant();
   return ColumnValue(PQftype(r, column), PQgetvalue(r, row_, column), PQgetlength(r, row_, column));
+}
+
+std::string_view PostgresStatement::ColumnText(int column) const {
+  if (!result_ || row_ < 0) throw Exception(QueryError(name_, "nenhuma linha corrente"));
+  PGresult* r = result_.get();
+  // Results come as text: the server's own.
+  return {PQgetvalue(r, row_, column), static_cast<std::size_t>(PQgetlength(r, row_, column))};
 }
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

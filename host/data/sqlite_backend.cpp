@@ -171,6 +171,13 @@ class SqliteStatement final : public Statement {
     }
   }
 
+  std::string_view ColumnText(int column) const override {
+    sqlite3_stmt* s = stmt_.get();
+    // The text first, then its length, as SQLite asks.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string_view();
+  }
+
   bool Peek(int column, Cell& out) const override {
     sqlite3_stmt* s = stmt_.get();
     switch (sqlite3_column_type(s, column)) {

@@ -163,6 +163,30 @@ TEST_P(Salaries, OutsideValuesReachTheEngineOnlyAsBoundValues) {
   EXPECT_EQ(Dates(*ds), "01/03/2020 01/05/2021");
 }
 
+TEST_P(Salaries, EveryColumnReadsAsTheEnginesTextAndTheCommonOnesWithoutAVariant) {
+  auto statement = Db().Prepare(
+      "Select CodigoFuncContr, DataInicial, Null As Nada From FuncSalario Where CodigoEmpresa = 2"
+      " Order By DataInicial",
+      "Texto");
+  statement->Execute();
+  ASSERT_TRUE(statement->Step());
+  EXPECT_EQ(statement->ColumnText(0), "10");
+  EXPECT_EQ(statement->ColumnText(1), "2019-07-01");
+  EXPECT_EQ(statement->ColumnText(2), "");
+  // What a backend offers without a Variant agrees with Column.
+  for (int c = 0; c < 3; ++c) {
+    nrw::data::Statement::Cell cell;
+    if (!statement->Peek(c, cell)) continue;
+    const Variant value = statement->Column(c);
+    switch (cell.kind) {
+      case nrw::data::Statement::Cell::Kind::Null: EXPECT_TRUE(value.IsNull()) << c; break;
+      case nrw::data::Statement::Cell::Kind::Integer: EXPECT_EQ(cell.integer, value.AsInteger()) << c; break;
+      case nrw::data::Statement::Cell::Kind::Float: EXPECT_EQ(cell.real, value.AsFloat()) << c; break;
+      case nrw::data::Statement::Cell::Kind::Text: EXPECT_EQ(cell.text, value.Text()) << c; break;
+    }
+  }
+}
+
 TEST_P(Salaries, AtMostMaxRegistrosRows) {
   auto ds = Nutildb::ExecutarSQL("Select DataInicial From FuncSalario Order By DataInicial", nullptr, true, true, 2,
                                  "", nullptr, true);

@@ -27,6 +27,8 @@ class FaultyStatement : public nrw::data::Statement {
   const std::string& ColumnName(int column) const override { return inner_->ColumnName(column); }
   TFieldType DeclaredType(int column) const override { return inner_->DeclaredType(column); }
   Variant Column(int column) const override { return inner_->Column(column); }
+  bool Peek(int column, Cell& out) const override { return inner_->Peek(column, out); }
+  std::string_view ColumnText(int column) const override { return inner_->ColumnText(column); }
 
  private:
   FaultyConnection& connection_;
