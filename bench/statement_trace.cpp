@@ -31,31 +31,21 @@ void StatementTrace::AddExecution(uint32_t text, const std::vector<Variant>& val
 
 namespace {
 
-class TracingStatement final : public nrw::data::Statement {
+class TracingStatement final : public nrw::data::ForwardingStatement {
  public:
   TracingStatement(std::unique_ptr<nrw::data::Statement> inner, StatementTrace& trace, uint32_t text)
-      : inner_(std::move(inner)), trace_(trace), text_(text), bound_(inner_->ParameterNames().size()) {}
+      : ForwardingStatement(std::move(inner)), trace_(trace), text_(text), bound_(ParameterNames().size()) {}
 
-  const std::vector<std::string>& ParameterNames() const override { return inner_->ParameterNames(); }
   void Bind(int index, const Variant& value) override {
-    inner_->Bind(index, value);
+    ForwardingStatement::Bind(index, value);
     bound_[static_cast<size_t>(index)] = value;
   }
   void Execute() override {
     trace_.AddExecution(text_, bound_);
-    inner_->Execute();
+    ForwardingStatement::Execute();
   }
-  bool Step() override { return inner_->Step(); }
-  void Reset() override { inner_->Reset(); }
-  int ColumnCount() const override { return inner_->ColumnCount(); }
-  const std::string& ColumnName(int column) const override { return inner_->ColumnName(column); }
-  TFieldType DeclaredType(int column) const override { return inner_->DeclaredType(column); }
-  Variant Column(int column) const override { return inner_->Column(column); }
-  bool Peek(int column, Cell& out) const override { return inner_->Peek(column, out); }
-  std::string_view ColumnText(int column) const override { return inner_->ColumnText(column); }
 
  private:
-  std::unique_ptr<nrw::data::Statement> inner_;
   StatementTrace& trace_;
   uint32_t text_;
   std::vector<Variant> bound_;

@@ -98,6 +98,29 @@ class Statement {
   virtual std::string_view ColumnText(int column) const = 0;
 };
 
+// A statement that hands every call to another one: the base of wrappers
+// that watch a statement (fault injection, tracing) and override only the
+// calls they watch.
+class ForwardingStatement : public Statement {
+ public:
+  explicit ForwardingStatement(std::unique_ptr<Statement> inner) : inner_(std::move(inner)) {}
+
+  const std::vector<std::string>& ParameterNames() const override { return inner_->ParameterNames(); }
+  void Bind(int index, const Variant& value) override { inner_->Bind(index, value); }
+  void Execute() override { inner_->Execute(); }
+  bool Step() override { return inner_->Step(); }
+  void Reset() override { inner_->Reset(); }
+  int ColumnCount() const override { return inner_->ColumnCount(); }
+  const std::string& ColumnName(int column) const override { return inner_->ColumnName(column); }
+  TFieldType DeclaredType(int column) const override { return inner_->DeclaredType(column); }
+  Variant Column(int column) const override { return inner_->Column(column); }
+  bool Peek(int column, Cell& out) const override { return inner_->Peek(column, out); }
+  std::string_view ColumnText(int column) const override { return inner_->ColumnText(column); }
+
+ private:
+  std::unique_ptr<Statement> inner_;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;

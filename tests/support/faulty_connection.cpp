@@ -6,33 +6,23 @@ namespace ctps::test {
 
 namespace {
 
-class FaultyStatement : public nrw::data::Statement {
+class FaultyStatement : public nrw::data::ForwardingStatement {
  public:
   FaultyStatement(FaultyConnection& connection, std::unique_ptr<nrw::data::Statement> inner, std::string name)
-      : connection_(connection), inner_(std::move(inner)), name_(std::move(name)) {}
+      : ForwardingStatement(std::move(inner)), connection_(connection), name_(std::move(name)) {}
 
-  const std::vector<std::string>& ParameterNames() const override { return inner_->ParameterNames(); }
-  void Bind(int index, const Variant& value) override { inner_->Bind(index, value); }
   void Execute() override {
     connection_.Point(executed_ ? FaultKind::Refresh : FaultKind::Execute, name_);
     executed_ = true;
-    inner_->Execute();
+    ForwardingStatement::Execute();
   }
   bool Step() override {
     connection_.Point(FaultKind::Step, name_);
-    return inner_->Step();
+    return ForwardingStatement::Step();
   }
-  void Reset() override { inner_->Reset(); }
-  int ColumnCount() const override { return inner_->ColumnCount(); }
-  const std::string& ColumnName(int column) const override { return inner_->ColumnName(column); }
-  TFieldType DeclaredType(int column) const override { return inner_->DeclaredType(column); }
-  Variant Column(int column) const override { return inner_->Column(column); }
-  bool Peek(int column, Cell& out) const override { return inner_->Peek(column, out); }
-  std::string_view ColumnText(int column) const override { return inner_->ColumnText(column); }
 
  private:
   FaultyConnection& connection_;
-  std::unique_ptr<nrw::data::Statement> inner_;
   std::string name_;
   bool executed_ = false;
 };
