@@ -80,6 +80,16 @@ bool SqlProvider::StoreAsIs(nrw::dataset::ColumnStore& store, int c, const State
   return false;
 }
 
+// Any value, as its column's type holds it.
+void SqlProvider::AppendConverted(nrw::dataset::ColumnStore& store, int c, Variant value) const {
+  const ResultColumn& column = columns_[static_cast<std::size_t>(c)];
+  if (HoldsAsIs(value, column)) {
+    store.Append(c, value);
+  } else {
+    store.Append(c, ToColumnValue(std::move(value), column, name_));
+  }
+}
+
 void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
   statement.Execute();
@@ -127,11 +137,7 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
           store.Convert(c, column.type);
           plan_[at] = Plan::Convert;
         }
-        if (HoldsAsIs(value, column)) {
-          store.Append(c, value);
-        } else {
-          store.Append(c, ToColumnValue(std::move(value), column, name_));
-        }
+        AppendConverted(store, c, std::move(value));
       }
       ++count;
     }
@@ -150,11 +156,7 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
     SettleColumnType(column, pending_[at]);
     store.Convert(c, column.type);  // still empty: this only sets the type
     for (Variant& value : pending_[at]) {
-      if (HoldsAsIs(value, column)) {
-        store.Append(c, value);
-      } else {
-        store.Append(c, ToColumnValue(std::move(value), column, name_));
-      }
+      AppendConverted(store, c, std::move(value));
     }
     pending_[at].clear();
   }

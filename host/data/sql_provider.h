@@ -41,6 +41,7 @@ class SqlProvider : public TObject {
 
  private:
   Statement& Prepared();
+  void AppendConverted(nrw::dataset::ColumnStore& store, int column, Variant value) const;
   bool StoreAsIs(nrw::dataset::ColumnStore& store, int column, const Statement::Cell& cell) const;
 
   Connection& connection_;
