@@ -179,24 +179,30 @@ class SqliteStatement final : public Statement {
   }
 
   bool Peek(int column, Cell& out) const override {
-    sqlite3_stmt* s = stmt_.get();
-    switch (sqlite3_column_type(s, column)) {
+    // One call that takes the connection's lock, then plain reads of the
+    // value: the sqlite3_column_* calls would each take it again. The value
+    // is read at once, on this thread, before the next step, as SQLite
+    // allows for the values of a row.
+    sqlite3_value* value = sqlite3_column_value(stmt_.get(), column);
+    switch (sqlite3_value_type(value)) {
       case SQLITE_INTEGER:
         out.kind = Cell::Kind::Integer;
-        out.integer = sqlite3_column_int64(s, column);
+        out.integer = sqlite3_value_int64(value);
         return true;
       case SQLITE_FLOAT:
         out.kind = Cell::Kind::Float;
-        out.real = sqlite3_column_double(s, column);
+        out.real = sqlite3_value_double(value);
         return true;
       case SQLITE_NULL:
         out.kind = Cell::Kind::Null;
         return true;
       case SQLITE_TEXT: {
-        // The text first, then its length, as SQLite asks.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        // The text first, then its length, as SQLite asks. No text (out of
+        // memory) leaves the value to Column.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (text == nullptr) return false;
         out.kind = Cell::Kind::Text;
-        out.text = std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+        out.text = std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
         return true;
       }
       default:
