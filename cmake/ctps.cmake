@@ -12,6 +12,10 @@ function(ctps_host_module name dir)
     set(_sources "${_empty}")
   endif()
   add_library(${name} OBJECT ${_sources})
+  # The objects go into a shared library whose calls among its own
+  # functions need not allow for another library replacing them: the
+  # compiler may then inline them and call them directly.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE ctps_warnings)
 endfunction()
