@@ -24,6 +24,16 @@ TField& TDataSet::Fields(int index) const {
 }
 
 TField* TDataSet::FindField(const std::string& name) const {
+  // With two columns of one name (a join without aliases), the first wins,
+  // as a look-up by name on the platform finds the first.
+  if (FieldCount() <= kFieldsWalked) {
+    for (const auto& field : fields_)
+      if (SameText(field->FieldName(), name)) return field.get();
+    return nullptr;
+  }
+  if (fieldIndex_.empty()) {
+    for (int i = 0; i < FieldCount(); ++i) fieldIndex_.emplace(fields_[static_cast<std::size_t>(i)]->FieldName(), i);
+  }
   auto it = fieldIndex_.find(std::string_view(name));
   return it == fieldIndex_.end() ? nullptr : fields_[static_cast<std::size_t>(it->second)].get();
 }
@@ -36,9 +46,7 @@ TField& TDataSet::FieldByName(const std::string& name) const {
 TField& TDataSet::AddField(const std::string& name, TFieldType type) {
   const int index = FieldCount();
   fields_.push_back(std::make_unique<TField>(*this, name, type, index));
-  // With two columns of one name (a join without aliases), the first wins,
-  // as a look-up by name on the platform finds the first.
-  fieldIndex_.emplace(name, index);
+  fieldIndex_.clear();
   return *fields_.back();
 }
 

@@ -70,6 +70,10 @@ class TDataSet : public TObject {
  private:
   std::string name_;
   std::vector<std::unique_ptr<TField>> fields_;
-  // Any spelling of a name finds its field for one hash, with no copy.
-  std::unordered_map<std::string, int, TextHashIgnoreCase, TextEqualIgnoreCase> fieldIndex_;
+  // A look-up walks the names of a dataset of a few columns, the common
+  // case, where a hash would cost more to build and to take down than it
+  // saves. A wide dataset gets an index by name, built at its first look-up:
+  // any spelling of a name then finds its field for one hash, with no copy.
+  static constexpr int kFieldsWalked = 24;
+  mutable std::unordered_map<std::string, int, TextHashIgnoreCase, TextEqualIgnoreCase> fieldIndex_;
 };

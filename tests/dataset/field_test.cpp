@@ -103,6 +103,37 @@ TEST(FieldLookup, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(ds.FindField("CodigoEmpresaX"), nullptr);
 }
 
+// A narrow dataset walks its names, a wide one looks them up in an index:
+// both must find the same field for every spelling, the first of two
+// columns of one name, and nothing once the columns are replaced.
+TEST(FieldLookup, NarrowAndWideDataSetsFindTheSameFields) {
+  for (const int width : {3, 24, 25, 60}) {
+    SCOPED_TRACE("fields: " + std::to_string(width));
+    std::vector<TFieldDef> defs;
+    TRow row;
+    for (int i = 0; i < width - 1; ++i) {
+      defs.push_back({"Coluna" + std::to_string(i), TFieldType::ftInteger});
+      row.push_back(Variant(i));
+    }
+    // The last column repeats the name of the first, as a join without
+    // aliases gives.
+    defs.push_back({"COLUNA0", TFieldType::ftInteger});
+    row.push_back(Variant(-1));
+    TnClientDataSet ds;
+    ds.Open(defs, {row});
+    EXPECT_EQ(ds.FieldByName("coluna0").Index(), 0) << "the first of two columns of one name";
+    EXPECT_EQ(ds.FieldByName("COLUNA" + std::to_string(width - 2)).Index(), width - 2);
+    EXPECT_EQ(ds.FindField("Coluna"), nullptr);
+    EXPECT_EQ(ds.FindField("Coluna" + std::to_string(width)), nullptr);
+    ds.Open({{"Outra", TFieldType::ftString}}, {{Variant("x")}});
+    EXPECT_EQ(ds.FindField("Coluna1"), nullptr);
+    EXPECT_EQ(ds.FieldByName("OUTRA").AsString(), "x");
+    ds.Open(defs, {row});
+    EXPECT_EQ(ds.FindField("Outra"), nullptr);
+    EXPECT_EQ(ds.FieldByName("coluna1").AsInteger(), 1);
+  }
+}
+
 TEST(FieldLookup, MissingFieldIsNamedWithTheDataSetsName) {
   TnClientDataSet ds;
   ds.Open({{"A", TFieldType::ftInteger}}, {});
