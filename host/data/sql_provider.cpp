@@ -71,9 +71,10 @@ bool SqlProvider::StoreAsIs(nrw::dataset::ColumnStore& store, int c, const State
       }
       if (type != TFieldType::ftDate && type != TFieldType::ftDateTime) return false;
       TDateTime d = 0;
-      if (!TryParseIsoDateTime(cell.text, d)) return false;
+      bool hasTime = false;
+      if (!TryParseIsoDateTime(cell.text, d, &hasTime)) return false;
       // A date column holds days only, as a DATE of PostgreSQL does.
-      store.AppendDay(c, type == TFieldType::ftDate ? DateOf(d) : d);
+      store.AppendDay(c, type == TFieldType::ftDate && hasTime ? DateOf(d) : d);
       return true;
     }
   }

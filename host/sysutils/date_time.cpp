@@ -246,6 +246,16 @@ std::string FormatDateTime(std::string_view pattern, TDateTime d) {
   std::string large;
   char* const begin = room <= sizeof local ? local : (large.resize(room), large.data());
   char* out = begin;
+  if (pattern == "dd/mm/yyyy") {
+    // The short date form, which most dates of a report take: written
+    // without reading the pattern, as the loop below would write it.
+    out = WriteNumber(out, dd, 2);
+    *out++ = FormatSettings.DateSeparator;
+    out = WriteNumber(out, mo, 2);
+    *out++ = FormatSettings.DateSeparator;
+    out = WriteNumber(out, y, 4);
+    return std::string(begin, out);
+  }
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
@@ -302,6 +312,22 @@ std::string DateTimeToStr(TDateTime d) {
 }
 
 bool TryParseIsoDateTime(std::string_view s, TDateTime& out, bool* hasTime) {
+  // "YYYY-MM-DD", the form a database gives most dates in: read at once.
+  // Anything else, blanks and times included, takes the scanner below.
+  if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
+    // A byte that is not a digit gives a value over 9.
+    const auto digit = [s](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0'; };
+    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+    const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+    if (y0 <= 9 && y1 <= 9 && y2 <= 9 && y3 <= 9 && m0 <= 9 && m1 <= 9 && d0 <= 9 && d1 <= 9) {
+      const auto y = static_cast<int>(((y0 * 10 + y1) * 10 + y2) * 10 + y3);
+      TDateTime date = 0;
+      if (!TryEncodeDate(y, static_cast<int>(m0 * 10 + m1), static_cast<int>(d0 * 10 + d1), date)) return false;
+      out = date;
+      if (hasTime) *hasTime = false;
+      return true;
+    }
+  }
   Scanner sc{s};
   int y = 0, m = 0, d = 0;
   if (!sc.FixedNumber(4, y) || !sc.Char('-') || !sc.FixedNumber(2, m) || !sc.Char('-') || !sc.FixedNumber(2, d))

@@ -159,6 +159,7 @@ TEST_F(DateSettings, SeparatorsComeFromTheSettings) {
   FormatSettings.TimeSeparator = '.';
   const TDateTime d = EncodeDate(2020, 3, 5) + EncodeTime(7, 8, 9);
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", d), "05-03-2020 07.08");
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", d), "05-03-2020");
   EXPECT_EQ(DateTimeToStr(d), "05-03-2020 07.08.09");
   EXPECT_EQ(StrToDateDef("5-3-2020", -1), EncodeDate(2020, 3, 5));
   EXPECT_EQ(StrToDateDef("5/3/2020", -1), -1);
@@ -190,6 +191,9 @@ TEST(IsoDateTime, Parse) {
       {"2020-03-01 06:00", day + 0.25, true},
       {"2020-03-01 18:00:00.000", day + 0.75, true},
       {"1899-12-29 06:00:00", -1.25, true},
+      {"0987-11-15", EncodeDate(987, 11, 15), false},
+      {"2024-02-29", EncodeDate(2024, 2, 29), false},
+      {"9999-12-31", EncodeDate(9999, 12, 31), false},
   };
   for (const auto& c : cases) {
     TDateTime out = -9;
@@ -199,7 +203,9 @@ TEST(IsoDateTime, Parse) {
     EXPECT_EQ(hasTime, c.hasTime) << c.text;
   }
   const char* bad[] = {"",           "2020-3-1",         "01/03/2020",          "2020-02-30",
-                       "2020-03-01 ", "2020-03-01 24:00", "2020-03-01 10:00:00x", "2020-03-01 10:00:00."};
+                       "2020-03-01 ", "2020-03-01 24:00", "2020-03-01 10:00:00x", "2020-03-01 10:00:00.",
+                       "2021-02-29", "2020-13-01", "2020-00-10", "0000-01-01", "2020-0a-01", "2020- 3-01",
+                       "2020 03-01"};
   for (const char* s : bad) {
     TDateTime out = -9;
     EXPECT_FALSE(TryParseIsoDateTime(s, out)) << "'" << s << "'";
