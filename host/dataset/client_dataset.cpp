@@ -28,6 +28,10 @@ struct TCustomClientDataSet::Impl {
   bool rangeActive = false;
   std::vector<Variant> rangeStart;
   std::vector<Variant> rangeEnd;
+  // Values of a range or a key search as the key fields hold them, kept so
+  // that a range set for every refresh reuses their room.
+  std::vector<Variant> scratchStart;
+  std::vector<Variant> scratchEnd;
   std::size_t lo = 0;
   std::size_t hi = 0;
   std::size_t pos = 0;
@@ -294,20 +298,20 @@ void TCustomClientDataSet::SetRange(const std::vector<Variant>& start, const std
     Fail("More range values than key fields (" + indexFieldNames_ + ")");
   }
   // Converted before anything changes, so a bad value leaves the view as it was.
-  std::vector<Variant> from;
-  std::vector<Variant> to;
-  for (std::size_t i = 0; i < start.size(); ++i) {
-    from.push_back(ToFieldType(start[i], Fields(d.keyFields[i]).DataType()));
-  }
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    to.push_back(ToFieldType(end[i], Fields(d.keyFields[i]).DataType()));
-  }
+  KeyValues(start, d.scratchStart);
+  KeyValues(end, d.scratchEnd);
   Post();
   d.rangeActive = true;
-  d.rangeStart = std::move(from);
-  d.rangeEnd = std::move(to);
+  d.rangeStart.swap(d.scratchStart);
+  d.rangeEnd.swap(d.scratchEnd);
   d.ApplyRange();
   d.pos = d.lo;
+}
+
+void TCustomClientDataSet::KeyValues(const std::vector<Variant>& values, std::vector<Variant>& out) const {
+  out.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out[i] = ToFieldType(values[i], Fields(impl_->keyFields[i]).DataType());
 }
 
 void TCustomClientDataSet::CancelRange() {
@@ -324,10 +328,8 @@ bool TCustomClientDataSet::FindKey(const std::vector<Variant>& values) {
   if (values.size() > d.keyFields.size()) {
     Fail("More key values than key fields (" + indexFieldNames_ + ")");
   }
-  std::vector<Variant> key;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    key.push_back(ToFieldType(values[i], Fields(d.keyFields[i]).DataType()));
-  }
+  std::vector<Variant>& key = d.scratchStart;
+  KeyValues(values, key);
   Post();
   const std::size_t at = d.LowerBound(key, d.lo, d.hi);
   if (at == d.hi || d.CompareToValues(d.order[at], key) != 0) return false;

@@ -77,6 +77,9 @@ class TCustomClientDataSet : public TDataSet {
   nrw::dataset::ColumnStore StoreOf(const std::vector<TFieldType>& types, const std::vector<TRow>& rows) const;
   // Raises unless the store's columns have these types.
   void CheckStore(const nrw::dataset::ColumnStore& rows, const std::vector<TFieldType>& types) const;
+  // Leading key values as the key fields hold them, into `out`; raises for
+  // a value a field cannot take.
+  void KeyValues(const std::vector<Variant>& values, std::vector<Variant>& out) const;
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -76,6 +76,12 @@ TEST_F(RangeTest, NewRangeReplacesTheOldOne) {
   ds.SetRange({1}, {1});
   ds.SetRange({2}, {3});
   EXPECT_EQ(Column(ds, "Id"), (Texts{"d", "e", "f"}));
+  // A range refused for its end value, and a key search in between, leave
+  // the range in force as it was.
+  EXPECT_THROW(ds.SetRange({1}, {"y"}), Exception);
+  EXPECT_TRUE(ds.FindKey({3}));
+  ds.First();
+  EXPECT_EQ(Column(ds, "Id"), (Texts{"d", "e", "f"}));
 }
 
 TEST_F(RangeTest, CancelRangeKeepsTheCurrentRow) {
