@@ -37,6 +37,10 @@ struct IdleStatement {
   StatementHandle stmt;
   std::string text;  // as the engine parsed it, for the log
   std::vector<std::string> parameters;
+  // Its columns, read once: a statement kept in the pool keeps them, as it
+  // keeps its plan (nothing that could change them runs meanwhile).
+  std::vector<std::string> columnNames;
+  std::vector<TFieldType> declared;
 };
 
 // The statements released on a connection, by the text they were prepared
@@ -82,8 +86,12 @@ class SqliteStatement final : public Statement {
       : db_(db), log_(log), pool_(pool), sql_(std::move(sql)), name_(std::move(name)),
         stmt_(std::move(compiled.stmt)), text_(std::move(compiled.text)),
         parameters_(std::move(compiled.parameters)), bound_(parameters_.size()),
+        columnNames_(std::move(compiled.columnNames)), declared_(std::move(compiled.declared)),
         readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0) {
     const int columns = sqlite3_column_count(stmt_.get());
+    if (static_cast<int>(columnNames_.size()) == columns) return;
+    columnNames_.clear();
+    declared_.clear();
     for (int c = 0; c < columns; ++c) {
       const char* columnName = sqlite3_column_name(stmt_.get(), c);
       columnNames_.emplace_back(columnName ? columnName : "");
@@ -91,7 +99,10 @@ class SqliteStatement final : public Statement {
     }
   }
 
-  ~SqliteStatement() override { pool_.Keep(sql_, {std::move(stmt_), std::move(text_), std::move(parameters_)}); }
+  ~SqliteStatement() override {
+    pool_.Keep(sql_, {std::move(stmt_), std::move(text_), std::move(parameters_), std::move(columnNames_),
+                      std::move(declared_)});
+  }
 
   const std::vector<std::string>& ParameterNames() const override { return parameters_; }
 
@@ -261,7 +272,7 @@ class SqliteConnection final : public Connection {
     ++prepareCount_;
     log_.Add({StatementLogEntry::Kind::Prepare, name, scan.text, {}});
     return std::make_unique<SqliteStatement>(db_.get(), log_, pool_, sql, name,
-                                             IdleStatement{std::move(stmt), std::move(scan.text), std::move(scan.names)});
+                                             IdleStatement{std::move(stmt), std::move(scan.text), std::move(scan.names), {}, {}});
   }
 
   void ExecuteDirect(const std::string& sql) override {

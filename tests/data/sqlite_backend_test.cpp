@@ -91,6 +91,9 @@ TEST(SqliteStatement, PreparingAReleasedTextAgainStartsClean) {
 
   auto again = db->Prepare(text, "Busca01");
   EXPECT_EQ(again->ParameterNames(), std::vector<std::string>{"A"});
+  ASSERT_EQ(again->ColumnCount(), 1);
+  EXPECT_EQ(again->ColumnName(0), "B");
+  EXPECT_EQ(again->DeclaredType(0), TFieldType::ftString);
   EXPECT_EQ(rows(*again), "um;dois;") << "a value bound before the release survived it";
   // Two statements of one text at once are two statements.
   auto other = db->Prepare(text, "Busca01");
