@@ -137,13 +137,15 @@ TnrwReport::ResolvedItems& TnrwReport::CellItems(const BandDef& band) {
   }
   if (resolved.texts.size() != band.cells.size()) {
     resolved.texts.resize(band.cells.size());
+    resolved.fieldAt.assign(band.cells.size(), -1);
     for (size_t i = 0; i < band.cells.size(); ++i)
-      if (band.cells[i].source == CellSource::Text) ResolveCell(band.cells[i], nullptr, resolved.texts[i]);
+      if (band.cells[i].source == CellSource::Text)
+        ResolveCell(band.cells[i], nullptr, resolved.texts[i], resolved.fieldAt[i]);
   }
   return resolved;
 }
 
-void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std::string& text) const {
+void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std::string& text, int& fieldAt) const {
   switch (cell.source) {
     case CellSource::Text:
       text = cell.value;
@@ -164,7 +166,12 @@ void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std
       // Outside the loop (a footer printed after the last contract) there is
       // no current row, and the cell is left blank rather than failing.
       const TDataSet* main = QueryCount() > 0 ? GetQueries(0)->GetDataQuery() : nullptr;
-      if (main != nullptr && !main->IsEmpty() && !main->Eof()) text += main->FieldByName(cell.value).AsString();
+      if (main == nullptr || main->IsEmpty() || main->Eof()) return;
+      // The field found last time, if it is still the one of that name (the
+      // query may have been opened again with other columns).
+      if (fieldAt < 0 || fieldAt >= main->FieldCount() || !SameText(main->Fields(fieldAt).FieldName(), cell.value))
+        fieldAt = main->FieldByName(cell.value).Index();
+      text += main->Fields(fieldAt).AsString();
       return;
     }
   }
@@ -195,6 +202,7 @@ void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool h
   } lend{printed_.cellTexts, resolved.texts};
   printed_.cellTexts.swap(resolved.texts);
   for (size_t i = 0; i < band.cells.size(); ++i)
-    if (band.cells[i].source != CellSource::Text) ResolveCell(band.cells[i], resolved.items[i], printed_.cellTexts[i]);
+    if (band.cells[i].source != CellSource::Text)
+      ResolveCell(band.cells[i], resolved.items[i], printed_.cellTexts[i], resolved.fieldAt[i]);
   sink_.Band(printed_);
 }

@@ -94,7 +94,10 @@ class TnrwReport : public TnpqPowerQuery {
   // sink. `topMm` is from the page's top edge.
   void Emit(const nrw::report::BandDef& band, double topMm, double heightMm, bool headerOrFooter);
   // `item` is the cell's parameter item, for a parameter cell.
-  void ResolveCell(const nrw::report::CellDef& cell, const TnpqParamItem* item, std::string& text) const;
+  // `fieldAt` keeps, from one print to the next, where a field cell found
+  // its field in the main query (-1: not looked up yet).
+  void ResolveCell(const nrw::report::CellDef& cell, const TnpqParamItem* item, std::string& text,
+                   int& fieldAt) const;
   double BodyTopMm() const;
 
   nrw::report::Layout layout_;
@@ -121,6 +124,7 @@ class TnrwReport : public TnpqPowerQuery {
     // The band's cell texts, lent to printed_ while it prints: a text
     // cell's text is written once, the other cells' for every print.
     std::vector<std::string> texts;
+    std::vector<int> fieldAt;  // per cell, as ResolveCell keeps it
   };
   const std::vector<const TnpqParamItem*>& OutputItems();
   ResolvedItems& CellItems(const nrw::report::BandDef& band);

@@ -192,6 +192,12 @@ TEST_F(EngineCells, ResolvesEachCellWhenItsBandPrints) {
   main.Next();
   report.RepPrintSection(1);
   EXPECT_EQ(sink.printed.back().cellTexts[1], "Sr(a). ");
+  // The query opened again with its columns elsewhere: the cell finds its
+  // field by name again, not where it was.
+  Nutildb::CDS(&main).Open({{"Outra", TFieldType::ftString}, {"NomeFunc", TFieldType::ftString}},
+                           {{Variant("x"), Variant("Cida")}});
+  report.RepPrintSection(1);
+  EXPECT_EQ(sink.printed.back().cellTexts[1], "Sr(a). Cida");
 }
 
 TEST_F(EngineCells, CarriesTheTwelveOutputParametersEmptyWhenNeverSet) {
