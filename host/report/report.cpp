@@ -186,11 +186,21 @@ void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool h
   printed_.heightMm = heightMm;
   printed_.pageHeaderOrFooter = headerOrFooter;
   const auto& outputs = OutputItems();
+  if (outputCopiedGeneration_ != params_.Generation() || outputCopied_.size() != outputs.size()) {
+    outputCopied_.assign(outputs.size(), {nullptr, 0});
+    outputCopiedGeneration_ = params_.Generation();
+  }
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i] != nullptr)
-      printed_.outputValues[i] = outputs[i]->GetAsString();
-    else
+    const TnpqParamItem* item = outputs[i];
+    auto& [copiedFrom, copiedAt] = outputCopied_[i];
+    if (item == nullptr) {
       printed_.outputValues[i].clear();
+      copiedFrom = nullptr;
+    } else if (item != copiedFrom || item->Changes() != copiedAt) {
+      printed_.outputValues[i] = item->GetAsString();
+      copiedFrom = item;
+      copiedAt = item->Changes();
+    }
   }
   // The band's own texts go out in printed_, and come back however the sink
   // returns: its text cells stay written from one print to the next.

@@ -113,6 +113,11 @@ class TnrwReport : public TnpqPowerQuery {
   // Reused for every band, so printing a band allocates nothing once the
   // texts have grown to their usual lengths.
   nrw::report::PrintedBand printed_;
+  // For each output value in printed_, the item and its count of changes it
+  // was copied from: an unchanged value is not copied again. Kept for one
+  // generation of the parameters, within which no item goes.
+  std::vector<std::pair<const TnpqParamItem*, uint64_t>> outputCopied_;
+  uint64_t outputCopiedGeneration_ = UINT64_MAX;
 
   // The parameter items a band reads, found by name once and kept while the
   // parameter list keeps its generation: the output parameters, and per band

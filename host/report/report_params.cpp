@@ -27,7 +27,7 @@ TnpqParamItem& TnpqPowerParam::Add(const std::string& name, TnpqParamKind kind, 
   if (TnpqParamItem* existing = ParamUnCheck(name)) {
     // Replacing keeps the item's place and address: a caller holding the
     // item sees the new value.
-    *existing = TnpqParamItem(existing->Name(), kind, value);
+    existing->Replace(kind, value);
     return *existing;
   }
   items_.push_back(std::make_unique<TnpqParamItem>(name, kind, value));

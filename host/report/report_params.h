@@ -30,12 +30,26 @@ class TnpqParamItem : public TObject {
   int64_t GetAsInteger() const;
   // Assigned in place: the plug-in sets the same parameters for every
   // printed line, and the text keeps its room from one line to the next.
-  void SetAsString(std::string_view value) { value_.assign(value); }
+  void SetAsString(std::string_view value) {
+    if (value_ == value) return;
+    value_.assign(value);
+    ++changes_;
+  }
+  // Counts the changes of the text: a reader that copied it at a count still
+  // holds it while the count stays.
+  uint64_t Changes() const { return changes_; }
+  // A new kind and text for the item, counted as a change.
+  void Replace(TnpqParamKind kind, std::string_view value) {
+    kind_ = kind;
+    value_.assign(value);
+    ++changes_;
+  }
 
  private:
   std::string name_;
   TnpqParamKind kind_;
   std::string value_;
+  uint64_t changes_ = 0;
 };
 
 class TnpqPowerParam : public TObject {

@@ -239,6 +239,10 @@ TEST_F(EngineCells, SeesParametersAddedAndRemovedBetweenBands) {
   params.Add("C9", TnpqParamKind::Text, "de novo");
   params.Add("PEXTRA", TnpqParamKind::Integer, "2");
   EXPECT_EQ(print(), "x=2|de novo|de novo");
+  // A parameter given anew in its place, and one set to the text it has.
+  params.Add("c9", TnpqParamKind::Text, "outra vez");
+  params.SetValues("pExtra", "2");
+  EXPECT_EQ(print(), "x=2|outra vez|outra vez");
 }
 
 TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
