@@ -88,9 +88,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {
-  for (const std::string& name : report::OutputParameterNames())
+  for (const std::string& name : report::OutputParameterNames()) {
     keys_.push_back((keys_.empty() ? "\"" : ", \"") + name + "\": \"");
-  lastValues_.resize(keys_.size());
+    lastValues_.push_back({"", keys_.back() + '"'});
+  }
 }
 
 char* JsonLinesSink::Room(size_t bytes) {
@@ -119,34 +120,31 @@ void JsonLinesSink::Band(const report::PrintedBand& band) {
   constexpr std::string_view kPage = ", \"page\": ";
   constexpr std::string_view kValues = ", \"values\": {";
   constexpr std::string_view kTail = "}}\n";
-  const size_t values = std::min(keys_.size(), band.outputValues.size());
+  static const std::string kNone;
+  // First each key's part of the line, written anew only where its value
+  // changed; then the line, part by part.
   size_t room = kHead.size() + kPage.size() + kValues.size() + kTail.size() + 2 * 24;
-  for (const std::string& key : keys_) room += key.size() + 1;
-  for (size_t i = 0; i < values; ++i) room += band.outputValues[i].size() * kMaxEscapedBytes;
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    // A band with fewer values than keys leaves the others empty.
+    const std::string& value = i < band.outputValues.size() ? band.outputValues[i] : kNone;
+    LastValue& last = lastValues_[i];
+    if (value != last.raw) {
+      const size_t keySize = keys_[i].size();
+      last.written.resize(keySize + value.size() * kMaxEscapedBytes + 1);
+      char* end = WriteJsonString(last.written.data() + keySize, value);
+      *end++ = '"';
+      last.written.resize(static_cast<size_t>(end - last.written.data()));
+      last.raw = value;
+    }
+    room += last.written.size();
+  }
   char* out = Room(room);
   out = Write(out, kHead);
   out = WriteInt(out, band.number);
   out = Write(out, kPage);
   out = WriteInt(out, band.page);
   out = Write(out, kValues);
-  for (size_t i = 0; i < keys_.size(); ++i) {
-    out = Write(out, keys_[i]);
-    if (i < values) {
-      // Most values are the ones the band before wrote in the same place
-      // (the card's own, an empty column): their escaped text is copied.
-      const std::string& value = band.outputValues[i];
-      LastValue& last = lastValues_[i];
-      if (value == last.raw) {
-        out = Write(out, last.escaped);
-      } else {
-        char* const start = out;
-        out = WriteJsonString(out, value);
-        last.raw = value;
-        last.escaped.assign(start, out);
-      }
-    }
-    *out++ = '"';
-  }
+  for (const LastValue& last : lastValues_) out = Write(out, last.written);
   out = Write(out, kTail);
   WriteOut(out);
 }

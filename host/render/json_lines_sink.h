@@ -41,10 +41,13 @@ class JsonLinesSink : public report::BandSink {
   // `"C1": "` and the like, made once: the part of a band's line before
   // each value.
   std::vector<std::string> keys_;
-  // Per key, the value the last band wrote there, as given and as escaped.
+  // Per key, the value the last band wrote there, as given, and what it
+  // wrote: the key, the escaped value and its closing quote. Most values are
+  // the ones the band before wrote in the same place (the card's own, an
+  // empty column), and their part of the line is copied whole.
   struct LastValue {
     std::string raw;
-    std::string escaped;
+    std::string written;
   };
   std::vector<LastValue> lastValues_;
 };
