@@ -1,6 +1,8 @@
 // Section 4: union contributions by competence month and guide type, from
 // the union values of the period and then from the union-guide rows of the
 // contract's terminations.
+#include <cstdint>
+
 #include "host/data/Nutildb.h"
 #include "host/payroll/Xelosfuncoes_u.h"
 #include "host/sysutils/format_float.h"
@@ -122,11 +124,19 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
   // both whether the row continues the line before and whether its month
   // is printed.
   std::string rowCompetence;
+  // Whether each guide type is listed, read from the list once per type
+  // (0 unread, 1 listed, 2 not).
+  std::uint8_t listed[6] = {};
+  const auto isListed = [&](int64_t t) {
+    if (t < 1 || t > 5) return false;
+    std::uint8_t& known = listed[t];
+    if (known == 0) known = Xelosfuncoes_u::BitLigado(FTipoGRCS, static_cast<int>(t)) ? 1 : 2;
+    return known == 1;
+  };
   dataset->First();
   if (!dataset->Eof()) rowCompetence = competence.AsString();
   while (!dataset->Eof()) {
     const int64_t t = type.AsInteger();
-    const std::string amountText = FormatFloat("#,##0.00", amount.AsFloat());
     SetValue("C7", unionName.AsString());
     if (continuation) {
       SetValue("C1", Xelosfuncoes_u::nFormatStr(FMascCompet, Variant::FromDate(competence.AsDateTime())));
@@ -140,8 +150,8 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
         SetValue("C1", " ");
       }
     }
-    if (t >= 1 && t <= 5 && Xelosfuncoes_u::BitLigado(FTipoGRCS, static_cast<int>(t))) {
-      SetValue(kAmountParams[t - 1], amountText);
+    if (isListed(t)) {
+      SetValue(kAmountParams[t - 1], FormatFloat("#,##0.00", amount.AsFloat()));
       linePlaced = true;
     }
     dataset->Next();
