@@ -61,6 +61,7 @@ class TracingConnectionImpl final : public nrw::data::Connection {
     return std::make_unique<TracingStatement>(std::move(statement), trace_, trace_.AddText(name, sql));
   }
   void ExecuteDirect(const std::string& sql) override { inner_.ExecuteDirect(sql); }
+  bool SendsAhead() const override { return inner_.SendsAhead(); }
   std::string Dialect() const override { return inner_.Dialect(); }
   std::string DateLiteral(TDateTime d) const override { return inner_.DateLiteral(d); }
 
