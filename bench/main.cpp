@@ -98,9 +98,12 @@ int ChildReport(const std::string& format, const std::string& path, int repeat) 
 }
 
 // Child: records the statements of one run, then replays them prepared
-// once (the limit) and prepared per card, best of `repeat` each; prints
-// limit seconds, re-prepare seconds, executions, statements, prepares of
-// the re-prepare variant, rows, and the elapsed seconds of both replays.
+// once (the limit), prepared per card and, on PostgreSQL, sent in a
+// pipeline per card, best of `repeat` each; prints limit seconds,
+// re-prepare seconds, executions, statements, prepares of the re-prepare
+// variant, rows, the elapsed seconds of the first two replays, and the
+// processor and elapsed seconds of the pipelined one (0 on SQLite, where
+// sending ahead does nothing).
 int ChildLimit(const std::string& path, int repeat) {
   auto conn = Open(path);
   ctps::bench::StatementTrace trace;
@@ -110,18 +113,23 @@ int ChildLimit(const std::string& path, int repeat) {
       trace.SetContract(static_cast<uint32_t>(card));
     });
   }
-  ctps::bench::ReplayFigures limit, again;
+  const bool pipelines = conn->SendsAhead();
+  ctps::bench::ReplayFigures limit, again, piped;
   for (int i = 0; i < repeat; ++i) {
     const auto a = ctps::bench::ReplayPreparedOnce(*conn, trace);
     const auto b = ctps::bench::ReplayPreparedPerCard(*conn, trace);
     if (a.checksum != b.checksum || a.rows != b.rows) throw std::runtime_error("replays read different rows");
     if (i == 0 || a.seconds < limit.seconds) limit = a;
     if (i == 0 || b.seconds < again.seconds) again = b;
+    if (!pipelines) continue;
+    const auto c = ctps::bench::ReplayPipelinedPerCard(*conn, trace);
+    if (a.checksum != c.checksum || a.rows != c.rows) throw std::runtime_error("replays read different rows");
+    if (i == 0 || c.seconds < piped.seconds) piped = c;
   }
-  std::printf("%.6f %.6f %lld %zu %lld %lld %.6f %.6f\n", limit.seconds, again.seconds,
+  std::printf("%.6f %.6f %lld %zu %lld %lld %.6f %.6f %.6f %.6f\n", limit.seconds, again.seconds,
               static_cast<long long>(limit.executions), trace.Texts().size(),
               static_cast<long long>(again.prepares), static_cast<long long>(limit.rows), limit.wallSeconds,
-              again.wallSeconds);
+              again.wallSeconds, piped.seconds, piped.wallSeconds);
   return 0;
 }
 
@@ -159,6 +167,7 @@ struct Row {
   std::string backend;
   int n = 0;
   double json = 0, pdf = 0, none = 0, limit = 0, again = 0, jsonWall = 0, pdfWall = 0;
+  double piped = 0;  // the limit sent in a pipeline per card; 0 where not measured
   double cards = 0, bands = 0, pages = 0, executions = 0, statements = 0, rows = 0;
   double jsonPeakKb = 0, pdfPeakKb = 0;
 };
@@ -181,7 +190,7 @@ void PrintTable(const std::vector<Row>& rows) {
   };
   const std::vector<std::pair<std::string, int>> heads = {
       {"db", 6},        {"contracts", 9}, {"pages", 9},     {"bands", 10},       {"SQL execs", 10},  {"SQL rows", 10},
-      {"limit s", 8},   {"re-prep s", 9}, {"bare s", 8},       {"JSON s", 8},      {"cards/s", 8},
+      {"limit s", 8},   {"pipe s", 7},    {"re-prep s", 9}, {"bare s", 8},       {"JSON s", 8},      {"cards/s", 8},
       {"PDF s", 8},     {"pages/s", 8},   {"JSON/limit", 10},  {"re-prep/JSON", 12}, {"JSON MB", 8},
       {"PDF MB", 8}};
   for (const auto& [h, w] : heads) cell(h, w);
@@ -194,6 +203,7 @@ void PrintTable(const std::vector<Row>& rows) {
     cell(Grouped(r.executions), 10);
     cell(Grouped(r.rows), 10);
     cell(Fixed(r.limit, 3), 8);
+    cell(r.piped > 0 ? Fixed(r.piped, 3) : "-", 7);
     cell(Fixed(r.again, 3), 9);
     cell(Fixed(r.none, 3), 8);
     cell(Fixed(r.json, 3), 8);
@@ -208,7 +218,9 @@ void PrintTable(const std::vector<Row>& rows) {
   }
   std::cout << "\nper card (µs; SQLite: processor time, PostgreSQL: elapsed time):\n";
   for (const Row& r : rows) {
-    std::cout << "  " << r.backend << " " << Grouped(r.n) << ": limit " << Fixed(r.limit / r.cards * 1e6, 1) << ", re-prepare "
+    std::cout << "  " << r.backend << " " << Grouped(r.n) << ": limit " << Fixed(r.limit / r.cards * 1e6, 1);
+    if (r.piped > 0) std::cout << ", pipelined limit " << Fixed(r.piped / r.cards * 1e6, 1);
+    std::cout << ", re-prepare "
               << Fixed(r.again / r.cards * 1e6, 1) << ", bare report " << Fixed(r.none / r.cards * 1e6, 1)
               << ", JSON lines " << Fixed(r.json / r.cards * 1e6, 1) << ", PDF " << Fixed(r.pdf / r.cards * 1e6, 1)
               << "; elapsed JSON lines " << Fixed(r.jsonWall, 3) << " s, PDF " << Fixed(r.pdfWall, 3) << " s\n";
@@ -283,6 +295,7 @@ int Main(int argc, char** argv) {
     row.executions = limit.at(2);
     row.statements = limit.at(3);
     row.rows = limit.at(5);
+    row.piped = limit.at(elapsed ? 9 : 8);
     row.none = none.at(elapsed ? 5 : 0);
     row.json = json.at(elapsed ? 5 : 0);
     row.cards = json.at(1);

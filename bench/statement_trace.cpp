@@ -61,6 +61,7 @@ class TracingConnectionImpl final : public nrw::data::Connection {
     return std::make_unique<TracingStatement>(std::move(statement), trace_, trace_.AddText(name, sql));
   }
   void ExecuteDirect(const std::string& sql) override { inner_.ExecuteDirect(sql); }
+  bool SendsAhead() const override { return inner_.SendsAhead(); }
   std::string Dialect() const override { return inner_.Dialect(); }
   std::string DateLiteral(TDateTime d) const override { return inner_.DateLiteral(d); }
 
@@ -117,6 +118,40 @@ ReplayFigures ReplayPreparedOnce(nrw::data::Connection& conn, const StatementTra
       statement.Execute();
       Drain(statement, figures);
       ++figures.executions;
+    }
+  });
+}
+
+ReplayFigures ReplayPipelinedPerCard(nrw::data::Connection& conn, const StatementTrace& trace) {
+  return Timed(conn, [&](ReplayFigures& figures) {
+    std::vector<std::unique_ptr<nrw::data::Statement>> prepared;
+    for (const auto& text : trace.Texts()) prepared.push_back(conn.Prepare(text.sql, text.name));
+    figures.prepares = static_cast<int64_t>(prepared.size());
+    // The execution of each text sent for the card under way, if any.
+    std::vector<size_t> sentFor(prepared.size(), SIZE_MAX);
+    const auto& executions = trace.Executions();
+    for (size_t first = 0; first < executions.size();) {
+      size_t end = first;
+      while (end < executions.size() && executions[end].contract == executions[first].contract) ++end;
+      // The run's own statements go one after another, as in the limit.
+      if (executions[first].contract != StatementTrace::kSetUp) {
+        for (size_t i = first; i < end; ++i) {
+          const auto& e = executions[i];
+          if (sentFor[e.text] != SIZE_MAX && sentFor[e.text] >= first) continue;
+          BindAll(*prepared[e.text], trace, e);
+          prepared[e.text]->Send();
+          sentFor[e.text] = i;
+        }
+      }
+      for (size_t i = first; i < end; ++i) {
+        const auto& e = executions[i];
+        nrw::data::Statement& statement = *prepared[e.text];
+        if (sentFor[e.text] != i) BindAll(statement, trace, e);
+        statement.Execute();
+        Drain(statement, figures);
+        ++figures.executions;
+      }
+      first = end;
     }
   });
 }

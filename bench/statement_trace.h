@@ -73,5 +73,11 @@ ReplayFigures ReplayPreparedOnce(nrw::data::Connection& conn, const StatementTra
 // The same, but each statement of a work card prepared anew for that card,
 // as a host that does not keep statements would.
 ReplayFigures ReplayPreparedPerCard(nrw::data::Connection& conn, const StatementTrace& trace);
+// The limit with each work card's executions sent ahead (Statement::Send)
+// before the first of them is read, and then read in order: on PostgreSQL
+// one pipeline a card. A statement runs one after another where it cannot
+// be sent: the first time (it is not on the server yet) and when its text
+// comes again within the card.
+ReplayFigures ReplayPipelinedPerCard(nrw::data::Connection& conn, const StatementTrace& trace);
 
 }  // namespace ctps::bench

@@ -53,6 +53,7 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   void SetUp();
   void EmployeeLoop();
   void PrintWorkCardRecord();
+  void SendCardQueriesAhead();
   void CleanUp();
 
   // The shared section procedure, and the sections that add to it.

@@ -74,6 +74,7 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
     run.sectionParams->Items(1).SetAsInteger(run.contract);
     run.sectionParams->Items(2).SetAsInteger(field(ctps::kCodigoConselho).AsInteger());
   }
+  SendCardQueriesAhead();
 
   RepPrintSection(8);
 
@@ -90,6 +91,40 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
 
   RepPrintSection(27);
   Report()->SetCSLIsPageEnd(true);
+}
+
+// The refreshes the sections below will make of the datasets the run already
+// holds, sent to the database together before the first is read: on a server
+// they then share one round trip instead of one each. Only those made with
+// these very values for this card: one sent and never read costs the server
+// a query for nothing, and a refresh not sent still runs as before.
+void TxeloORAtualizaCart::SendCardQueriesAhead() {
+  ctps::RunState& run = *run_;
+  if (!run.sendsAhead) return;
+  const auto send = [&run, this](int n) {
+    const auto& slot = run.slots[static_cast<size_t>(n)];
+    if (slot && IsSectionSelected(n)) Nutildb::AnteciparSQL(slot.get(), run.sectionParams.get());
+  };
+  // A teacher's salaries and schedules print from the teacher data.
+  const bool teacher = (IsSectionSelected(1) || IsSectionSelected(6)) && TakesTeacherVariant();
+  const std::vector<Variant> codes{Variant(run.company), Variant(run.contract)};
+  // In the order the sections read them; the vacation list is a new
+  // dataset of the payroll's for every card, run where it is read.
+  if (!teacher) send(1);
+  send(2);
+  send(4);
+  if (run.unionGuide && IsSectionSelected(4)) Nutildb::AnteciparSQL(run.unionGuide.get(), codes);
+  send(5);
+  if (!teacher) send(6);
+  send(7);
+  send(8);
+  send(9);
+  // As PrintTermination decides: a contract dismissed before the emission
+  // date (an empty dismissal date reads as the zero date).
+  const auto& termination = run.slots[11];
+  if (termination && IsSectionSelected(11) &&
+      run.main->FieldByName("DataDem").AsDateTime() < Report()->GetParams().Param("pDataEmissao").GetAsDate())
+    Nutildb::AnteciparSQL(termination.get(), codes);
 }
 
 void TxeloORAtualizaCart::CleanUp() {

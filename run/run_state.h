@@ -43,6 +43,10 @@ struct RunState {
   int copies = 1;
   std::string unionValuesSql;
 
+  // Whether the database spares round trips when a card's refreshes are
+  // sent ahead together (PostgreSQL).
+  bool sendsAhead = false;
+
   // Created for the first work-card record, refreshed for the later ones.
   std::unique_ptr<TParams> sectionParams;
   std::array<std::unique_ptr<TDataSet>, kSectionSlots> slots;

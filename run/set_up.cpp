@@ -2,6 +2,7 @@
 // run parameters and prepares everything the employee loop needs.
 #include <memory>
 
+#include "host/data/Nutildb.h"
 #include "host/data/Nutilinclusao.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
@@ -70,6 +71,8 @@ void TxeloORAtualizaCart::SetUp() {
 
   run.main->First();
   run.hasRow = !run.main->Eof();
+  // The section datasets are opened on the default connection.
+  run.sendsAhead = Nutildb::DefaultConnection()->SendsAhead();
 
   run.sectionParams.reset();
   for (auto& slot : run.slots) slot.reset();

@@ -112,6 +112,20 @@ void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool /*po
   provider.Fill(CDS(dataset));
 }
 
+void AnteciparSQL(TDataSet* dataset, TParams* params) {
+  SqlProvider& provider = ProviderOf(dataset);
+  if (!provider.SendsAhead()) return;
+  provider.BindParams(params);
+  provider.Send();
+}
+
+void AnteciparSQL(TDataSet* dataset, const std::vector<Variant>& values) {
+  SqlProvider& provider = ProviderOf(dataset);
+  if (!provider.SendsAhead()) return;
+  provider.BindValues(values);
+  provider.Send();
+}
+
 TnClientDataSet& CDS(TDataSet* dataset) {
   if (!dataset) throw Exception("Conjunto de dados não informado.");
   auto* cds = dynamic_cast<TnClientDataSet*>(dataset);

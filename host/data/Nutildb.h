@@ -69,6 +69,21 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<
 void RefreshSQL(TDataSet* dataset, TParams* params, bool posicionarPrimeiro);
 void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool posicionarPrimeiro);
 
+// Binds the values to the dataset's prepared statement and sends its run to
+// the database ahead, without waiting for the rows, so that the runs of
+// several datasets travel together (PostgreSQL: one pipeline, one round trip
+// for all of them rather than one each). The next RefreshSQL of the dataset
+// takes those rows when it binds exactly the same values, and runs the query
+// anew when it binds others; either way it gives the rows its values select.
+// The query runs when it is sent: a command other than a query run on the
+// connection in between (a change of data, a transaction's end) makes that
+// RefreshSQL run it anew too. An error of the run is raised by that
+// RefreshSQL, worded as RefreshSQL words it. Does nothing on SQLite, which
+// has no round trip to spare. Raises Exception for a dataset the services
+// did not make, and for a :Name without a parameter as RefreshSQL does.
+void AnteciparSQL(TDataSet* dataset, TParams* params);
+void AnteciparSQL(TDataSet* dataset, const std::vector<Variant>& values);
+
 // The client-dataset view of a dataset made by the services. Raises Exception
 // for nullptr or another kind of dataset.
 TnClientDataSet& CDS(TDataSet* dataset);

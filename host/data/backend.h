@@ -59,6 +59,15 @@ class Statement {
   // Execute returns. Raises Exception with the backend's message (and the
   // statement's name when it has one).
   virtual void Execute() = 0;
+  // Sends the execution with the values bound now to the engine without
+  // waiting for its rows, so that the executions of several statements can
+  // be on their way together. The statement runs when it is sent; the next
+  // Execute takes its rows, or runs it anew when a Bind since gave a
+  // parameter another value or a command other than a query changed data on
+  // the connection in between. Raises nothing: an execution that fails
+  // raises at that Execute, worded as Execute words it. A backend without
+  // round trips to spare does nothing (Connection::SendsAhead).
+  virtual void Send() {}
   // Moves to the next row; false at the end.
   virtual bool Step() = 0;
   // Ends a run before its last row, releasing what the engine holds for it
@@ -108,6 +117,7 @@ class ForwardingStatement : public Statement {
   const std::vector<std::string>& ParameterNames() const override { return inner_->ParameterNames(); }
   void Bind(int index, const Variant& value) override { inner_->Bind(index, value); }
   void Execute() override { inner_->Execute(); }
+  void Send() override { inner_->Send(); }
   bool Step() override { return inner_->Step(); }
   void Reset() override { inner_->Reset(); }
   int ColumnCount() const override { return inner_->ColumnCount(); }
@@ -131,6 +141,10 @@ class Connection {
   virtual std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) = 0;
   // Runs a statement without results (schema, transactions).
   virtual void ExecuteDirect(const std::string& sql) = 0;
+  // Whether Statement::Send spares anything here (PostgreSQL: a round trip
+  // per statement); false where it does nothing, so callers need not bind
+  // for it.
+  virtual bool SendsAhead() const { return false; }
 
   // "sqlite" or "postgresql": selects the dialect of macros and literals.
   virtual std::string Dialect() const = 0;

@@ -3,12 +3,15 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "host/data/sql_text.h"
 #include "host/sysutils/sysutils.h"
@@ -246,9 +249,13 @@ class IdlePool {
 
   // Removes from the server, in one round trip, the statements let go of.
   // An aborted transaction refuses every command but its end, so they wait
-  // for the next call after it.
+  // for the next call after it; so they do while executions sent ahead are
+  // on their way (pipeline mode takes no DEALLOCATE), until the last
+  // result is in.
   void Settle() {
-    if (closing_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+    if (closing_.empty() || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF ||
+        PQtransactionStatus(conn_) == PQTRANS_INERROR)
+      return;
     std::string commands;
     for (const std::string& name : closing_) commands += "DEALLOCATE " + name + ";";
     ResultHandle done(PQexec(conn_, commands.c_str()));
@@ -274,6 +281,33 @@ bool LeavesTextsAlone(const char* tag) {
   return false;
 }
 
+// Whether a command's tag is a query's: a query changes no data, so rows
+// another statement took in before it are still the rows it selects.
+bool IsQueryTag(const char* tag) { return std::string_view(tag, std::strcspn(tag, " ")) == "SELECT"; }
+
+// Whether two values bind as the same value: the same kind, and for a
+// float or a date the same bits, from which the text sent is made.
+bool SameValue(const Variant& a, const Variant& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Variant::Kind::Float: return std::bit_cast<uint64_t>(a.AsFloat()) == std::bit_cast<uint64_t>(b.AsFloat());
+    case Variant::Kind::Date:
+      return std::bit_cast<uint64_t>(a.AsDateTime()) == std::bit_cast<uint64_t>(b.AsDateTime());
+    default: return a == b;
+  }
+}
+
+// The bound values as the server reads them; `values` points into `texts`,
+// which must stay as they are while it is used.
+void ValueTexts(const std::vector<Variant>& bound, std::vector<std::optional<std::string>>& texts,
+                std::vector<const char*>& values) {
+  texts.clear();
+  values.clear();
+  texts.reserve(bound.size());
+  for (const Variant& value : bound) texts.push_back(ValueText(value));
+  for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+}
+
 class PostgresConnection;
 
 class PostgresStatement final : public Statement {
@@ -287,6 +321,7 @@ class PostgresStatement final : public Statement {
   const std::vector<std::string>& ParameterNames() const override { return parameters_; }
   void Bind(int index, const Variant& value) override;
   void Execute() override;
+  void Send() override;
   bool Step() override;
   void Reset() override {
     result_.reset();
@@ -303,12 +338,25 @@ class PostgresStatement final : public Statement {
   Variant Column(int column) const override;
   std::string_view ColumnText(int column) const override;
 
+  // The connection hands over the result of the execution sent ahead, with
+  // the count of its data changes at that point.
+  void TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes);
+
  private:
   std::vector<Oid> TypesOfBoundValues() const;
   // Puts the statement on the server for values of these types, unless it
   // already is: one kept by the connection when there is one, else
   // prepared there.
   void OnServer(const std::vector<Oid>& types) const;
+  // The same without a round trip: false when only a prepare would do.
+  bool OnServerAlready(const std::vector<Oid>& types) const;
+  // Sends the execution with the bound values into the connection's
+  // pipeline; false when it could not be sent.
+  bool SendNow();
+  // Runs it and waits for its result, outside pipeline mode.
+  void RunNow();
+  // Forgets the execution sent ahead, on its way or taken in.
+  void DropAhead();
   // Hands the server's statement back to the connection.
   void LetGo() const;
   const Columns& Described() const;
@@ -325,6 +373,14 @@ class PostgresStatement final : public Statement {
   mutable uint64_t generation_ = 0;  // of the pool when it went on the server
   ResultHandle result_;
   int row_ = -1;
+  // An execution sent ahead: on its way, or its result taken in and waiting
+  // for the Execute that reads it.
+  enum class Ahead : std::uint8_t { None, Sent, Received };
+  Ahead ahead_ = Ahead::None;
+  ResultHandle aheadResult_;
+  bool aheadFailed_ = false;
+  std::string aheadError_;
+  uint64_t aheadChanges_ = 0;  // the connection's data changes when it came in
 };
 
 class PostgresConnection final : public Connection {
@@ -333,6 +389,7 @@ class PostgresConnection final : public Connection {
 
   PGconn* Handle() const { return conn_.get(); }
   IdlePool& Pool() { return pool_; }
+  bool SendsAhead() const override { return true; }
   StatementLog& StatementLogOf() { return log_; }
   void CountPrepare() { ++prepareCount_; }
   std::string NextStatementName() { return "nrw_" + std::to_string(++statementSerial_); }
@@ -351,7 +408,11 @@ class PostgresConnection final : public Connection {
   }
 
   void ExecuteDirect(const std::string& sql) override {
+    Quiesce();
     pool_.Clear();
+    // Any command may change data: no result taken in before it is used
+    // after it.
+    ++changes_;
     log_.Add({StatementLogEntry::Kind::Direct, "", sql, {}});
     ResultHandle result(PQexec(conn_.get(), sql.c_str()));
     if (!ResultOk(result.get())) throw Exception("Erro no comando SQL: " + ErrorText(conn_.get(), result.get()));
@@ -365,15 +426,121 @@ class PostgresConnection final : public Connection {
     return TimeOf(d) == 0 ? "DATE '" + FormatIsoDate(d) + "'" : "TIMESTAMP '" + FormatIsoDateTime(d) + "'";
   }
 
+  // Executions sent ahead (Statement::Send) go through libpq's pipeline
+  // mode, each followed by a sync point of its own, so that an error ends
+  // at it and the executions after it still run (in a transaction block
+  // the server refuses them, as it would one after the other). Results
+  // come back in the order sent and are taken in into their statements in
+  // that order. The connection is in pipeline mode exactly while one is
+  // on its way: whatever else waits for the server first takes them all
+  // in, and then finds the connection as it always was.
+
+  // Whether an execution sent ahead is on its way.
+  bool Pending() const { return !pending_.empty(); }
+
+  // Sends an execution of the server statement `serverName` with these
+  // values; false when it could not be sent (nothing is then on its way
+  // for it).
+  bool SendAhead(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values) {
+    PGconn* conn = conn_.get();
+    if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn) != 1) return false;
+    if (PQsendQueryPrepared(conn, serverName.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                            nullptr, 0) != 1) {
+      if (pending_.empty()) PQexitPipelineMode(conn);
+      return false;
+    }
+    // It also flushes, so the server starts on it at once. Should it fail,
+    // the connection is gone and the result says so.
+    const bool synced = PQpipelineSync(conn) == 1;
+    pending_.push_back({&owner, synced});
+    return true;
+  }
+
+  // Takes in the results on their way up to and including `owner`'s.
+  void TakeInUpTo(const PostgresStatement& owner) {
+    while (!pending_.empty()) {
+      const bool last = pending_.front().owner == &owner;
+      TakeInFirst();
+      if (last) return;
+    }
+  }
+
+  // Takes in every result on its way and leaves pipeline mode: done before
+  // anything that waits for the server.
+  void Quiesce() {
+    while (!pending_.empty()) TakeInFirst();
+  }
+
+  // The owner no longer wants its result (destroyed, or bound to other
+  // values): it is read and dropped when its turn comes.
+  void Forget(const PostgresStatement& owner) {
+    for (Sent& sent : pending_)
+      if (sent.owner == &owner) sent.owner = nullptr;
+  }
+
+  // Commands that may have changed data on this connection so far: a
+  // result taken in before one is not used after it.
+  uint64_t Changes() const { return changes_; }
+
+  // What a command that ran tells the connection: a change of data, or of
+  // what the kept texts mean.
+  void AfterCommand(const PGresult* result) {
+    const char* tag = PQcmdStatus(const_cast<PGresult*>(result));
+    if (!IsQueryTag(tag)) ++changes_;
+    if (!LeavesTextsAlone(tag)) pool_.Clear();
+  }
+
  private:
+  struct Sent {
+    PostgresStatement* owner;  // nullptr: nobody wants it
+    bool synced;               // followed by its sync point
+  };
+
+  void TakeInFirst() {
+    const Sent sent = pending_.front();
+    pending_.pop_front();
+    PGconn* conn = conn_.get();
+    // The execution's result, then the null that ends its results, then
+    // its sync point. A lost connection ends all of them early, with
+    // libpq's message.
+    ResultHandle result;
+    bool synced = !sent.synced;
+    while (PGresult* r = PQgetResult(conn)) {
+      if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        synced = true;
+        break;
+      }
+      if (!result) {
+        result.reset(r);
+      } else {
+        PQclear(r);
+      }
+    }
+    if (!synced && PQstatus(conn) == CONNECTION_OK) ResultHandle sync(PQgetResult(conn));
+
+    const bool ok = ResultOk(result.get());
+    std::string error = ok ? std::string() : ErrorText(conn, result.get());
+    if (ok) AfterCommand(result.get());
+    if (sent.owner) sent.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
+    if (pending_.empty()) {
+      PQexitPipelineMode(conn);
+      // What was let go of while the results were on their way.
+      pool_.Settle();
+    }
+  }
+
   ConnectionHandle conn_;
   // Needs no DEALLOCATE at the end: closing the session drops its statements.
   IdlePool pool_;
   int64_t statementSerial_ = 0;
+  std::deque<Sent> pending_;
+  uint64_t changes_ = 0;
 };
 
 PostgresStatement::~PostgresStatement() {
   result_.reset();
+  DropAhead();
   LetGo();
 }
 
@@ -387,7 +554,25 @@ void PostgresStatement::LetGo() const {
 void PostgresStatement::Bind(int index, const Variant& value) {
   if (index < 0 || index >= static_cast<int>(parameters_.size()))
     throw Exception(QueryError(name_, "parâmetro de índice " + std::to_string(index) + " não existe"));
-  bound_[static_cast<std::size_t>(index)] = value;
+  Variant& bound = bound_[static_cast<std::size_t>(index)];
+  // The execution sent ahead was for the old value.
+  if (ahead_ != Ahead::None && !SameValue(bound, value)) DropAhead();
+  bound = value;
+}
+
+void PostgresStatement::DropAhead() {
+  if (ahead_ == Ahead::Sent) connection_.Forget(*this);
+  ahead_ = Ahead::None;
+  aheadResult_.reset();
+  aheadError_.clear();
+}
+
+void PostgresStatement::TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes) {
+  aheadResult_ = std::move(result);
+  aheadFailed_ = failed;
+  aheadError_ = std::move(error);
+  aheadChanges_ = changes;
+  ahead_ = Ahead::Received;
 }
 
 std::vector<Oid> PostgresStatement::TypesOfBoundValues() const {
@@ -397,22 +582,29 @@ std::vector<Oid> PostgresStatement::TypesOfBoundValues() const {
   return types;
 }
 
-void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
-  if (!serverName_.empty() && types == serverTypes_) return;
+bool PostgresStatement::OnServerAlready(const std::vector<Oid>& types) const {
+  if (!serverName_.empty() && types == serverTypes_) return true;
+  IdlePool& pool = connection_.Pool();
+  std::optional<ServerStatement> kept = pool.Take(text_, types);
+  if (!kept) return false;
   // The values changed type (a date that now has a time of day): the
   // server's plan was made for the old ones, which a later run may bind
   // again.
+  LetGo();
+  serverName_ = std::move(kept->name);
+  serverTypes_ = std::move(kept->types);
+  columns_ = std::move(kept->columns);
+  generation_ = pool.Generation();
+  return true;
+}
+
+void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
+  if (OnServerAlready(types)) return;
   const bool retyped = !serverName_.empty();
   LetGo();
+  connection_.Quiesce();
   IdlePool& pool = connection_.Pool();
   pool.Settle();
-  if (std::optional<ServerStatement> kept = pool.Take(text_, types)) {
-    serverName_ = std::move(kept->name);
-    serverTypes_ = std::move(kept->types);
-    columns_ = std::move(kept->columns);
-    generation_ = pool.Generation();
-    return;
-  }
   if (retyped) {
     connection_.CountPrepare();
     connection_.StatementLogOf().Add({StatementLogEntry::Kind::Prepare, name_, text_, {}});
@@ -430,6 +622,7 @@ void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
 const Columns& PostgresStatement::Described() const {
   if (columns_) return *columns_;
   OnServer(TypesOfBoundValues());
+  connection_.Quiesce();
   PGconn* conn = connection_.Handle();
   ResultHandle description(PQdescribePrepared(conn, serverName_.c_str()));
   if (!ResultOk(description.get())) throw Exception(QueryError(name_, ErrorText(conn, description.get())));
@@ -437,16 +630,57 @@ const Columns& PostgresStatement::Described() const {
   return *columns_;
 }
 
+void PostgresStatement::Send() {
+  if (ahead_ == Ahead::Received && aheadChanges_ != connection_.Changes()) DropAhead();
+  if (ahead_ != Ahead::None) return;
+  // A statement that needs a prepare waits for its Execute.
+  if (!OnServerAlready(TypesOfBoundValues())) return;
+  SendNow();
+}
+
+bool PostgresStatement::SendNow() {
+  std::vector<std::optional<std::string>> texts;
+  std::vector<const char*> values;
+  ValueTexts(bound_, texts, values);
+  if (!connection_.SendAhead(*this, serverName_, values)) return false;
+  connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+  ahead_ = Ahead::Sent;
+  return true;
+}
+
 void PostgresStatement::Execute() {
   result_.reset();
   row_ = -1;
+  if (ahead_ == Ahead::None) {
+    // Behind executions still on their way it joins them, rather than
+    // waiting for them all and then for itself.
+    if (!connection_.Pending() || !OnServerAlready(TypesOfBoundValues()) || !SendNow()) {
+      RunNow();
+      return;
+    }
+  }
+  if (ahead_ == Ahead::Sent) connection_.TakeInUpTo(*this);
+  // The rows are those of when it ran: not when this connection changed
+  // data since.
+  if (ahead_ != Ahead::Received || aheadChanges_ != connection_.Changes()) {
+    DropAhead();
+    RunNow();
+    return;
+  }
+  ahead_ = Ahead::None;
+  ResultHandle result = std::move(aheadResult_);
+  if (aheadFailed_) throw Exception(QueryError(name_, std::exchange(aheadError_, {})));
+  if (!columns_) columns_ = ColumnsOf(result.get());
+  result_ = std::move(result);
+}
+
+void PostgresStatement::RunNow() {
   OnServer(TypesOfBoundValues());
+  connection_.Quiesce();
 
   std::vector<std::optional<std::string>> texts;
   std::vector<const char*> values;
-  texts.reserve(bound_.size());
-  for (const Variant& value : bound_) texts.push_back(ValueText(value));
-  for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+  ValueTexts(bound_, texts, values);
 
   connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
   PGconn* conn = connection_.Handle();
@@ -455,7 +689,7 @@ void PostgresStatement::Execute() {
   if (!ResultOk(result.get())) throw Exception(QueryError(name_, ErrorText(conn, result.get())));
   // The result carries what a describe would have told.
   if (!columns_) columns_ = ColumnsOf(result.get());
-  if (!LeavesTextsAlone(PQcmdStatus(result.get()))) connection_.Pool().Clear();
+  connection_.AfterCommand(result.get());
   result_ = std::move(result);
 }
 

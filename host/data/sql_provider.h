@@ -33,6 +33,12 @@ class SqlProvider : public TObject {
   // must agree.
   void BindValues(const std::vector<Variant>& values);
 
+  // Whether Send spares this connection anything (Connection::SendsAhead).
+  bool SendsAhead() const { return connection_.SendsAhead(); }
+  // Sends the statement's execution with the values bound last ahead of
+  // the Fill that reads its rows (Statement::Send).
+  void Send() { Prepared().Send(); }
+
   // Runs the statement with the values bound last and gives the dataset its
   // rows: the first fill opens it with the key list, later fills keep its
   // key list and drop any range. When a run changes a column's type the

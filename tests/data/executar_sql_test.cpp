@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/data/Nutildb.h"
 #include "memory_database.h"
 
@@ -224,11 +226,60 @@ TEST_P(Salaries, EngineErrorsNameTheQuery) {
   EXPECT_EQ(Open("Select Count(*) N From FuncSalario")->FieldByName("N").AsInteger(), 6);
 }
 
+// A refresh sent ahead gives the rows of the values it binds itself. On a
+// server the run sent is the run the refresh reads when the values agree;
+// SQLite has nothing to send, and every refresh runs.
+TEST_P(Salaries, ARefreshSentAheadGivesTheRowsOfTheValuesItBinds) {
+  auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
+  const bool server = GetParam() == ctps::test::Database::Postgres;
+  const auto executions = [this] {
+    const auto& log = Db().Log().Entries();
+    return std::count_if(log.begin(), log.end(), [](const auto& e) { return e.kind == StatementLogEntry::Kind::Execute; });
+  };
+  struct Case {
+    std::pair<int, int> sent, refreshed;  // company and contract
+    const char* dates;
+    int serverExecutions;
+  };
+  const Case cases[] = {
+      {{2, 10}, {2, 10}, "01/07/2019 01/08/2019 01/09/2019", 1},
+      {{2, 10}, {1, 20}, "01/05/2021", 2},
+      {{1, 20}, {1, 10}, "01/01/2020 01/03/2020", 2},
+      {{9, 9}, {9, 9}, "", 1},
+  };
+  for (const Case& c : cases) {
+    Db().Log().Clear();
+    Db().Log().Enable(true);
+    Nutildb::AnteciparSQL(ds.get(), &Contract(c.sent.first, c.sent.second));
+    if (!server) {
+      EXPECT_EQ(executions(), 0);
+    }
+    Nutildb::RefreshSQL(ds.get(), &Contract(c.refreshed.first, c.refreshed.second), true);
+    EXPECT_EQ(Dates(*ds), c.dates) << c.sent.first << "/" << c.sent.second;
+    EXPECT_EQ(executions(), server ? c.serverExecutions : 1) << c.sent.first << "/" << c.sent.second;
+  }
+
+  // The values form, and the data as it is at the refresh: a change made in
+  // between is seen.
+  Nutildb::AnteciparSQL(ds.get(), std::vector<Variant>{1, 20});
+  Exec("Insert Into FuncSalario Values (1, 20, '2021-06-01', 2100)");
+  Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1, 20}, true);
+  EXPECT_EQ(Dates(*ds), "01/05/2021 01/06/2021");
+  Db().Log().Enable(false);
+
+  // Sent and never read: the dataset still goes, and the connection serves on.
+  Nutildb::AnteciparSQL(ds.get(), &Contract(2, 10));
+  Nutildb::DestruirSQL(ds);
+  EXPECT_EQ(Open(kByContract, &Contract(1, 10))->RecordCount(), 2);
+}
+
 TEST(DataServices, OnlyDatasetsOfTheServicesRefresh) {
   EXPECT_EXCEPTION_MESSAGE(Nutildb::CDS(nullptr), "Conjunto de dados não informado.");
   TnClientDataSet plain;
   plain.SetName("Solto");
   EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(&plain, nullptr, true),
+                           "O conjunto de dados 'Solto' não foi aberto pelos serviços de dados.");
+  EXPECT_EXCEPTION_MESSAGE(Nutildb::AnteciparSQL(&plain, nullptr),
                            "O conjunto de dados 'Solto' não foi aberto pelos serviços de dados.");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "host/data/Nutildb.h"
@@ -372,6 +374,252 @@ TEST_F(PostgresBackend, AValueADateColumnCannotHoldIsRefused) {
   Exec("Create Table T (D Date); Insert Into T Values ('infinity')");
   EXPECT_EXCEPTION_MESSAGE(Open("Select D From T"),
                            "Erro na consulta 'SQL': o valor 'infinity' da coluna 'd' não é uma data.");
+}
+
+// Statements sent ahead (Statement::Send): several executions on their way
+// at once, each result taken in by its own statement.
+class PostgresSendAhead : public PostgresBackend {
+ protected:
+  void SetUp() override {
+    PostgresBackend::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Exec("Create Table T (A Integer, B Text)");
+    Fill();
+  }
+  void Fill() { Exec("Delete From T; Insert Into T Values (1, 'um'), (2, 'dois'), (2, 'duas'), (3, 'três')"); }
+
+  // A statement that ran once, so that it is on the server and can be sent.
+  std::unique_ptr<nrw::data::Statement> Ready(const std::string& name, const Variant& a,
+                                              const std::string& text = kByA) {
+    auto statement = Db().Prepare(text, name);
+    statement->Bind(0, a);
+    Rows(*statement);
+    return statement;
+  }
+  static void Send(nrw::data::Statement& statement, const Variant& a) {
+    statement.Bind(0, a);
+    statement.Send();
+  }
+  // Runs (or takes the rows sent for) the statement: its first column of
+  // every row, each followed by ';'.
+  static std::string Rows(nrw::data::Statement& statement) {
+    statement.Execute();
+    std::string out;
+    while (statement.Step()) out += statement.Column(0).AsString() + ";";
+    return out;
+  }
+  // Executions the server ran while the log was on.
+  int64_t Executions() {
+    const auto& entries = Db().Log().Entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const auto& e) { return e.kind == nrw::data::StatementLogEntry::Kind::Execute; });
+  }
+  void StartLog() {
+    Db().Log().Clear();
+    Db().Log().Enable(true);
+  }
+
+  static inline const std::string kByA = "Select B From T Where A = :A Order By B";
+};
+
+TEST_F(PostgresSendAhead, EachStatementGetsItsOwnRowsWhateverOrderTheyAreReadIn) {
+  auto first = Ready("Primeira01", 0);
+  auto second = Ready("Segunda01", 0);
+  auto third = Ready("Terceira01", 0);
+  StartLog();
+  Send(*first, 3);
+  Send(*second, 1);
+  Send(*third, 2);
+  // The last sent read first: the results before it wait in their statements.
+  EXPECT_EQ(Rows(*third), "dois;duas;");
+  EXPECT_EQ(Rows(*first), "três;");
+  EXPECT_EQ(Rows(*second), "um;");
+  EXPECT_EQ(Executions(), 3) << "a statement sent ahead ran again at its Execute";
+  // All taken in: the connection runs a plain command as it always did.
+  Exec("Select 1");
+  // Once read, an Execute runs the statement again.
+  EXPECT_EQ(Rows(*first), "três;");
+  EXPECT_EQ(Executions(), 4);
+}
+
+// The rows of the values bound at the Execute, whatever was sent.
+TEST_F(PostgresSendAhead, AStatementBoundToOtherValuesAfterItWasSentRunsAnew) {
+  const std::string typed = "Select B || ':' || pg_typeof(:A)::text From T Where A = Cast(:A As Integer) Order By B";
+  struct Case {
+    const char* what;
+    Variant sent;
+    std::vector<Variant> boundAfter;
+    const char* rows;
+    int64_t executions;
+  };
+  const Case cases[] = {
+      {"the same value", Variant(2), {Variant(2)}, "dois:bigint;duas:bigint;", 1},
+      {"another value", Variant(2), {Variant(3)}, "três:bigint;", 2},
+      {"another value, then the sent one back", Variant(2), {Variant(3), Variant(2)}, "dois:bigint;duas:bigint;", 2},
+      // Equal as numbers, but sent as another type.
+      {"the same number as a float", Variant(2), {Variant(2.0)}, "dois:double precision;duas:double precision;", 2},
+      {"the same number as a text", Variant(2), {Variant("2")}, "dois:text;duas:text;", 2},
+      {"null after null", Variant(), {Variant()}, "", 1},
+  };
+  for (const Case& c : cases) {
+    auto statement = Ready("Tipo01", Variant(1), typed);
+    StartLog();
+    Send(*statement, c.sent);
+    for (const Variant& a : c.boundAfter) statement->Bind(0, a);
+    EXPECT_EQ(Rows(*statement), c.rows) << c.what;
+    EXPECT_EQ(Executions(), c.executions) << c.what;
+  }
+}
+
+TEST_F(PostgresSendAhead, AnErrorRaisesAtTheExecuteOfItsOwnStatementOnly) {
+  const std::string divide = "Select 12 / :A";
+  auto whole = Ready("Divide01", 1, divide);
+  auto byZero = Ready("Divide02", 1, divide);
+  auto byFour = Ready("Divide03", 1, divide);
+  const auto sendAll = [&] {
+    Send(*whole, 1);
+    Send(*byZero, 0);
+    Send(*byFour, 4);
+  };
+  sendAll();
+  EXPECT_EQ(Rows(*byFour), "3;");
+  EXPECT_EXCEPTION_MESSAGE(Rows(*byZero), "Erro na consulta 'Divide02': division by zero");
+  EXPECT_EQ(Rows(*whole), "12;");
+
+  // In a transaction block the server refuses what follows an error; what
+  // ran before it keeps its rows.
+  Exec("Begin");
+  sendAll();
+  EXPECT_EXCEPTION_MESSAGE(Rows(*byFour),
+                           "Erro na consulta 'Divide03': current transaction is aborted, commands ignored until end "
+                           "of transaction block");
+  EXPECT_EXCEPTION_MESSAGE(Rows(*byZero), "Erro na consulta 'Divide02': division by zero");
+  EXPECT_EQ(Rows(*whole), "12;");
+  Exec("Rollback");
+  sendAll();
+  EXPECT_EQ(Rows(*whole), "12;");
+  EXPECT_EQ(Rows(*byFour), "3;");
+}
+
+// Anything else that waits for the server first takes in what is on its way,
+// and a command that changes data makes a statement sent before it run anew.
+TEST_F(PostgresSendAhead, WhatElseRunsWhileResultsAreOnTheirWayFindsTheConnectionInStep) {
+  auto insertLater = Ready("Grava01", 9, "Insert Into T Values (:A, 'outro')");
+  auto other = Ready("Outra01", 0);
+  struct Case {
+    const char* what;
+    std::function<std::string()> meanwhile;  // its own outcome, as text
+    const char* expected;
+    const char* ones;  // then the rows of A = 1, sent before it
+  };
+  const Case cases[] = {
+      {"a plain command", [&] { Exec("Set application_name = 'ctps'"); return std::string(); }, "", "um;"},
+      {"a change of data by a plain command",
+       [&] { Exec("Insert Into T Values (1, 'uno')"); return std::string(); }, "", "um;uno;"},
+      {"a new statement, prepared on the server",
+       [&] {
+         auto fresh = Db().Prepare(kByA + " ", "Nova01");
+         fresh->Bind(0, 3);
+         return Rows(*fresh);
+       },
+       "três;", "um;"},
+      {"the columns of a new statement",
+       [&] {
+         auto fresh = Db().Prepare("Select A, B From T Where A = :A", "Nova02");
+         fresh->Bind(0, 2);
+         return fresh->ColumnName(1) + ";" + Rows(*fresh);
+       },
+       "b;2;2;", "um;"},
+      {"a statement on the server, not sent",
+       [&] {
+         other->Bind(0, 3);
+         return Rows(*other);
+       },
+       "três;", "um;"},
+      {"a change of data by a statement on the server",
+       [&] {
+         insertLater->Bind(0, 1);
+         return Rows(*insertLater);
+       },
+       "", "outro;um;"},
+  };
+  for (const Case& c : cases) {
+    Fill();
+    auto ones = Ready("Uns01", 1);
+    auto twos = Ready("Dois01", 2);
+    Send(*ones, 1);
+    Send(*twos, 2);
+    EXPECT_EQ(c.meanwhile(), c.expected) << c.what;
+    EXPECT_EQ(Rows(*twos), "dois;duas;") << c.what;
+    EXPECT_EQ(Rows(*ones), c.ones) << c.what;
+  }
+}
+
+TEST_F(PostgresSendAhead, AStatementDestroyedWithItsResultOnItsWayLeavesTheConnectionInStep) {
+  auto first = Ready("Primeira01", 0);
+  auto second = Ready("Segunda01", 0);
+  auto third = Ready("Terceira01", 0);
+  Send(*first, 1);
+  Send(*second, 2);
+  Send(*third, 3);
+  second.reset();  // on its way
+  EXPECT_EQ(Rows(*third), "três;");
+  first.reset();  // taken in, never read
+
+  // The server statements of those destroyed serve new ones of their text.
+  const std::set<std::string> held = OnServer();
+  auto again = Ready("Segunda02", 2);
+  Send(*again, 1);
+  again.reset();
+  EXPECT_EQ(OnServer(), held);
+  EXPECT_EQ(Rows(*third), "três;");
+  Send(*third, 2);
+  EXPECT_EQ(Rows(*third), "dois;duas;");
+}
+
+// Pipeline mode takes no DEALLOCATE: what is let go of beyond the kept
+// statements while results are on their way leaves the server after them.
+TEST_F(PostgresSendAhead, WhatIsLetGoOfWhileResultsAreOnTheirWayLeavesTheServerAfterThem) {
+  auto sent = Ready("Uns01", 1);
+  const std::set<std::string> before = OnServer();
+  std::vector<std::unique_ptr<nrw::data::Statement>> many;
+  for (std::size_t k = 0; k < nrw::data::kPostgresIdleStatements + 5; ++k)
+    many.push_back(Ready("Conta01", 1, "Select B || '" + std::to_string(k) + "' From T Where A = :A"));
+  Send(*sent, 1);
+  many.clear();
+  EXPECT_EQ(Rows(*sent), "um;");
+  EXPECT_EQ(OnServer().size(), before.size() + nrw::data::kPostgresIdleStatements);
+}
+
+// A connection lost with results on their way: every statement sent raises
+// at its Execute, and nothing waits for an answer that cannot come.
+TEST_F(PostgresSendAhead, ALostConnectionRaisesAtEveryStatementSent) {
+  auto lost = OpenPostgres(std::getenv("CTPS_PG_CONNINFO"));
+  auto pid = lost->Prepare("Select pg_backend_pid()", "Pid01");
+  pid->Execute();
+  ASSERT_TRUE(pid->Step());
+  const int64_t backend = pid->Column(0).AsInteger();
+  auto slow = lost->Prepare("Select pg_sleep(:S)::text", "Espera01");
+  auto quick = lost->Prepare("Select :S::text", "Rapida01");
+  for (auto* s : {slow.get(), quick.get()}) {
+    s->Bind(0, 0.0);
+    Rows(*s);
+  }
+  Send(*slow, 5.0);
+  Send(*quick, 1.0);
+  auto end = Db().Prepare("Select pg_terminate_backend(Cast(:P As Integer))", "Termina01");
+  end->Bind(0, backend);
+  EXPECT_EQ(Rows(*end), "True;");
+  for (auto* s : {slow.get(), quick.get()}) {
+    const std::string name = s == slow.get() ? "Espera01" : "Rapida01";
+    try {
+      Rows(*s);
+      ADD_FAILURE() << name << " read rows from a lost connection";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind("Erro na consulta '" + name + "': ", 0), 0u) << e.Message();
+    }
+  }
+  EXPECT_ANY_THROW(lost->ExecuteDirect("Select 1"));
 }
 
 }  // namespace

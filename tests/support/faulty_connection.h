@@ -37,6 +37,7 @@ class FaultyConnection : public nrw::data::Connection {
 
   std::unique_ptr<nrw::data::Statement> Prepare(const std::string& sql, const std::string& name) override;
   void ExecuteDirect(const std::string& sql) override { inner_.ExecuteDirect(sql); }
+  bool SendsAhead() const override { return inner_.SendsAhead(); }
   std::string Dialect() const override { return inner_.Dialect(); }
   std::string DateLiteral(TDateTime d) const override { return inner_.DateLiteral(d); }
 

@@ -1,0 +1,137 @@
+// A card's refreshes sent ahead to the database: the run prints what a run
+// without sending prints, and sends no refresh that the card then does not
+// read with those very values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host/data/Nutildb.h"
+#include "support/report_fixture.h"
+
+namespace ctps::test {
+namespace {
+
+// Passes everything on, sending ahead only when told to, and counts the
+// sends the run asks for.
+class SendSwitch final : public nrw::data::Connection {
+ public:
+  SendSwitch(nrw::data::Connection& inner, bool sends) : inner_(inner), sends_(sends) {}
+
+  std::unique_ptr<nrw::data::Statement> Prepare(const std::string& sql, const std::string& name) override {
+    ++prepareCount_;
+    return std::make_unique<Counted>(inner_.Prepare(sql, name), sent);
+  }
+  void ExecuteDirect(const std::string& sql) override { inner_.ExecuteDirect(sql); }
+  bool SendsAhead() const override { return sends_ && inner_.SendsAhead(); }
+  std::string Dialect() const override { return inner_.Dialect(); }
+  std::string DateLiteral(TDateTime d) const override { return inner_.DateLiteral(d); }
+
+  int64_t sent = 0;
+
+ private:
+  class Counted final : public nrw::data::ForwardingStatement {
+   public:
+    Counted(std::unique_ptr<nrw::data::Statement> inner, int64_t& sent)
+        : ForwardingStatement(std::move(inner)), sent_(sent) {}
+    void Send() override {
+      ++sent_;
+      ForwardingStatement::Send();
+    }
+
+   private:
+    int64_t& sent_;
+  };
+
+  nrw::data::Connection& inner_;
+  bool sends_;
+};
+
+class SendAheadTest : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    // One dismissed, one still employed, one teacher admitted in the period:
+    // the termination and the teacher's tables are printed for some cards
+    // and not for others.
+    AddContract(1, 1, "2015-01-01", {{"DataDem", "'2020-03-20'"}});
+    AddContract(1, 2, "2015-01-01");
+    AddContract(1, 3, "2020-03-01", {{"FormaCalculo", "2"}});
+    AddContract(1, 4, "2016-01-01", {{"DataDem", "'2020-03-25'"}});
+    AddHistoryInEverySection({1, 2, 3, 4});
+    Exec("INSERT INTO ProfTipoAula VALUES (1, 1, 'Ensino Médio');");
+    Exec("INSERT INTO FuncContratoProf VALUES (1, 3, '2019-02-01', 1, 600, 120);"
+         "INSERT INTO FuncSalarioProf VALUES (1, 3, '2019-02-01', 1, 1, 45.5);"
+         "INSERT INTO Rescisao VALUES (1, 1, '2020-03-20', 1, '2020-03-25', 1, 1, '2020-03-01', 19, 0, 0, 1);"
+         "INSERT INTO Rescisao VALUES (1, 4, '2020-03-25', 1, '2020-03-30', 2, 1, NULL, 0, 30, 0, 1);");
+  }
+
+  struct Printed {
+    std::string bands;  // every band with its page and values, one a line
+    int64_t executions = 0;  // that the database ran
+    int64_t sent = 0;
+  };
+
+  Printed RunSending(bool sends, const Params& params, const std::vector<std::string>& removed) {
+    SendSwitch connection(Db(), sends);
+    Nutildb::SetDefaultConnection(&connection);
+    Db().Log().Clear();
+    Db().Log().Enable(true);
+    const RunResult run = Run(params, removed);
+    Db().Log().Enable(false);
+    Nutildb::SetDefaultConnection(&Db());
+    EXPECT_FALSE(run.failed) << run.error;
+    Printed printed;
+    for (const RecordedBand& band : run.bands) {
+      printed.bands += std::to_string(band.number) + " p" + std::to_string(band.page);
+      for (const auto& [name, value] : band.values) printed.bands += " " + name + "=" + value;
+      printed.bands += "\n";
+    }
+    const auto& log = Db().Log().Entries();
+    printed.executions = std::count_if(log.begin(), log.end(), [](const nrw::data::StatementLogEntry& e) {
+      return e.kind == nrw::data::StatementLogEntry::Kind::Execute;
+    });
+    printed.sent = connection.sent;
+    return printed;
+  }
+};
+
+TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
+  const Params period = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}, {"pDataEmissao", "31/12/2020"}};
+  const auto with = [&period](std::initializer_list<std::pair<const std::string, std::string>> more) {
+    Params params = period;
+    for (const auto& [name, value] : more) params[name] = value;
+    return params;
+  };
+  const struct {
+    const char* what;
+    Params params;
+    std::vector<std::string> removed;
+  } runs[] = {
+      {"every section, two copies", with({{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}}), {}},
+      {"every section, no teacher report", with({{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}}), {"pRelatorioProfessor"}},
+      {"salaries, schedules and termination", with({{"pTipoCons", "1;6;11"}}), {}},
+      {"union contributions and vacations", with({{"pTipoCons", "3;4"}}), {}},
+      {"termination, emitted before the dismissals", with({{"pTipoCons", "11"}, {"pDataEmissao", "21/03/2020"}}),
+       {}},
+  };
+  for (const auto& r : runs) {
+    const Printed plain = RunSending(false, r.params, r.removed);
+    const Printed ahead = RunSending(true, r.params, r.removed);
+    ASSERT_EQ(plain.bands.compare(0, 5, "8 p1 "), 0) << r.what << ": no card printed";
+    EXPECT_EQ(ahead.bands, plain.bands) << r.what;
+    // A refresh sent and then not read, or read with other values, is one
+    // execution more.
+    EXPECT_EQ(ahead.executions, plain.executions) << r.what;
+    EXPECT_EQ(plain.sent, 0) << r.what;
+    if (GetParam() == Database::Postgres) {
+      EXPECT_GT(ahead.sent, 0) << r.what;
+    } else {
+      EXPECT_EQ(ahead.sent, 0) << r.what << ": SQLite has no round trip to spare";
+    }
+  }
+}
+
+CTPS_REPORT_ON_EVERY_DATABASE(SendAheadTest);
+
+}  // namespace
+}  // namespace ctps::test
