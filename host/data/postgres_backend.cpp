@@ -341,6 +341,9 @@ class PostgresStatement final : public Statement {
   // The connection hands over the result of the execution sent ahead, with
   // the count of its data changes at that point.
   void TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes);
+  // The execution sent ahead did not run (an error before it in its
+  // transaction block): the next Execute runs it.
+  void NotRun() { DropAhead(); }
 
  private:
   std::vector<Oid> TypesOfBoundValues() const;
@@ -443,11 +446,27 @@ class PostgresConnection final : public Connection {
   // for it).
   bool SendAhead(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values) {
     PGconn* conn = conn_.get();
+    if (pending_.empty()) {
+      // Inside a transaction block one error already makes the server
+      // refuse every command after it until the block ends, sent ahead or
+      // not: there the executions on their way share one sync point, put
+      // after the last of them when the first result is wanted.
+      inBlock_ = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    }
     if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn) != 1) return false;
     if (PQsendQueryPrepared(conn, serverName.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                             nullptr, 0) != 1) {
       if (pending_.empty()) PQexitPipelineMode(conn);
       return false;
+    }
+    if (inBlock_) {
+      // Sent at once, so the server starts on it; its result comes with the
+      // sync point. Should the flush fail, the connection is gone and the
+      // result says so.
+      PQflush(conn);
+      pending_.push_back({&owner, false});
+      unsynced_ = true;
+      return true;
     }
     // It also flushes, so the server starts on it at once. Should it fail,
     // the connection is gone and the result says so.
@@ -497,9 +516,15 @@ class PostgresConnection final : public Connection {
   };
 
   void TakeInFirst() {
+    PGconn* conn = conn_.get();
+    if (unsynced_) {
+      // The sync point of the executions sent in a transaction block: the
+      // server sends their results once it has it.
+      if (PQpipelineSync(conn) == 1) pending_.back().synced = true;
+      unsynced_ = false;
+    }
     const Sent sent = pending_.front();
     pending_.pop_front();
-    PGconn* conn = conn_.get();
     // The execution's result, then the null that ends its results, then
     // its sync point. A lost connection ends all of them early, with
     // libpq's message.
@@ -520,9 +545,19 @@ class PostgresConnection final : public Connection {
     if (!synced && PQstatus(conn) == CONNECTION_OK) ResultHandle sync(PQgetResult(conn));
 
     const bool ok = ResultOk(result.get());
-    std::string error = ok ? std::string() : ErrorText(conn, result.get());
+    // Behind an error in a transaction block the server ran nothing: the
+    // statement then runs at its Execute, where the server answers as it
+    // would have one statement after another.
+    const bool ran = result && PQresultStatus(result.get()) != PGRES_PIPELINE_ABORTED;
+    std::string error = ok || !ran ? std::string() : ErrorText(conn, result.get());
     if (ok) AfterCommand(result.get());
-    if (sent.owner) sent.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
+    if (sent.owner) {
+      if (ran || !result) {
+        sent.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
+      } else {
+        sent.owner->NotRun();
+      }
+    }
     if (pending_.empty()) {
       PQexitPipelineMode(conn);
       // What was let go of while the results were on their way.
@@ -535,6 +570,8 @@ class PostgresConnection final : public Connection {
   IdlePool pool_;
   int64_t statementSerial_ = 0;
   std::deque<Sent> pending_;
+  bool inBlock_ = false;   // the executions on their way were sent in a transaction block
+  bool unsynced_ = false;  // some of them still wait for their sync point
   uint64_t changes_ = 0;
 };
 

@@ -422,24 +422,36 @@ class PostgresSendAhead : public PostgresBackend {
   static inline const std::string kByA = "Select B From T Where A = :A Order By B";
 };
 
+// Outside a transaction block each statement sent has a sync point of its
+// own; inside one they share one, put when the first result is wanted.
 TEST_F(PostgresSendAhead, EachStatementGetsItsOwnRowsWhateverOrderTheyAreReadIn) {
-  auto first = Ready("Primeira01", 0);
-  auto second = Ready("Segunda01", 0);
-  auto third = Ready("Terceira01", 0);
-  StartLog();
-  Send(*first, 3);
-  Send(*second, 1);
-  Send(*third, 2);
-  // The last sent read first: the results before it wait in their statements.
-  EXPECT_EQ(Rows(*third), "dois;duas;");
-  EXPECT_EQ(Rows(*first), "três;");
-  EXPECT_EQ(Rows(*second), "um;");
-  EXPECT_EQ(Executions(), 3) << "a statement sent ahead ran again at its Execute";
-  // All taken in: the connection runs a plain command as it always did.
-  Exec("Select 1");
-  // Once read, an Execute runs the statement again.
-  EXPECT_EQ(Rows(*first), "três;");
-  EXPECT_EQ(Executions(), 4);
+  for (const bool inBlock : {false, true}) {
+    SCOPED_TRACE(inBlock ? "in a transaction block" : "one statement a transaction");
+    auto first = Ready("Primeira01", 0);
+    auto second = Ready("Segunda01", 0);
+    auto third = Ready("Terceira01", 0);
+    auto unsent = Ready("Quarta01", 0);
+    if (inBlock) Exec("Begin");
+    StartLog();
+    Send(*first, 3);
+    Send(*second, 1);
+    Send(*third, 2);
+    // One not sent, run behind those still on their way.
+    unsent->Bind(0, Variant(1));
+    EXPECT_EQ(Rows(*unsent), "um;");
+    // The last sent read first: the results before it wait in their
+    // statements.
+    EXPECT_EQ(Rows(*third), "dois;duas;");
+    EXPECT_EQ(Rows(*first), "três;");
+    EXPECT_EQ(Rows(*second), "um;");
+    EXPECT_EQ(Executions(), 4) << "a statement sent ahead ran again at its Execute";
+    // All taken in: the connection runs a plain command as it always did.
+    Exec("Select 1");
+    // Once read, an Execute runs the statement again.
+    EXPECT_EQ(Rows(*first), "três;");
+    EXPECT_EQ(Executions(), 5);
+    if (inBlock) Exec("Commit");
+  }
 }
 
 // The rows of the values bound at the Execute, whatever was sent.

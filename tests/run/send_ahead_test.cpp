@@ -71,13 +71,17 @@ class SendAheadTest : public ReportFixture {
     int64_t sent = 0;
   };
 
-  Printed RunSending(bool sends, const Params& params, const std::vector<std::string>& removed) {
+  // `inBlock`: inside one transaction block, as the program runs a report
+  // (on PostgreSQL the statements sent there share a sync point).
+  Printed RunSending(bool sends, bool inBlock, const Params& params, const std::vector<std::string>& removed) {
     SendSwitch connection(Db(), sends);
     Nutildb::SetDefaultConnection(&connection);
+    if (inBlock) Db().ExecuteDirect("BEGIN");
     Db().Log().Clear();
     Db().Log().Enable(true);
     const RunResult run = Run(params, removed);
     Db().Log().Enable(false);
+    if (inBlock) Db().ExecuteDirect("COMMIT");
     Nutildb::SetDefaultConnection(&Db());
     EXPECT_FALSE(run.failed) << run.error;
     Printed printed;
@@ -114,19 +118,22 @@ TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
       {"termination, emitted before the dismissals", with({{"pTipoCons", "11"}, {"pDataEmissao", "21/03/2020"}}),
        {}},
   };
-  for (const auto& r : runs) {
-    const Printed plain = RunSending(false, r.params, r.removed);
-    const Printed ahead = RunSending(true, r.params, r.removed);
-    ASSERT_EQ(plain.bands.compare(0, 5, "8 p1 "), 0) << r.what << ": no card printed";
-    EXPECT_EQ(ahead.bands, plain.bands) << r.what;
-    // A refresh sent and then not read, or read with other values, is one
-    // execution more.
-    EXPECT_EQ(ahead.executions, plain.executions) << r.what;
-    EXPECT_EQ(plain.sent, 0) << r.what;
-    if (GetParam() == Database::Postgres) {
-      EXPECT_GT(ahead.sent, 0) << r.what;
-    } else {
-      EXPECT_EQ(ahead.sent, 0) << r.what << ": SQLite has no round trip to spare";
+  for (const bool inBlock : {false, true}) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(inBlock ? "in a transaction block" : "one statement a transaction");
+      const Printed plain = RunSending(false, inBlock, r.params, r.removed);
+      const Printed ahead = RunSending(true, inBlock, r.params, r.removed);
+      ASSERT_EQ(plain.bands.compare(0, 5, "8 p1 "), 0) << r.what << ": no card printed";
+      EXPECT_EQ(ahead.bands, plain.bands) << r.what;
+      // A refresh sent and then not read, or read with other values, is one
+      // execution more.
+      EXPECT_EQ(ahead.executions, plain.executions) << r.what;
+      EXPECT_EQ(plain.sent, 0) << r.what;
+      if (GetParam() == Database::Postgres) {
+        EXPECT_GT(ahead.sent, 0) << r.what;
+      } else {
+        EXPECT_EQ(ahead.sent, 0) << r.what << ": SQLite has no round trip to spare";
+      }
     }
   }
 }
