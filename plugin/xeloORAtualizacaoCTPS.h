@@ -75,6 +75,9 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   void PrintStabilityPeriods();
   void PrintAnnotations();
   void PrintTermination();
+  // Whether the card prints its termination: the section is selected and
+  // the contract was dismissed before the emission date.
+  bool PrintsTermination() const;
   bool TakesTeacherVariant();
 
   // Sets the report parameter `name`, adding it when the report lacks it.

@@ -119,12 +119,8 @@ void TxeloORAtualizaCart::SendCardQueriesAhead() {
   send(7);
   send(8);
   send(9);
-  // As PrintTermination decides: a contract dismissed before the emission
-  // date (an empty dismissal date reads as the zero date).
   const auto& termination = run.slots[11];
-  if (termination && IsSectionSelected(11) &&
-      run.main->FieldByName("DataDem").AsDateTime() < Report()->GetParams().Param("pDataEmissao").GetAsDate())
-    Nutildb::AnteciparSQL(termination.get(), codes);
+  if (termination && PrintsTermination()) Nutildb::AnteciparSQL(termination.get(), codes);
 }
 
 void TxeloORAtualizaCart::CleanUp() {

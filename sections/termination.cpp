@@ -17,12 +17,15 @@ std::string TxeloORAtualizaCart::DescribeNoticeType(int64_t code) {
   }
 }
 
-void TxeloORAtualizaCart::PrintTermination() {
-  ctps::RunState& run = *run_;
+bool TxeloORAtualizaCart::PrintsTermination() const {
   // An empty dismissal date reads as the zero date and so passes.
-  const TDateTime dismissal = run.main->FieldByName("DataDem").AsDateTime();
-  if (!(dismissal < Report()->GetParams().Param("pDataEmissao").GetAsDate())) return;
-  if (!IsSectionSelected(11)) return;
+  const TDateTime dismissal = run_->main->FieldByName("DataDem").AsDateTime();
+  return dismissal < Report()->GetParams().Param("pDataEmissao").GetAsDate() && IsSectionSelected(11);
+}
+
+void TxeloORAtualizaCart::PrintTermination() {
+  if (!PrintsTermination()) return;
+  ctps::RunState& run = *run_;
 
   auto& slot = run.slots[11];
   const std::vector<Variant> codes{Variant(run.company), Variant(run.contract)};

@@ -272,18 +272,21 @@ class IdlePool {
   uint64_t generation_ = 0;
 };
 
-// The first word of a command's tag: commands other than these may change
-// the schema or the session, and what a kept text means with it.
+// The command of a command's tag ("SELECT" of "SELECT 3").
+std::string_view TagCommand(const char* tag) { return {tag, std::strcspn(tag, " ")}; }
+
+// Commands other than these may change the schema or the session, and what
+// a kept text means with it.
 bool LeavesTextsAlone(const char* tag) {
-  const std::string_view word(tag, std::strcspn(tag, " "));
+  const std::string_view command = TagCommand(tag);
   for (const std::string_view plain : {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "FETCH", "MOVE"})
-    if (word == plain) return true;
+    if (command == plain) return true;
   return false;
 }
 
 // Whether a command's tag is a query's: a query changes no data, so rows
 // another statement took in before it are still the rows it selects.
-bool IsQueryTag(const char* tag) { return std::string_view(tag, std::strcspn(tag, " ")) == "SELECT"; }
+bool IsQueryTag(const char* tag) { return TagCommand(tag) == "SELECT"; }
 
 // Whether two values bind as the same value: the same kind, and for a
 // float or a date the same bits, from which the text sent is made.
@@ -430,13 +433,14 @@ class PostgresConnection final : public Connection {
   }
 
   // Executions sent ahead (Statement::Send) go through libpq's pipeline
-  // mode, each followed by a sync point of its own, so that an error ends
-  // at it and the executions after it still run (in a transaction block
-  // the server refuses them, as it would one after the other). Results
-  // come back in the order sent and are taken in into their statements in
-  // that order. The connection is in pipeline mode exactly while one is
-  // on its way: whatever else waits for the server first takes them all
-  // in, and then finds the connection as it always was.
+  // mode. Outside a transaction block each is followed by a sync point of
+  // its own, so that an error ends at it and the executions after it still
+  // run; inside one, where the server refuses everything after an error
+  // anyway, they share one (SendAhead). Results come back in the order
+  // sent and are taken in into their statements in that order. The
+  // connection is in pipeline mode exactly while one is on its way:
+  // whatever else waits for the server first takes them all in, and then
+  // finds the connection as it always was.
 
   // Whether an execution sent ahead is on its way.
   bool Pending() const { return !pending_.empty(); }
