@@ -5,7 +5,7 @@
 #include "app/commands.h"
 #include "demo/demo_database.h"
 #include "demo/demo_file.h"
-#include "host/data/postgres_backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {

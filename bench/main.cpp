@@ -25,8 +25,8 @@
 #include "bench/report_run.h"
 #include "bench/statement_trace.h"
 #include "demo/demo_file.h"
-#include "host/data/postgres_backend.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace {

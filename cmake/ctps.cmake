@@ -1,10 +1,15 @@
-# ctps_host_module(NAME DIR DEPS...)
-# One folder of host/ as an object library. Unit tests link the objects of
+# ctps_host_module(NAME DIRS DIR... [DEPS DEP...])
+# Folders of host/ as one object library. Unit tests link the objects of
 # the modules they test; libnrwhost is made of all of them, so the plug-in
 # and the program see one copy of every global. DEPS carry usage
 # requirements (include folders, system libraries) only.
-function(ctps_host_module name dir)
-  file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+function(ctps_host_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 _m "" "" "DIRS;DEPS")
+  set(_sources)
+  foreach(_dir IN LISTS _m_DIRS)
+    file(GLOB _found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp")
+    list(APPEND _sources ${_found})
+  endforeach()
   if(NOT _sources)
     # A folder still without code: an empty unit keeps the library well-formed.
     set(_empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
@@ -17,7 +22,7 @@ function(ctps_host_module name dir)
   # compiler may then inline them and call them directly.
   target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE ctps_warnings)
+  target_link_libraries(${name} PUBLIC ${_m_DEPS} PRIVATE ctps_warnings)
 endfunction()
 
 # ctps_test(NAME SOURCE_DIR LIBS...)

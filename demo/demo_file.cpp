@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::demo {

@@ -4,7 +4,7 @@
 #include "plugin/xeloORAtualizacaoCTPS.h"
 
 #include "plugin/nrwBaseDllReg.h"
-#include "run/run_state.h"
+#include "plugin/run/run_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The work-card update report: the report class TxeloORAtualizaCart. The
-// class is declared here; its run lives in run/, the teacher data in
-// teacher/ and each history section in sections/.
+// class is declared here; its run lives in plugin/run/, the teacher data in
+// plugin/teacher/ and each history section in plugin/sections/.
 #pragma once
 
 #include <cstdint>

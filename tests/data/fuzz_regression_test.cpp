@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/sql_macros.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 
 namespace {
 

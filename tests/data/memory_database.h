@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/data/Nutildb.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "support/test_database.h"
 
 class MemoryDatabase : public ::testing::Test {

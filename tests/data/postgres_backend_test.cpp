@@ -5,7 +5,7 @@
 #include <set>
 
 #include "host/data/Nutildb.h"
-#include "host/data/postgres_backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
 #include "memory_database.h"
 
 namespace {

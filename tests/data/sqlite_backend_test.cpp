@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "memory_database.h"
 
 namespace {

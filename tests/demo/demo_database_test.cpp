@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/data/Nutildb.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/dataset/client_dataset.h"
 #include "host/sysutils/sysutils.h"
 

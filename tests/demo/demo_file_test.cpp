@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/Nutildb.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 

@@ -12,7 +12,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/date_time.h"
 
 namespace nrw::report {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/Nutildb.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/report/report.h"
 
 namespace nrw::report {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "host/data/backend.h"
-#include "host/data/postgres_backend.h"
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::test {

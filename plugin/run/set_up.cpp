@@ -7,9 +7,9 @@
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
-#include "run/section_procedure.h"
-#include "sections/union_queries.h"
+#include "plugin/run/run_state.h"
+#include "plugin/run/section_procedure.h"
+#include "plugin/sections/union_queries.h"
 
 namespace {
 

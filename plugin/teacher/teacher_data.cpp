@@ -6,9 +6,9 @@
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
-#include "run/section_procedure.h"
-#include "teacher/teacher_queries.h"
+#include "plugin/run/run_state.h"
+#include "plugin/run/section_procedure.h"
+#include "plugin/teacher/teacher_queries.h"
 
 void TxeloORAtualizaCart::PrepareTeacherData() {
   // The loop's clean-up covers these only once the loop has begun: a later

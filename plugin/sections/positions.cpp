@@ -1,6 +1,6 @@
 // Section 5: the position changes of the contract dated in the report period.
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/data/sqlite_backend.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 
 #include <sqlite3.h>
 

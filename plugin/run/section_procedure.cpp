@@ -1,5 +1,5 @@
 // The section procedure shared by every history section.
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
+#include "plugin/run/run_state.h"
 
 namespace ctps {
 

@@ -4,7 +4,7 @@
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
+#include "plugin/run/run_state.h"
 
 std::string TxeloORAtualizaCart::DescribeNoticeType(int64_t code) {
   switch (code) {

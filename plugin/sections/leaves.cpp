@@ -1,6 +1,6 @@
 // Section 2: the leaves of the contract dated in the report period.
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 

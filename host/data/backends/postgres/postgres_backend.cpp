@@ -1,4 +1,4 @@
-#include "host/data/postgres_backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
 
 #include <libpq-fe.h>
 

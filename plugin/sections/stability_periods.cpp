@@ -1,7 +1,7 @@
 // Section 8: the stability periods that meet the report period. No range:
 // a period that began before the report period still counts.
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "host/data/Nutildb.h"
 #include "host/payroll/Xelosfuncoes_u.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
-#include "run/section_procedure.h"
+#include "plugin/run/run_state.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 

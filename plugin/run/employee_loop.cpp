@@ -4,7 +4,7 @@
 #include "host/data/Nutildb.h"
 #include "host/sysutils/date_time.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/run_state.h"
+#include "plugin/run/run_state.h"
 
 void TxeloORAtualizaCart::EmployeeLoop() {
   ctps::RunState& run = *run_;

@@ -2,7 +2,7 @@
 // of the period, then from the union-guide rows of terminations.
 #include <gmock/gmock.h>
 
-#include "sections/union_queries.h"
+#include "plugin/sections/union_queries.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {

@@ -1,6 +1,6 @@
 // Section 6: the work schedules, or for a teacher the weekly class hours.
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 

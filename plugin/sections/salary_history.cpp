@@ -1,6 +1,6 @@
 // Section 1: the salary history, or for a teacher the class-type rates.
 #include "plugin/xeloORAtualizacaoCTPS.h"
-#include "run/section_procedure.h"
+#include "plugin/run/section_procedure.h"
 
 namespace {
 
