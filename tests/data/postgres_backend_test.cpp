@@ -6,7 +6,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/backends/postgres/postgres_backend.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 

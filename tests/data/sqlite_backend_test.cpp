@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "host/data/backends/sqlite/sqlite_backend.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
