@@ -2,11 +2,11 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/Nutilinclusao.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
-class CompanyGroups : public AnyDatabase {
+class CompanyGroups : public ctps::test::DatabaseTest {
  protected:
   void Populate() override {
     Exec("Create Table GrupoCalculoEmpresa (CodigoGrupoCalculo Integer, CodigoEmpresa Integer)");

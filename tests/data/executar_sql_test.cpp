@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "host/data/Nutildb.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
 using nrw::data::StatementLogEntry;
 
 // Contracts of two companies with a few salary rows each.
-class Salaries : public AnyDatabase {
+class Salaries : public ctps::test::DatabaseTest {
  protected:
   void Populate() override {
     Exec("Create Table FuncSalario (CodigoEmpresa Integer, CodigoFuncContr Integer, DataInicial Date,"
@@ -231,7 +231,7 @@ TEST_P(Salaries, EngineErrorsNameTheQuery) {
 // SQLite has nothing to send, and every refresh runs.
 TEST_P(Salaries, ARefreshSentAheadGivesTheRowsOfTheValuesItBinds) {
   auto ds = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
-  const bool server = GetParam() == ctps::test::Database::Postgres;
+  const bool server = Texts().SendsAhead();
   const auto executions = [this] {
     const auto& log = Db().Log().Entries();
     return std::count_if(log.begin(), log.end(), [](const auto& e) { return e.kind == StatementLogEntry::Kind::Execute; });
@@ -293,7 +293,7 @@ struct TypeCase {
 
 // How SQLite's declared types and expression values give the column types;
 // PostgreSQL's own types are in postgres_backend_test.cpp.
-class ColumnTypes : public MemoryDatabase {};
+class ColumnTypes : public ctps::test::DatabaseTest {};
 
 TEST_F(ColumnTypes, DeclaredTypesAndExpressionValuesDecide) {
   Exec("Create Table T (D Date, DT DateTime, TS Timestamp, I Integer, BI BigInt, R Real, N Numeric(18,2),"

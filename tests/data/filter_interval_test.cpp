@@ -2,7 +2,7 @@
 
 #include "host/data/Nutilinclusao.h"
 #include "host/data/interval_list.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(IntervalList, ContainsValuesAndRangeEnds) {
 }
 
 // The condition selects in the database what the list says.
-class FilterIntervalInTheDatabase : public AnyDatabase {};
+class FilterIntervalInTheDatabase : public ctps::test::DatabaseTest {};
 
 TEST_P(FilterIntervalInTheDatabase, SelectsTheListedRows) {
   Exec("Create Table T (C Integer)");

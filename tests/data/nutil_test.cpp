@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/Nutil.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(ConverteMinutoEmHoraStr, HoursMayPassADay) {
   EXPECT_EQ(Nutil::ConverteMinutoEmHoraStr(125, false, "%hhh%mmmin", false), "02h05min");
 }
 
-class ValorParaSQL : public AnyDatabase {};
+class ValorParaSQL : public ctps::test::DatabaseTest {};
 
 TEST_P(ValorParaSQL, LiteralsTheDatabaseReadsBack) {
   EXPECT_EQ(Nutil::ValorParaSQL(Variant::FromDate(EncodeDate(2020, 3, 1)), TFieldType::ftDate),

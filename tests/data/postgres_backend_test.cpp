@@ -6,7 +6,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/backends/postgres/postgres_backend.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -76,20 +76,12 @@ TEST(OpenPostgres, AFailedConnectionIsExplainedWithoutThePassword) {
 }
 
 // The behaviour only PostgreSQL has: server-side statements, its own types.
-class PostgresBackend : public ::testing::Test {
+// The promises of every backend are in backend_contract_test.cpp.
+class PostgresBackend : public ctps::test::DatabaseTest {
  protected:
-  void SetUp() override {
-    CTPS_OPEN_TEST_DATABASE(database_, ctps::test::Database::Postgres);
-    Nutildb::SetDefaultConnection(&database_.Db());
-  }
-  void TearDown() override {
-    lister_.reset();
-    Nutildb::SetDefaultConnection(nullptr);
-    database_.Close();
-  }
+  PostgresBackend() : DatabaseTest(ctps::test::Database::Postgres) {}
+  void Depopulate() override { lister_.reset(); }
 
-  nrw::data::Connection& Db() { return database_.Db(); }
-  void Exec(const std::string& sql) { Db().ExecuteDirect(sql); }
   // The names of the statements this session holds on the server (the one
   // that asks among them).
   std::set<std::string> OnServer() {
@@ -99,12 +91,8 @@ class PostgresBackend : public ::testing::Test {
     while (lister_->Step()) names.insert(lister_->Column(0).AsString());
     return names;
   }
-  std::unique_ptr<TDataSet> Open(const std::string& sql) {
-    return Nutildb::ExecutarSQL(sql, nullptr, true, true, -1, "", nullptr, true);
-  }
 
  private:
-  ctps::test::TestDatabase database_;
   std::unique_ptr<nrw::data::Statement> lister_;
 };
 
@@ -243,7 +231,9 @@ TEST_F(PostgresBackend, AStatementIsPreparedOnceOnTheServer) {
 }
 
 // A statement taken back from the server's kept ones must behave as a new
-// prepare of its text would.
+// prepare of its text would: taken back by the types of its values, and
+// refused in an aborted transaction as a fresh one is. What every backend
+// promises of a text prepared again is in backend_contract_test.cpp.
 TEST_F(PostgresBackend, AKeptStatementStartsClean) {
   Exec("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois')");
   const std::string text = "Select B, pg_typeof(:A)::text Tipo From T Where A = 2 / Cast(:A As Integer) Order By A";
@@ -270,26 +260,6 @@ TEST_F(PostgresBackend, AKeptStatementStartsClean) {
   for (const auto& [a, expected] : runs) EXPECT_EQ(rows(*prepare(a)), expected) << a.AsString();
   EXPECT_EQ(OnServer(), kept);
 
-  // Its columns are known before it runs, as a fresh one's are.
-  auto described = prepare(Variant(1));
-  ASSERT_EQ(described->ColumnCount(), 2);
-  EXPECT_EQ(described->ColumnName(1), "tipo");
-  EXPECT_EQ(described->DeclaredType(0), TFieldType::ftString);
-  EXPECT_EQ(rows(*described), "dois:bigint;");
-  // Two of one text at once are two statements on the server.
-  auto other = prepare(Variant(2));
-  EXPECT_EQ(rows(*other), "um:bigint;");
-  EXPECT_EQ(rows(*described), "dois:bigint;");
-  described.reset();
-  other.reset();
-
-  // A run that failed leaves the statement fit for the next one.
-  auto failing = prepare(Variant(0));
-  EXPECT_EXCEPTION_MESSAGE(rows(*failing), "Erro na consulta 'Busca01': division by zero");
-  failing.reset();
-  EXPECT_EXCEPTION_MESSAGE(rows(*prepare(Variant(0))), "Erro na consulta 'Busca01': division by zero");
-  EXPECT_EQ(rows(*prepare(Variant(1))), "dois:bigint;");
-
   // In an aborted transaction a kept statement is refused as a fresh
   // prepare is, and works again once it ended.
   Exec("Begin");
@@ -307,8 +277,11 @@ TEST_F(PostgresBackend, AKeptStatementStartsClean) {
   EXPECT_EQ(rows(*prepare(Variant(2))), "um:bigint;");
 }
 
-// A change of the schema reaches the next prepare of a text, however the
-// change ran and whenever the statement of that text was released.
+// A statement on the server before a change of the schema is not kept past
+// it, however the change ran: released only after it, it leaves the server,
+// and the next prepare of its text sees the change. That the change reaches
+// the next prepare otherwise is a promise of every backend
+// (backend_contract_test.cpp).
 TEST_F(PostgresBackend, AKeptStatementNeverOutlivesASchemaChange) {
   Exec("Create Table T (A Integer); Insert Into T Values (1)");
   const std::set<std::string> before = OnServer();
@@ -318,24 +291,22 @@ TEST_F(PostgresBackend, AKeptStatementNeverOutlivesASchemaChange) {
     EXPECT_TRUE(star->Step());
     return star->ColumnCount();
   };
-  EXPECT_EQ(columns(), 1);
-  Exec("Alter Table T Add Column B Integer");
-  EXPECT_EQ(columns(), 2);
-
-  // Through a prepared statement of its own.
-  auto alter = Db().Prepare("Alter Table T Add Column C Integer", "Altera01");
-  alter->Execute();
-  EXPECT_EQ(columns(), 3);
-
-  // Released only after the change.
   auto live = Db().Prepare("Select * From T", "Tudo01");
   live->Execute();
-  Exec("Alter Table T Add Column D Integer");
+  Exec("Alter Table T Add Column B Integer");
   live.reset();
-  EXPECT_EQ(columns(), 4);
-  alter.reset();
-  Exec("Select 1");
   EXPECT_EQ(OnServer(), before);
+  EXPECT_EQ(columns(), 2);
+
+  // Through a prepared statement of its own, itself released after it.
+  auto alter = Db().Prepare("Alter Table T Add Column C Integer", "Altera01");
+  live = Db().Prepare("Select * From T", "Tudo01");
+  live->Execute();
+  alter->Execute();
+  live.reset();
+  alter.reset();
+  EXPECT_EQ(OnServer(), before);
+  EXPECT_EQ(columns(), 3);
 }
 
 // The server refuses even a DEALLOCATE in an aborted transaction: what is
@@ -354,12 +325,7 @@ TEST_F(PostgresBackend, WhatAnAbortedTransactionLetGoOfLeavesTheServerAfterIt) {
 }
 
 TEST_F(PostgresBackend, ErrorsNameTheStatement) {
-  Exec("Create Table T (A Integer Check (A > 0)); Insert Into T Values (1)");
-  auto insert = Db().Prepare("Insert Into T Values (:A)", "Grava01");
-  insert->Bind(0, Variant(-1));
-  EXPECT_EXCEPTION_MESSAGE(insert->Execute(),
-                           "Erro na consulta 'Grava01': new row for relation \"t\" violates check constraint "
-                           "\"t_a_check\"");
+  Exec("Create Table T (A Integer); Insert Into T Values (1)");
   EXPECT_EXCEPTION_MESSAGE(Nutildb::ExecutarSQL("Select A / :Zero From T", std::vector<Variant>{0}, true, true,
                                                 -1, "", nullptr, true),
                            "Erro na consulta 'SQL': division by zero");
@@ -380,9 +346,7 @@ TEST_F(PostgresBackend, AValueADateColumnCannotHoldIsRefused) {
 // at once, each result taken in by its own statement.
 class PostgresSendAhead : public PostgresBackend {
  protected:
-  void SetUp() override {
-    PostgresBackend::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  void Populate() override {
     Exec("Create Table T (A Integer, B Text)");
     Fill();
   }

@@ -2,7 +2,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/sql_macros.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(TranslateMacros, RefusesBrokenMacrosQuotingThem) {
   EXPECT_EXCEPTION_MESSAGE(TranslateMacros("x", "oracle"), "Dialeto SQL desconhecido: 'oracle'.");
 }
 
-class MacrosInTheDatabase : public AnyDatabase {
+class MacrosInTheDatabase : public ctps::test::DatabaseTest {
  protected:
   std::string Date(int y, int m, int d, double time = 0) { return Db().DateLiteral(EncodeDate(y, m, d) + time); }
 };

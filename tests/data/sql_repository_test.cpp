@@ -7,7 +7,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
-#include "memory_database.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ class RepositoryFolders : public ::testing::Test, protected Folders {
 };
 
 // The same, with the stored queries run on a database.
-class StoredQueries : public AnyDatabase, protected Folders {
+class StoredQueries : public ctps::test::DatabaseTest, protected Folders {
  protected:
   void Populate() override { MakeFolders(); }
   void Depopulate() override { RemoveFolders(); }

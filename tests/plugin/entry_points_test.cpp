@@ -13,16 +13,11 @@
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
+#include "support/counting_sink.h"
 
 namespace {
 
-class NullSink : public nrw::report::BandSink {
- public:
-  void Band(const nrw::report::PrintedBand&) override {}
-  void EndPage(int, int) override {}
-  void Progress(int, int) override {}
-  void EndDocument(nrw::report::RunEnd, const std::string&) override {}
-};
+using ctps::test::CountingSink;
 
 std::string MessageOf(TObject* argument) {
   try {
@@ -90,15 +85,16 @@ TEST(Imprimir, WritesA64BitAddressInFull) {
 }
 
 TEST(Imprimir, WithoutARegisteredClassFailsBeforeMakingAnInstance) {
-  NullSink sink;
+  CountingSink sink;
   TnrwReport report(nrw::report::Layout{}, sink);
   RegisteredClass none(nullptr);
   EXPECT_EQ(MessageOf(&report), "FClassDll está nil.");
   EXPECT_EQ(TnrwBaseDll::LiveCount(), 0);
+  EXPECT_EQ(sink.bands, 0);
 }
 
 TEST(Imprimir, FreesTheInstanceWhenTheRunFailsAndPassesTheErrorOnUnchanged) {
-  NullSink sink;
+  CountingSink sink;
   TnrwReport report(nrw::report::Layout{}, sink);
   const TnrwBaseDllClass failing = FailingClass();
   RegisteredClass replaced(&failing);
@@ -137,7 +133,7 @@ TEST(ClassDll, PublishesTheClassMethodsWithTheirParameterLists) {
 }
 
 TEST(ClassDll, VirtualConstructorBindsTheInstanceToTheReport) {
-  NullSink sink;
+  CountingSink sink;
   TnrwReport report(nrw::report::Layout{}, sink);
   std::unique_ptr<TnrwBaseDll> instance(ClassDll()->Create(&report));
   EXPECT_NE(dynamic_cast<TxeloORAtualizaCart*>(instance.get()), nullptr);

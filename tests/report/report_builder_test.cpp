@@ -14,17 +14,10 @@
 #include "host/data/sql_repository.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/sysutils/date_time.h"
+#include "support/counting_sink.h"
 
 namespace nrw::report {
 namespace {
-
-class NullSink : public BandSink {
- public:
-  void Band(const PrintedBand&) override {}
-  void EndPage(int, int) override {}
-  void Progress(int, int) override {}
-  void EndDocument(RunEnd, const std::string&) override {}
-};
 
 class BuildReportTest : public ::testing::Test {
  protected:
@@ -66,7 +59,7 @@ class BuildReportTest : public ::testing::Test {
   std::unique_ptr<nrw::data::Connection> db_;
   std::filesystem::path folder_;
   ReportDefinition def_;
-  NullSink sink_;
+  ctps::test::CountingSink sink_;
 };
 
 TEST_F(BuildReportTest, ParametersAreTheDefaultsThenTheGivenValuesLessTheRemoved) {

@@ -58,19 +58,15 @@ std::vector<int> RunResult::NumbersBetween(int from, int to) const {
   return out;
 }
 
-void ReportFixture::SetUp() {
-  const bool parameterised = ::testing::UnitTest::GetInstance()->current_test_info()->value_param() != nullptr;
-  CTPS_OPEN_TEST_DATABASE(database_, parameterised ? GetParam() : Database::Sqlite);
+void ReportFixture::Populate() {
   Db().ExecuteDirect(nrw::demo::DemoSchemaText(Db().Dialect()));
-  Nutildb::SetDefaultConnection(&Db());
   nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
   Exec("INSERT INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (1, 'Empresa de Teste Ltda');");
 }
 
 void ReportFixture::TearDown() {
-  Nutildb::SetDefaultConnection(nullptr);
+  DatabaseTest::TearDown();
   nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
-  database_.Close();
   if (!overlayDir_.empty()) std::filesystem::remove_all(overlayDir_);
   overlayDir_.clear();
 }
@@ -78,12 +74,7 @@ void ReportFixture::TearDown() {
 std::string ReportFixture::DateLiteral(const std::string& iso) const {
   TDateTime d = 0;
   if (!TryParseIsoDateTime(iso, d)) throw std::invalid_argument("no ISO date: " + iso);
-  return database_.Db().DateLiteral(d);
-}
-
-void ReportFixture::Exec(const std::string& sql) {
-  if (!database_.IsOpen() && (IsSkipped() || HasFatalFailure())) return;
-  Db().ExecuteDirect(sql);
+  return Db().DateLiteral(d);
 }
 
 void ReportFixture::OverrideQuery(const std::string& name, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "host/data/backend.h"
 #include "host/report/report_definition.h"
 #include "support/recording_sink.h"
+#include "support/report_params.h"
 #include "support/test_database.h"
 
 namespace ctps::test {
@@ -36,18 +37,13 @@ struct RunResult {
   std::vector<int> NumbersBetween(int from, int to) const;
 };
 
-using Params = std::map<std::string, std::string>;
-
 // A TEST_F runs on SQLite; a TEST_P on the database of its parameter.
-class ReportFixture : public ::testing::TestWithParam<Database> {
+class ReportFixture : public DatabaseTest {
  protected:
-  void SetUp() override;
+  // The host's schema, the shipped queries and one company.
+  void Populate() override;
   void TearDown() override;
 
-  // Runs SQL against the fixture database (several statements allowed).
-  // Does nothing in a test that has no database (skipped for want of a
-  // server), so a derived fixture's SetUp need not check.
-  void Exec(const std::string& sql);
   // Lays a stored query of the test's own over the shipped repository.
   void OverrideQuery(const std::string& name, const std::string& text);
   // A contract with plausible defaults; `extra` sets further columns
@@ -64,7 +60,6 @@ class ReportFixture : public ::testing::TestWithParam<Database> {
   // that count asks to cancel (0: never).
   RunResult Run(const Params& params, const std::vector<std::string>& removed = {}, int cancelAt = 0);
 
-  nrw::data::Connection& Db() { return database_.Db(); }
   // An ISO date ("2020-03-02", or with its time of day) as a literal of the
   // fixture database: a date value on every database, where a quoted text
   // is one only to SQLite.
@@ -79,12 +74,7 @@ class ReportFixture : public ::testing::TestWithParam<Database> {
   std::function<void(nrw::report::ReportDefinition&)> adjustDefinition;
 
  private:
-  TestDatabase database_;
   std::string overlayDir_;
 };
 
 }  // namespace ctps::test
-
-// Runs every TEST_P of a suite on each database, the database in the name.
-#define CTPS_REPORT_ON_EVERY_DATABASE(suite) \
-  INSTANTIATE_TEST_SUITE_P(Db, suite, ::ctps::test::kAllDatabases, ::ctps::test::DatabaseName)

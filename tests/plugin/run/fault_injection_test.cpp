@@ -49,7 +49,8 @@ class FaultInjectionTest : public ReportFixture {
     Outcome out;
     RecordingSink sink;
     {
-      std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(ShippedDefinition(), params_, {}, sink);
+      std::unique_ptr<TnrwReport> report =
+          nrw::report::BuildReport(ShippedDefinition(), {params_.begin(), params_.end()}, {}, sink);
       faulty.Arm(failAt);
       try {
         Imprimir(report.get());
@@ -65,9 +66,7 @@ class FaultInjectionTest : public ReportFixture {
     return out;
   }
 
-  const std::vector<std::pair<std::string, std::string>> params_ = {
-      {"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}, {"pDataEmissao", "31/12/2020"},
-      {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}};
+  const Params params_ = With(MarchOf2020(";1;2;3;4;5;6;7;8;9;11;"), {{"pNumeroCopias", "2"}});
 };
 
 TEST_P(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
@@ -112,7 +111,7 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
   Nutildb::SetDefaultConnection(&Db());
 }
 
-CTPS_REPORT_ON_EVERY_DATABASE(FaultInjectionTest);
+CTPS_ON_EVERY_DATABASE(FaultInjectionTest);
 
 }  // namespace
 }  // namespace ctps::test

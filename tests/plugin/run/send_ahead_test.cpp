@@ -100,23 +100,20 @@ class SendAheadTest : public ReportFixture {
 };
 
 TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
-  const Params period = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"}, {"pDataEmissao", "31/12/2020"}};
-  const auto with = [&period](std::initializer_list<std::pair<const std::string, std::string>> more) {
-    Params params = period;
-    for (const auto& [name, value] : more) params[name] = value;
-    return params;
-  };
+  const Params period = MarchOf2020();
   const struct {
     const char* what;
     Params params;
     std::vector<std::string> removed;
   } runs[] = {
-      {"every section, two copies", with({{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}}), {}},
-      {"every section, no teacher report", with({{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}}), {"pRelatorioProfessor"}},
-      {"salaries, schedules and termination", with({{"pTipoCons", "1;6;11"}}), {}},
-      {"union contributions and vacations", with({{"pTipoCons", "3;4"}}), {}},
-      {"termination, emitted before the dismissals", with({{"pTipoCons", "11"}, {"pDataEmissao", "21/03/2020"}}),
+      {"every section, two copies", With(period, {{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}, {"pNumeroCopias", "2"}}),
        {}},
+      {"every section, no teacher report", With(period, {{"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}}),
+       {"pRelatorioProfessor"}},
+      {"salaries, schedules and termination", With(period, {{"pTipoCons", "1;6;11"}}), {}},
+      {"union contributions and vacations", With(period, {{"pTipoCons", "3;4"}}), {}},
+      {"termination, emitted before the dismissals",
+       With(period, {{"pTipoCons", "11"}, {"pDataEmissao", "21/03/2020"}}), {}},
   };
   for (const bool inBlock : {false, true}) {
     for (const auto& r : runs) {
@@ -129,7 +126,7 @@ TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
       // execution more.
       EXPECT_EQ(ahead.executions, plain.executions) << r.what;
       EXPECT_EQ(plain.sent, 0) << r.what;
-      if (GetParam() == Database::Postgres) {
+      if (Texts().SendsAhead()) {
         EXPECT_GT(ahead.sent, 0) << r.what;
       } else {
         EXPECT_EQ(ahead.sent, 0) << r.what << ": SQLite has no round trip to spare";
@@ -138,7 +135,7 @@ TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
   }
 }
 
-CTPS_REPORT_ON_EVERY_DATABASE(SendAheadTest);
+CTPS_ON_EVERY_DATABASE(SendAheadTest);
 
 }  // namespace
 }  // namespace ctps::test

@@ -16,15 +16,11 @@ class RunTest : public ReportFixture {
     ReportFixture::SetUp();
     Exec("INSERT INTO Situacao VALUES (10, 'Doença');");
   }
-  static Params Period(const std::string& sections) {
-    return {{"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/12/2020"},
-            {"pDataEmissao", "31/12/2020"}, {"pTipoCons", sections}};
-  }
 };
 
 TEST_P(RunTest, PeriodEndingBeforeItStartsIsRefusedBeforeAnythingPrints) {
   AddContract(1, 1, "2015-01-01");
-  Params params = Period("2");
+  Params params = YearOf2020("2");
   params["pDataInicial"] = "02/01/2020";
   params["pDataFinal"] = "01/01/2020";
   RunResult run = Run(params);
@@ -77,7 +73,7 @@ TEST_P(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
       {"1; 2", {"Salários"}},
   };
   for (const auto& c : cases) {
-    RunResult run = Run(Period(c.tipoCons));
+    RunResult run = Run(YearOf2020(c.tipoCons));
     ASSERT_FALSE(run.failed) << run.error;
     std::vector<std::string> captions;
     for (const auto& band : run.Of(28)) captions.push_back(band["C1"]);
@@ -90,7 +86,7 @@ TEST_P(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
 TEST_P(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
   AddContract(1, 1, "2015-01-01");
   AddContract(1, 2, "2016-01-01");
-  Params params = Period("");
+  Params params = YearOf2020("");
   params["pNumeroCopias"] = "2";
   RunResult run = Run(params);
   EXPECT_THAT(run.Numbers(), ElementsAre(8, 27, 8, 27, 8, 27, 8, 27));
@@ -111,7 +107,7 @@ TEST_P(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
 TEST_P(RunTest, EmptyMainDatasetPrintsNothingAndStillReleasesEverything) {
   AddContract(1, 1, "2015-01-01", {{"FormaCalculo", "2"}});
   Exec("INSERT INTO FuncContratoProf VALUES (1, 1, '2015-01-01', 1, 600, 0);");
-  Params params = Period(";1;2;3;4;5;6;7;8;9;11;");
+  Params params = YearOf2020(";1;2;3;4;5;6;7;8;9;11;");
   params["pCodigoFuncContr"] = "99";  // selects nobody
   RunResult run = Run(params);
   ASSERT_FALSE(run.failed) << run.error;
@@ -122,7 +118,7 @@ TEST_P(RunTest, EmptyMainDatasetPrintsNothingAndStillReleasesEverything) {
 
 TEST_P(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
   for (int c = 1; c <= 4; ++c) AddContract(1, c, "2015-01-01");
-  RunResult run = Run(Period(""), {}, 2);
+  RunResult run = Run(YearOf2020(""), {}, 2);
   ASSERT_FALSE(run.failed);
   EXPECT_THAT(run.Numbers(), ElementsAre(8, 27, 8, 27));
   EXPECT_EQ(run.Of(8).back()["RMatricula"], "Livro L2 - Folha 20");
@@ -135,7 +131,7 @@ TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
   AddContract(1, 2, "2020-01-02", {{"DataDem", "'2020-06-30'"}});                // dismissed in the period
   AddContract(1, 3, "2015-01-01", {{"DataDem", "'2021-01-01'"}});                // dismissed later
   AddContract(1, 4, "2015-01-01", {{"REGISTROINFORMAT", "0"}});                  // never dismissed
-  RunResult run = Run(Period(""));
+  RunResult run = Run(YearOf2020(""));
   auto headers = run.Of(8);
   ASSERT_EQ(headers.size(), 4u);
   EXPECT_EQ(headers[0]["RDataInicial"], "01/01/2020");
@@ -147,7 +143,7 @@ TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
   EXPECT_EQ(headers[0]["RMatricula"], "Ficha F1");
   EXPECT_EQ(headers[3]["RMatricula"], "Livro L4 - Folha 40");
 
-  Params early = Period("");
+  Params early = YearOf2020("");
   early["pDataFinal"] = "30/06/2020";  // dismissed on the period end
   EXPECT_EQ(Run(early).Of(8).at(1)["RDataFinal"], "30/06/2020");
   early["pDataFinal"] = "29/06/2020";  // dismissed after it
@@ -160,7 +156,7 @@ TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
 TEST_P(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {
   AddContract(1, 1, "2015-01-01");
   OverrideQuery("FuncCargo06", "-- key: fcDataInicial\nSelect 1 fcDataInicial From NoSuchTable");
-  RunResult run = Run(Period(";1;2;3;4;5;6;7;8;9;11;"));
+  RunResult run = Run(YearOf2020(";1;2;3;4;5;6;7;8;9;11;"));
   EXPECT_TRUE(run.failed);
   EXPECT_THAT(run.error, ::testing::HasSubstr("FuncCargo06"));
   EXPECT_EQ(run.liveDatasetsAfter, 0);
@@ -171,7 +167,7 @@ TEST_P(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
   const auto preparesFor = [this](int contracts) {
     for (int c = 1; c <= contracts; ++c) AddContract(1, c, "2015-01-01");
     const int64_t before = Db().PrepareCount();
-    RunResult run = Run(Period("2;5;11"));
+    RunResult run = Run(YearOf2020("2;5;11"));
     EXPECT_FALSE(run.failed) << run.error;
     Exec("DELETE FROM FuncContrato;");
     return Db().PrepareCount() - before;
@@ -180,6 +176,6 @@ TEST_P(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(RunTest);
+CTPS_ON_EVERY_DATABASE(RunTest);
 
 }  // namespace ctps::test

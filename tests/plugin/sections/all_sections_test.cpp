@@ -17,8 +17,7 @@ class AllSectionsTest : public ReportFixture {
     AddHistoryInEverySection({1, 2});
     Exec("INSERT INTO Rescisao VALUES (1, 1, '2020-03-20', 1, '2020-03-25', 1, 1, '2020-03-01', 19, 0, 0, 1);");
   }
-  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"}};
+  Params params_ = MarchOf2020(";1;2;3;4;5;6;7;8;9;11;");
 };
 
 TEST_P(AllSectionsTest, BandsComeInTheOrderOfTheSections) {
@@ -61,6 +60,6 @@ TEST_P(AllSectionsTest, MissingColumnInAnySectionEndsTheRunWithEverythingRelease
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(AllSectionsTest);
+CTPS_ON_EVERY_DATABASE(AllSectionsTest);
 
 }  // namespace ctps::test

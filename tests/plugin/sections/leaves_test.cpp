@@ -16,8 +16,7 @@ class LeavesTest : public ReportFixture {
     AddContract(1, 1, "2015-01-01");
     AddContract(1, 2, "2015-01-01");
   }
-  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "1;2"}};
+  Params params_ = MarchOf2020("1;2");
 };
 
 TEST_P(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
@@ -78,6 +77,6 @@ TEST_P(LeavesTest, DateWithATimeOfDayPrintsTheDayOnly) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(LeavesTest);
+CTPS_ON_EVERY_DATABASE(LeavesTest);
 
 }  // namespace ctps::test

@@ -22,16 +22,12 @@ class PlainSectionsTest : public ReportFixture {
          "INSERT INTO Anotacao VALUES (5, 'Alteração de nome');"
          "INSERT INTO Estabilidade VALUES (1, 'Acidente de trabalho'), (2, 'Gestante');");
   }
-  Params Only(const std::string& section) const {
-    return {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
-            {"pDataEmissao", "31/12/2020"}, {"pTipoCons", section}};
-  }
 };
 
 TEST_P(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
   Exec("INSERT INTO FuncCargo VALUES (1, 1, '2020-02-29', 10, 3), (1, 1, '2020-03-01', 10, 3),"
        " (1, 1, '2020-03-31', 10, 3), (1, 1, '2020-04-01', 10, 3);");
-  RunResult run = Run(Only("5"));
+  RunResult run = Run(MarchOf2020("5"));
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(17, 18, 18));
   auto row = run.Of(18)[0];
   EXPECT_EQ(row["C1"], "01/03/2020");
@@ -43,14 +39,14 @@ TEST_P(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
   EXPECT_EQ(run.Of(18)[1]["C1"], "31/03/2020");
 
   Exec("DELETE FROM FuncCargo WHERE DataInicial BETWEEN '2020-03-01' AND '2020-03-31';");
-  run = Run(Only("5"));
+  run = Run(MarchOf2020("5"));
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28));
   EXPECT_EQ(run.Of(28)[0]["C1"], "Cargos");
 }
 
 TEST_P(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   Exec("INSERT INTO FuncLocal VALUES (1, 1, '2020-03-01', 2, '01.02'), (1, 1, '2020-03-31', 3, NULL);");
-  RunResult run = Run(Only("7"));
+  RunResult run = Run(MarchOf2020("7"));
   auto rows = run.Of(22);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["C2"], "2");
@@ -61,7 +57,7 @@ TEST_P(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   EXPECT_THAT(std::vector<std::string>({rows[1]["C3"], rows[1]["C4"], rows[1]["C5"], rows[1]["C6"]}),
               ElementsAre("", "", "", ""));
   Exec("DELETE FROM FuncLocal;");
-  EXPECT_EQ(Run(Only("7")).Of(28).at(0)["C1"], "Locais/Filiais");
+  EXPECT_EQ(Run(MarchOf2020("7")).Of(28).at(0)["C1"], "Locais/Filiais");
 }
 
 TEST_P(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
@@ -72,13 +68,13 @@ TEST_P(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
                 "From FuncAnotacao FA Where FA.CodigoEmpresa = :CodigoEmpresa "
                 "And FA.CodigoFuncContr = :CodigoFuncContr Order By FA.DataAnot");
   Exec("INSERT INTO FuncAnotacao VALUES (1, 1, '2020-03-31', 5, '" + text + "');");
-  RunResult run = Run(Only("9"));
+  RunResult run = Run(MarchOf2020("9"));
   ASSERT_FALSE(run.failed) << run.error;
   ASSERT_EQ(run.Of(26).size(), 1u);
   EXPECT_EQ(run.Of(26)[0]["C1"], "31/03/2020");
   EXPECT_EQ(run.Of(26)[0]["C3"], text);
   Exec("DELETE FROM FuncAnotacao;");
-  EXPECT_EQ(Run(Only("9")).Of(28).at(0)["C1"], "Anotações");
+  EXPECT_EQ(Run(MarchOf2020("9")).Of(28).at(0)["C1"], "Anotações");
 }
 
 TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
@@ -88,7 +84,7 @@ TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
        " (1, 1, '2020-03-10', 1, NULL),"          // no end, starts inside
        " (1, 1, '2019-01-02', 2, NULL),"          // no end, started before: out
        " (1, 1, '2020-04-01', 1, '2020-05-01');");  // after: out
-  RunResult run = Run(Only("8"));
+  RunResult run = Run(MarchOf2020("8"));
   EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(23, 24, 24, 24));
   auto rows = run.Of(24);
   EXPECT_EQ(rows[0]["C1"], "01/01/2019");
@@ -99,9 +95,9 @@ TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
   EXPECT_EQ(rows[2]["C2"], "");
 
   Exec("DELETE FROM FuncEstabil WHERE DataInicial <> '2020-04-01';");
-  EXPECT_THAT(Run(Only("8")).NumbersBetween(8, 27), ElementsAre(23));
+  EXPECT_THAT(Run(MarchOf2020("8")).NumbersBetween(8, 27), ElementsAre(23));
   Exec("DELETE FROM FuncEstabil;");
-  EXPECT_EQ(Run(Only("8")).Of(28).at(0)["C1"], "Estabilidade");
+  EXPECT_EQ(Run(MarchOf2020("8")).Of(28).at(0)["C1"], "Estabilidade");
 }
 
 TEST_P(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
@@ -110,13 +106,13 @@ TEST_P(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
                     DateLiteral("2020-03-20 18:30:00") + " feDataFinal, "
                 "1 feCodigoEstabil, 'Acidente de trabalho' estDescrEstabil "
                 "Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
-  auto rows = Run(Only("8")).Of(24);
+  auto rows = Run(MarchOf2020("8")).Of(24);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["C1"], "02/03/2020");
   EXPECT_EQ(rows[0]["C2"], "20/03/2020 18:30:00");
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(PlainSectionsTest);
+CTPS_ON_EVERY_DATABASE(PlainSectionsTest);
 
 }  // namespace ctps::test

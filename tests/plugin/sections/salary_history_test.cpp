@@ -22,8 +22,7 @@ class SalaryHistoryTest : public ReportFixture {
          std::to_string(seq) + ", " + std::to_string(value) + ", " + std::to_string(type) + ", " +
          std::to_string(percent) + ", 2, 11, 12, " + effect + ");");
   }
-  Params params_ = {{"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/12/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "1"}};
+  Params params_ = YearOf2020("1");
 };
 
 TEST_P(SalaryHistoryTest, GeneralVariantFormatsEveryColumn) {
@@ -127,7 +126,7 @@ TEST_P(TeacherSalaryTest, TeacherWithoutRatesPrintsTheHeaderAlone) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(SalaryHistoryTest);
-CTPS_REPORT_ON_EVERY_DATABASE(TeacherSalaryTest);
+CTPS_ON_EVERY_DATABASE(SalaryHistoryTest);
+CTPS_ON_EVERY_DATABASE(TeacherSalaryTest);
 
 }  // namespace ctps::test

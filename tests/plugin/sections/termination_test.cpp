@@ -28,8 +28,7 @@ class TerminationTest : public ReportFixture {
            " AVISOPREVIO, " + data + " DATAAVPREVIO, " + trab + " DIASAVISOTRAB, " + inden + " DIASAVINDEN, " +
            reav + " DIASAVREAV, " + inicio + " INICIOCONTAGEM";
   }
-  Params params_ = {{"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/12/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "11"}};
+  Params params_ = YearOf2020("11");
 };
 
 TEST_P(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
@@ -87,6 +86,6 @@ TEST_P(TerminationTest, CauseNoticeAndEndDateTexts) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(TerminationTest);
+CTPS_ON_EVERY_DATABASE(TerminationTest);
 
 }  // namespace ctps::test

@@ -35,8 +35,7 @@ class UnionContributionsTest : public ReportFixture {
          "INSERT INTO RescisaoGRCS VALUES (1, 1, '" + date + "', 1, " + std::to_string(union_) + ", " +
          std::to_string(type) + ", " + value + ");");
   }
-  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "30/04/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "4"}, {"pTipoGRCSCHeck", ""}};
+  Params params_ = With(PeriodRun("01/03/2020", "30/04/2020", "4"), {{"pTipoGRCSCHeck", ""}});
 };
 
 TEST_P(UnionContributionsTest, QueryTextsAreTheFixedPiecesAroundTheFilter) {
@@ -128,6 +127,6 @@ TEST_P(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(UnionContributionsTest);
+CTPS_ON_EVERY_DATABASE(UnionContributionsTest);
 
 }  // namespace ctps::test

@@ -25,8 +25,7 @@ class VacationsTest : public ReportFixture {
     Exec("INSERT INTO Ferias VALUES (1, " + std::to_string(contract) + ", '" + period + "', '" + from + "', '" +
          to + "', " + std::to_string(days) + ", " + std::to_string(abono) + ", 1);");
   }
-  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "3"}};
+  Params params_ = MarchOf2020("3");
 };
 
 TEST_P(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
@@ -77,6 +76,6 @@ TEST_P(VacationsTest, ListMissingAColumnFailsAndIsReleased) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(VacationsTest);
+CTPS_ON_EVERY_DATABASE(VacationsTest);
 
 }  // namespace ctps::test

@@ -17,8 +17,7 @@ class WorkSchedulesTest : public ReportFixture {
          "INSERT INTO ProfTipoAula VALUES (1, 1, 'Ensino Médio');"
          "INSERT INTO Motivo VALUES (1, 'Admissão');");
   }
-  Params params_ = {{"pDataInicial", "01/03/2020"}, {"pDataFinal", "31/03/2020"},
-                    {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "6"}};
+  Params params_ = MarchOf2020("6");
 };
 
 TEST_P(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
@@ -92,6 +91,6 @@ TEST_P(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
 }
 
 }  // namespace
-CTPS_REPORT_ON_EVERY_DATABASE(WorkSchedulesTest);
+CTPS_ON_EVERY_DATABASE(WorkSchedulesTest);
 
 }  // namespace ctps::test

@@ -25,8 +25,7 @@ class TeacherDataTest : public ReportFixture {
          "INSERT INTO FuncSalarioProf VALUES (" + key + ", 1, 1, 45.5);");
   }
   static Params Period() {
-    return {{"pDataInicial", "01/01/2020"}, {"pDataFinal", "31/12/2020"},
-            {"pDataEmissao", "31/12/2020"}, {"pTipoCons", "1;6"}};
+    return YearOf2020("1;6");
   }
   // How many cards printed the teacher tables.
   static size_t TeacherCards(const RunResult& run) { return run.Of(32).size(); }
@@ -88,6 +87,6 @@ TEST_P(TeacherDataTest, TeacherQueryThatFailsLeavesNoTeacherDatasetOpen) {
 
 }  // namespace
 
-CTPS_REPORT_ON_EVERY_DATABASE(TeacherDataTest);
+CTPS_ON_EVERY_DATABASE(TeacherDataTest);
 
 }  // namespace ctps::test
