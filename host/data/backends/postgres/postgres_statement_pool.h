@@ -87,7 +87,7 @@ class PostgresStatement;
 // they share one. Results come back in the order sent and are taken in in
 // that order. The connection is in pipeline mode exactly while one is on
 // its way: whatever else waits for the server first takes them all in, and
-// then finds the connection as it always was.
+// then finds the connection out of pipeline mode.
 class Pipeline {
  public:
   // `conn` is the connection's, which outlives the pipeline.
