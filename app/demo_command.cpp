@@ -1,11 +1,12 @@
 // ctps-report demo: the demo payroll database and its work cards.
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/commands.h"
+#include "app/connection_string.h"
 #include "demo/demo_database.h"
 #include "demo/demo_file.h"
-#include "host/data/backends/postgres/postgres_backend.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
@@ -25,26 +26,24 @@ void RegisterDemoCommand(CLI::App& app) {
   auto args = std::make_shared<DemoArguments>();
   const char* description = "Cria o banco de demonstração (SQLite ou PostgreSQL) com dados fictícios";
   CLI::App* command = AddCommand(app, "demo", description, [args] {
-    if (args->db.empty() == args->pg.empty())
-      return UsageError("dê o banco com --db ARQUIVO (ou URI postgresql://) ou com --pg CONEXAO, um dos dois.");
-    const std::string server = !args->pg.empty() ? args->pg : nrw::data::IsPostgresUri(args->db) ? args->db : "";
-    if (!server.empty() && args->force)
+    const std::optional<DatabaseArgument> target = ChooseDatabase(args->db, args->pg);
+    if (!target) return UsageError(kOneDatabaseWanted);
+    if (target->server && args->force)
       return UsageError("--force vale só para um arquivo SQLite: no PostgreSQL o banco precisa estar vazio.");
     try {
-      if (server.empty()) {
-        nrw::demo::WriteDemoDatabaseFile(args->db, args->options, args->force);
+      if (!target->server) {
+        nrw::demo::WriteDemoDatabaseFile(target->text, args->options, args->force);
       } else {
         // Tables already there make the load fail and roll back: a server's
         // database is never replaced.
-        auto db = nrw::data::OpenPostgres(server);
+        auto db = OpenDatabase(*target);
         nrw::demo::CreateDemoDatabase(*db, args->options);
       }
     } catch (const Exception& e) {
       std::cerr << "ctps-report: " << e.Message() << "\n";
       return kExitRunError;
     }
-    const std::string shown = server.empty() ? args->db : nrw::data::RedactConninfo(server);
-    std::cout << "Banco de demonstração: " << shown << " (" << args->options.contracts << " contratos)\n"
+    std::cout << "Banco de demonstração: " << target->Shown() << " (" << args->options.contracts << " contratos)\n"
               << "Período dos dados: " << nrw::demo::kDemoPeriodStart << " a " << nrw::demo::kDemoPeriodEnd
               << ", emissão em " << nrw::demo::kDemoEmissionDate << "\n"
               << std::flush;

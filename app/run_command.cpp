@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/connection_string.h"
 #include "app/plugin_entry.h"
 #include "host/data/Nutildb.h"
-#include "host/data/backends/postgres/postgres_backend.h"
 #include "host/data/sql_repository.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/platform/platform.h"
 #include "host/render/sink_factory.h"
 #include "host/report/report_builder.h"
@@ -39,16 +38,19 @@ struct RunOptions {
 
 // What the command line asked for, checked before anything is opened.
 struct RunPlan {
+  DatabaseArgument database;
   std::vector<std::pair<std::string, std::string>> params;
   nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
 };
 
 std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
   RunPlan plan;
-  if (o.db.empty() == o.pg.empty()) {
-    problem = "dê o banco com --db ARQUIVO (ou URI postgresql://) ou com --pg CONEXAO, um dos dois.";
+  const std::optional<DatabaseArgument> database = ChooseDatabase(o.db, o.pg);
+  if (!database) {
+    problem = kOneDatabaseWanted;
     return std::nullopt;
   }
+  plan.database = *database;
   for (const std::string& param : o.params) {
     const size_t equals = param.find('=');
     const std::string name = equals == std::string::npos ? "" : Trim(param.substr(0, equals));
@@ -89,14 +91,6 @@ std::string MessageOf(const std::exception& e) {
   return exception != nullptr ? exception->Message() : std::string(e.what());
 }
 
-// --pg, or a PostgreSQL URI given to --db, names a server; anything else
-// an SQLite file.
-std::unique_ptr<nrw::data::Connection> OpenRunDatabase(const RunOptions& o) {
-  if (!o.pg.empty()) return nrw::data::OpenPostgres(o.pg);
-  if (nrw::data::IsPostgresUri(o.db)) return nrw::data::OpenPostgres(o.db);
-  return nrw::data::OpenSqlite(o.db);
-}
-
 // The default connection points at the run's database only while it runs.
 struct DefaultConnection {
   explicit DefaultConnection(nrw::data::Connection* connection) { Nutildb::SetDefaultConnection(connection); }
@@ -124,7 +118,7 @@ int Run(const RunOptions& o) {
     if (!o.sqlDir.empty())
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
-    db = OpenRunDatabase(o);
+    db = OpenDatabase(plan->database);
     const DefaultConnection connection(db.get());
 
     if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);

@@ -2,6 +2,11 @@
 // prepare a statement, bind values to its parameters, step through typed
 // rows. SQLite (sqlite_backend.h) is the embedded default; PostgreSQL
 // (postgres_backend.h) runs on a server.
+//
+// Errors raise Exception (host/sysutils/sysutils.h) with the engine's own
+// message, worded as query_errors.h words it: "Erro na consulta 'NAME': ..."
+// for a statement, "Erro no comando SQL: ..." for a command run directly.
+// A connection and its statements are used from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +37,12 @@ class StatementLog {
   // Off by default: a run of thousands of contracts should not grow a log.
   void Enable(bool on) { enabled_ = on; }
   bool Enabled() const { return enabled_; }
+  // Keeps `entry` while logging is on; drops it otherwise.
   void Add(StatementLogEntry entry) {
     if (enabled_) entries_.push_back(std::move(entry));
   }
+  // The entries kept so far, oldest first; the reference stays valid for
+  // the log's life, its elements until the next Add or Clear.
   const std::vector<StatementLogEntry>& Entries() const { return entries_; }
   void Clear() { entries_.clear(); }
 
@@ -44,20 +52,29 @@ class StatementLog {
 };
 
 // A prepared statement. Parameters are numbered from 0 in the order in which
-// the statement's `:Name` parameters first appear in its text.
+// the statement's `:Name` parameters first appear in its text. Made by
+// Connection::Prepare and owned by its caller; the connection that made it
+// must outlive it. Destroying it releases what the engine holds for it (a
+// backend may keep the compiled text for the next Prepare of it).
 class Statement {
  public:
   virtual ~Statement() = default;
 
-  // The distinct parameter names, in order of first appearance.
+  // The distinct parameter names, in order of first appearance; the
+  // reference stays valid for the statement's life.
   virtual const std::vector<std::string>& ParameterNames() const = 0;
-  // Binds a value (kept until the next Bind of that index). Dates bind in the
-  // backend's date form.
+  // Binds a copy of `value` to the parameter `index` (kept until the next
+  // Bind of that index; a parameter never bound is null). Dates bind in the
+  // backend's date form. An index outside [0, ParameterNames().size())
+  // raises Exception "Erro na consulta 'NAME': parâmetro de índice N não
+  // existe"; an engine that refuses the value raises with its message.
   virtual void Bind(int index, const Variant& value) = 0;
   // Runs the statement from the start with the bound values; rows then come
   // through Step, and a statement without rows has done its work when
-  // Execute returns. Raises Exception with the backend's message (and the
-  // statement's name when it has one).
+  // Execute returns. The rows of an earlier run, and every text read from
+  // them, are gone. Raises Exception "Erro na consulta 'NAME': the
+  // engine's message" when the engine refuses the text (PostgreSQL parses
+  // it on the server here, at the first Execute) or the run.
   virtual void Execute() = 0;
   // Sends the execution with the values bound now to the engine without
   // waiting for its rows, so that the executions of several statements can
@@ -68,7 +85,11 @@ class Statement {
   // raises at that Execute, worded as Execute words it. A backend without
   // round trips to spare does nothing (Connection::SendsAhead).
   virtual void Send() {}
-  // Moves to the next row; false at the end.
+  // Moves to the next row of the run Execute started; false at the end.
+  // Only after Execute, and not again once it returned false. Raises
+  // Exception "Erro na consulta 'NAME': the engine's message" when the
+  // engine fails on the way (SQLite reads rows as it steps; PostgreSQL has
+  // them all by the end of Execute and never raises here).
   virtual bool Step() = 0;
   // Ends a run before its last row, releasing what the engine holds for it
   // (read locks included); Execute starts afresh anyway.
@@ -76,21 +97,25 @@ class Statement {
 
   // The columns (PostgreSQL: known once the statement is on the server; asked
   // for before the first Execute, they prepare it there for the values bound
-  // so far, so callers read them after it).
+  // so far, so callers read them after it, and raise as Execute does when
+  // the server refuses the text). `column` is in [0, ColumnCount()); a name
+  // returned stays valid until the next Execute or Send of the statement.
   virtual int ColumnCount() const = 0;
   virtual const std::string& ColumnName(int column) const = 0;
   // The type the backend declares for the column (SQLite: the declared type
   // of a table column; ftUnknown for an expression).
   virtual TFieldType DeclaredType(int column) const = 0;
-  // The value of the column on the current row, in the backend's own kind:
-  // integer, float, text or null (SQLite), or already typed (PostgreSQL).
+  // The value of the column on the current row (after Step returned true),
+  // in the backend's own kind: integer, float, text or null (SQLite), or
+  // already typed (PostgreSQL). PostgreSQL raises Exception "Erro na
+  // consulta 'NAME': nenhuma linha corrente" when there is no current row.
   virtual Variant Column(int column) const = 0;
 
   // The same value read without making a Variant, for the common kinds: a
   // fill reads every value of every row, and most are a whole number, a
   // float, a text or null. False when the backend does not offer it for
-  // this value: Column reads it then. A text stays valid until the next
-  // Step.
+  // this value: Column reads it then. A text points into the engine's row:
+  // valid until the next Step, Execute or Reset, or the statement's end.
   struct Cell {
     enum class Kind : std::uint8_t { Null, Integer, Float, Text } kind = Kind::Null;
     int64_t integer = 0;
@@ -103,13 +128,16 @@ class Statement {
     return false;
   }
   // The value as the engine itself writes it as text ("" for null), for
-  // readers that want every column as text; valid until the next Step.
+  // readers that want every column as text. The view points into the
+  // engine's row: valid until the next Step, Execute or Reset, or the
+  // statement's end. On no current row as Column.
   virtual std::string_view ColumnText(int column) const = 0;
 };
 
 // A statement that hands every call to another one: the base of wrappers
 // that watch a statement (fault injection, tracing) and override only the
-// calls they watch.
+// calls they watch. It owns `inner` (whose connection must outlive both),
+// and returns and raises whatever `inner` does.
 class ForwardingStatement : public Statement {
  public:
   explicit ForwardingStatement(std::unique_ptr<Statement> inner) : inner_(std::move(inner)) {}
@@ -131,15 +159,25 @@ class ForwardingStatement : public Statement {
   std::unique_ptr<Statement> inner_;
 };
 
+// A session with one database, made by OpenSqlite or OpenPostgres and owned
+// by their caller. Destroying it closes the session; it must outlive every
+// statement it prepared.
 class Connection {
  public:
   virtual ~Connection() = default;
 
   // Prepares `sql` (already translated to this backend's dialect, with
-  // `:Name` parameters), one SQL command. `name` names the statement in
-  // errors. The connection must outlive the statements it prepared.
+  // `:Name` parameters), one SQL command, and returns the statement, owned
+  // by the caller. `name` names the statement in errors. Both texts are
+  // copied. Raises Exception "Erro na consulta 'NAME': o texto não contém um
+  // comando SQL" for a text of blanks and comments, "...: o texto contém
+  // mais de um comando SQL" for a second command, or "...: the engine's
+  // message" when SQLite refuses the text (PostgreSQL parses it at the
+  // statement's first Execute).
   virtual std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) = 0;
-  // Runs a statement without results (schema, transactions).
+  // Runs `sql`, one command or several, without results (schema,
+  // transactions). Raises Exception "Erro no comando SQL: the engine's
+  // message" when the engine refuses one.
   virtual void ExecuteDirect(const std::string& sql) = 0;
   // Whether Statement::Send spares anything here (PostgreSQL: a round trip
   // per statement); false where it does nothing, so callers need not bind
@@ -149,13 +187,16 @@ class Connection {
   // "sqlite" or "postgresql": selects the dialect of macros and literals.
   virtual std::string Dialect() const = 0;
   // A date as an SQL literal of this backend (with its time of day when it
-  // has one).
+  // has one): '2024-03-01' (SQLite), DATE '2024-03-01' or TIMESTAMP
+  // '2024-03-01 08:30:00' (PostgreSQL).
   virtual std::string DateLiteral(TDateTime d) const = 0;
 
   // Statements prepared on this connection so far: lets tests prove that a
   // refresh does not prepare again.
   int64_t PrepareCount() const { return prepareCount_; }
 
+  // What the connection was asked to do (StatementLog); the reference
+  // stays valid for the connection's life.
   StatementLog& Log() { return log_; }
   const StatementLog& Log() const { return log_; }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/data/query_errors.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -59,8 +60,8 @@ std::string NumberText(const Variant& v) {
 
 [[noreturn]] void Refuse(const Variant& value, const ResultColumn& column, const std::string& queryName,
                          const char* what) {
-  throw Exception("Erro na consulta '" + queryName + "': o valor '" + value.AsString() + "' da coluna '" +
-                  column.name + "' não é " + what + ".");
+  throw Exception(QueryError(queryName, "o valor '" + value.AsString() + "' da coluna '" + column.name + "' não é " +
+                                         what + "."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/data/sql_provider.h"
 
+#include "host/data/query_errors.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 
@@ -28,7 +29,7 @@ void SqlProvider::BindParams(const TParams* params) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const TParam* param = params ? params->FindParam(names[i]) : nullptr;
     if (!param)
-      throw Exception("Erro na consulta '" + name_ + "': o parâmetro '" + names[i] + "' não tem valor.");
+      throw Exception(QueryError(name_, "o parâmetro '" + names[i] + "' não tem valor."));
     bound_[i] = param->BoundValue();
     statement.Bind(static_cast<int>(i), bound_[i]);
   }
@@ -38,8 +39,8 @@ void SqlProvider::BindValues(const std::vector<Variant>& values) {
   Statement& statement = Prepared();
   const std::size_t expected = statement.ParameterNames().size();
   if (values.size() != expected) {
-    throw Exception("Erro na consulta '" + name_ + "': ela tem " + std::to_string(expected) +
-                    " parâmetro(s), mas recebeu " + std::to_string(values.size()) + " valor(es).");
+    throw Exception(QueryError(name_, "ela tem " + std::to_string(expected) + " parâmetro(s), mas recebeu " +
+                                          std::to_string(values.size()) + " valor(es)."));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     bound_[i] = values[i];

@@ -1,5 +1,7 @@
 #include "host/data/sql_text.h"
 
+#include <cctype>
+
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -41,6 +43,44 @@ std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos) {
     return end == std::string_view::npos ? sql.size() : end + 2;
   }
   return pos;
+}
+
+std::size_t SkipDollarQuoted(std::string_view sql, std::size_t pos) {
+  if (pos >= sql.size() || sql[pos] != '$') return pos;
+  std::size_t end = pos + 1;
+  while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
+    if (end == pos + 1 && std::isdigit(static_cast<unsigned char>(sql[end]))) return pos;
+    ++end;
+  }
+  if (end >= sql.size() || sql[end] != '$') return pos;
+  const std::string_view tag = sql.substr(pos, end - pos + 1);
+  const std::size_t close = sql.find(tag, end + 1);
+  return close == std::string_view::npos ? sql.size() : close + tag.size();
+}
+
+int CommandCount(std::string_view sql) {
+  int count = 0;
+  bool inCommand = false;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    std::size_t skipped = SkipQuotedOrComment(sql, i);
+    if (skipped == i) skipped = SkipDollarQuoted(sql, i);
+    if (skipped != i) {
+      // A comment is no command; a quoted text is part of one.
+      if (sql[i] != '-' && sql[i] != '/') inCommand = true;
+      i = skipped;
+      continue;
+    }
+    const char c = sql[i];
+    if (c == ';') {
+      if (inCommand) ++count;
+      inCommand = false;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      inCommand = true;
+    }
+    ++i;
+  }
+  return count + (inCommand ? 1 : 0);
 }
 
 ParameterScan RewriteParameters(std::string_view sql,

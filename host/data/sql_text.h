@@ -1,6 +1,6 @@
 // Reading SQL text the way the engine will: quoted texts, quoted names and
-// comments are skipped, so a `:Name` or a brace inside them is never taken
-// for a parameter or a macro.
+// comments are skipped, so a `:Name`, a brace or a semicolon inside them is
+// never taken for a parameter, a macro or the end of a command.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,18 @@ namespace nrw::data {
 // ("..."), a line comment (--) or a block comment (/* */), the position just
 // after it (the end of `sql` when it is not closed); otherwise `pos` itself.
 std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos);
+
+// When `pos` starts a PostgreSQL dollar-quoted text ($$...$$, $tag$...$tag$,
+// the tag made of letters, digits and '_' and not starting with a digit),
+// the position just after it (the end of `sql` when it is not closed);
+// otherwise `pos` itself, as for a parameter ($1).
+std::size_t SkipDollarQuoted(std::string_view sql, std::size_t pos);
+
+// How many commands a text holds, by the semicolons outside quoted texts
+// (dollar quotes included), quoted names and comments: 0 for a text of
+// blanks, comments and semicolons only. Lets a backend refuse a text that
+// the engine would take as a second command, or prepare as an empty one.
+int CommandCount(std::string_view sql);
 
 // The `:Name` parameters of a text: a colon followed by a letter or '_' and
 // then letters, digits and '_'. A doubled colon (a PostgreSQL cast, x::int)

@@ -11,68 +11,10 @@
 namespace {
 
 using nrw::data::OpenPostgres;
-using nrw::data::RedactConninfo;
-
-TEST(RedactConninfo, HidesEveryFormOfPassword) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"host=db port=5432 password=segredo dbname=folha", "host=db port=5432 password=*** dbname=folha"},
-      {"password = 'com espaço \\' e aspas' user=x", "password = *** user=x"},
-      {"PassWord=segredo", "PassWord=***"},
-      {"host=db password='sem fim", "host=db password=***"},
-      {"postgresql://ana:segredo@db:5432/folha", "postgresql://ana:***@db:5432/folha"},
-      {"postgres://ana:se@gr/do@db/folha?sslmode=disable", "postgres://ana:***@db/folha?sslmode=disable"},
-      {"POSTGRESQL://ana:x@db", "POSTGRESQL://ana:***@db"},
-      {"postgresql://db/folha?user=ana&password=segredo&sslmode=disable",
-       "postgresql://db/folha?user=ana&password=***&sslmode=disable"},
-      // As libpq's messages quote a connection string.
-      {"invalid URI: \"postgresql://ana:segredo@db:x\"", "invalid URI: \"postgresql://ana:***@db:x\""},
-      // Nothing to hide.
-      {"postgresql://ana@db/folha", "postgresql://ana@db/folha"},
-      {"host=db passfile=/tmp/p user=password_owner", "host=db passfile=/tmp/p user=password_owner"},
-      {"postgresql://db:5432/folha", "postgresql://db:5432/folha"},
-      {"", ""},
-  };
-  for (const auto& [given, shown] : cases) EXPECT_EQ(RedactConninfo(given), shown) << given;
-}
-
-TEST(IsPostgresUri, TellsAServerFromAFile) {
-  for (const char* uri : {"postgresql://db/folha", "POSTGRES://ana@db", "postgres://"})
-    EXPECT_TRUE(nrw::data::IsPostgresUri(uri)) << uri;
-  for (const char* file : {"demo.db", ":memory:", "./postgresql://x", "host=db dbname=folha", ""})
-    EXPECT_FALSE(nrw::data::IsPostgresUri(file)) << file;
-}
 
 // Whether the text shows the password in any form.
 void ExpectNoPassword(const std::string& message) {
   EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
-}
-
-TEST(OpenPostgres, AFailedConnectionIsExplainedWithoutThePassword) {
-  // Nothing listens on port 1 of the loopback interface.
-  const std::pair<const char*, const char*> cases[] = {
-      {"host=127.0.0.1 port=1 user=ctps password=segredo connect_timeout=5",
-       "Não foi possível conectar ao PostgreSQL (host=127.0.0.1 port=1 user=ctps password=*** connect_timeout=5): "},
-      {"postgresql://ctps:segredo@127.0.0.1:1/folha",
-       "Não foi possível conectar ao PostgreSQL (postgresql://ctps:***@127.0.0.1:1/folha): "},
-      {"postgresql://ctps@127.0.0.1:1/folha?password=segredo",
-       "Não foi possível conectar ao PostgreSQL (postgresql://ctps@127.0.0.1:1/folha?password=***): "},
-      {"host=127.0.0.1 port=1 password='segredo",
-       "Parâmetros de conexão com o PostgreSQL inválidos (host=127.0.0.1 port=1 password=***): "},
-      {"host=127.0.0.1 opcao=segredo",
-       "Parâmetros de conexão com o PostgreSQL inválidos (host=127.0.0.1 opcao=segredo): "},
-  };
-  for (const auto& [conninfo, start] : cases) {
-    try {
-      OpenPostgres(conninfo);
-      ADD_FAILURE() << "connected with " << conninfo;
-    } catch (const Exception& e) {
-      const std::string& message = e.Message();
-      EXPECT_EQ(message.substr(0, std::string(start).size()), start);
-      // libpq's reason follows.
-      EXPECT_GT(message.size(), std::string(start).size() + 10) << message;
-      if (std::string(conninfo).find("opcao") == std::string::npos) ExpectNoPassword(message);
-    }
-  }
 }
 
 // The behaviour only PostgreSQL has: server-side statements, its own types.

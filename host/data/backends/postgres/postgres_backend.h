@@ -17,21 +17,28 @@ namespace nrw::data {
 // the server.
 inline constexpr std::size_t kPostgresIdleStatements = 64;
 
-// Connects with a libpq connection string ("host=... dbname=...") or URI
-// ("postgresql://user@host/db"). Raises Exception on failure; its message
-// shows the connection string with any password hidden.
-std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo);
-
-// Whether a database argument names a PostgreSQL server by URI
-// ("postgresql://..." or "postgres://...") rather than an SQLite file.
-bool IsPostgresUri(std::string_view text);
-
-// The connection string as it may be shown: the value of every password
-// keyword ("password=...", quoted or not) and the password of a URI
-// ("postgresql://user:secret@host", "?password=...") become "***". Texts that
-// merely quote a connection string (libpq's own messages) are safe to pass
-// through it too.
-std::string RedactConninfo(std::string_view text);
+// Connects with `conninfo`, anything libpq's PQconnectdb takes (keywords
+// "host=... dbname=..." or a URI "postgresql://..."), and returns the
+// connection, in UTF-8 and reading dates in ISO form. The caller owns it;
+// it closes the session when destroyed, and must outlive every statement
+// it prepared. It is used from one thread at a time. `conninfo` and
+// `shownAs` are only read during the call.
+//
+// Raises Exception when libpq does not take the text ("Parâmetros de
+// conexão com o PostgreSQL inválidos (SHOWN): libpq's reason"), when the
+// server cannot be reached or refuses the session ("Não foi possível
+// conectar ao PostgreSQL (SHOWN): libpq's reason") or when the session
+// cannot be set up. SHOWN is `shownAs`, the caller's form of the text for
+// messages (the program passes the user's text with its password hidden);
+// left empty, the message names the server by the options libpq parsed,
+// keyword=value, leaving out a password, and no parentheses at all when
+// the text did not parse. A message never holds the parsed password (one
+// of four characters or more) nor the whole text where libpq's reason
+// quotes it (a URI it could not read): SHOWN stands there instead ("***"
+// without one). A text that does not parse has no parsed password: a piece
+// of it that libpq's reason quotes (a bad percent-encoding) stays as libpq
+// wrote it.
+std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, std::string_view shownAs = {});
 
 // The field type of a PostgreSQL type OID: dates, time stamps, integers,
 // floats and numeric, booleans; every other type is read as text.

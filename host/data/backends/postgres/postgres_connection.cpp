@@ -1,0 +1,304 @@
+#include "host/data/backends/postgres/postgres_connection.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/backends/postgres/postgres_values.h"
+#include "host/data/query_errors.h"
+#include "host/data/sql_text.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::data::postgres {
+namespace {
+
+Columns ColumnsOf(const PGresult* result) {
+  Columns columns;
+  for (int c = 0; c < PQnfields(result); ++c) {
+    columns.names.emplace_back(PQfname(result, c));
+    columns.types.push_back(PQftype(result, c));
+  }
+  return columns;
+}
+
+// The command of a command's tag ("SELECT" of "SELECT 3").
+std::string_view TagCommand(const char* tag) { return {tag, std::strcspn(tag, " ")}; }
+
+// Commands other than these may change the schema or the session, and what
+// a kept text means with it.
+bool LeavesTextsAlone(const char* tag) {
+  const std::string_view command = TagCommand(tag);
+  for (const std::string_view plain : {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "FETCH", "MOVE"})
+    if (command == plain) return true;
+  return false;
+}
+
+// Whether a command's tag is a query's: a query changes no data, so rows
+// another statement took in before it are still the rows it selects.
+bool IsQueryTag(const char* tag) { return TagCommand(tag) == "SELECT"; }
+
+}  // namespace
+
+std::string ErrorText(PGconn* conn, const PGresult* result) {
+  if (result) {
+    if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) return primary;
+  }
+  return Trim(PQerrorMessage(conn));
+}
+
+bool ResultOk(const PGresult* result) {
+  if (!result) return false;
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+}
+
+PostgresStatement::~PostgresStatement() {
+  result_.reset();
+  DropAhead();
+  LetGo();
+}
+
+void PostgresStatement::LetGo() const {
+  if (serverName_.empty()) return;
+  connection_.Pool().Keep(text_, {std::move(serverName_), serverTypes_, std::move(columns_)}, generation_);
+  serverName_.clear();
+  columns_.reset();
+}
+
+void PostgresStatement::Bind(int index, const Variant& value) {
+  if (index < 0 || index >= static_cast<int>(parameters_.size()))
+    throw Exception(QueryError(name_, NoParameterMessage(index)));
+  Variant& bound = bound_[static_cast<std::size_t>(index)];
+  // The execution sent ahead was for the old value.
+  if (ahead_ != Ahead::None && !SameValue(bound, value)) DropAhead();
+  bound = value;
+}
+
+void PostgresStatement::DropAhead() {
+  if (ahead_ == Ahead::Sent) connection_.Pipe().Forget(*this);
+  ahead_ = Ahead::None;
+  aheadResult_.reset();
+  aheadError_.clear();
+}
+
+void PostgresStatement::TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes) {
+  aheadResult_ = std::move(result);
+  aheadFailed_ = failed;
+  aheadError_ = std::move(error);
+  aheadChanges_ = changes;
+  ahead_ = Ahead::Received;
+}
+
+std::vector<Oid> PostgresStatement::TypesOfBoundValues() const {
+  std::vector<Oid> types(bound_.size());
+  for (std::size_t i = 0; i < bound_.size(); ++i)
+    types[i] = TypeOfValue(bound_[i], serverName_.empty() ? Oid{0} : serverTypes_[i]);
+  return types;
+}
+
+bool PostgresStatement::OnServerAlready(const std::vector<Oid>& types) const {
+  if (!serverName_.empty() && types == serverTypes_) return true;
+  IdlePool& pool = connection_.Pool();
+  std::optional<ServerStatement> kept = pool.Take(text_, types);
+  if (!kept) return false;
+  // The values changed type (a date that now has a time of day): the
+  // server's plan was made for the old ones, which a later run may bind
+  // again.
+  LetGo();
+  serverName_ = std::move(kept->name);
+  serverTypes_ = std::move(kept->types);
+  columns_ = std::move(kept->columns);
+  generation_ = pool.Generation();
+  return true;
+}
+
+void PostgresStatement::OnServer(const std::vector<Oid>& types) const {
+  if (OnServerAlready(types)) return;
+  const bool retyped = !serverName_.empty();
+  LetGo();
+  connection_.Quiesce();
+  IdlePool& pool = connection_.Pool();
+  pool.Settle();
+  if (retyped) {
+    connection_.CountPrepare();
+    connection_.StatementLogOf().Add({StatementLogEntry::Kind::Prepare, name_, text_, {}});
+  }
+  PGconn* conn = connection_.Handle();
+  const std::string serverName = connection_.NextStatementName();
+  ResultHandle prepared(PQprepare(conn, serverName.c_str(), text_.c_str(), static_cast<int>(types.size()),
+                                  types.data()));
+  if (!ResultOk(prepared.get())) throw Exception(QueryError(name_, ErrorText(conn, prepared.get())));
+  serverName_ = serverName;
+  serverTypes_ = types;
+  generation_ = pool.Generation();
+}
+
+const Columns& PostgresStatement::Described() const {
+  if (columns_) return *columns_;
+  OnServer(TypesOfBoundValues());
+  connection_.Quiesce();
+  PGconn* conn = connection_.Handle();
+  ResultHandle description(PQdescribePrepared(conn, serverName_.c_str()));
+  if (!ResultOk(description.get())) throw Exception(QueryError(name_, ErrorText(conn, description.get())));
+  columns_ = ColumnsOf(description.get());
+  return *columns_;
+}
+
+void PostgresStatement::Send() {
+  if (ahead_ == Ahead::Received && aheadChanges_ != connection_.Changes()) DropAhead();
+  if (ahead_ != Ahead::None) return;
+  // A statement that needs a prepare waits for its Execute.
+  if (!OnServerAlready(TypesOfBoundValues())) return;
+  SendNow();
+}
+
+bool PostgresStatement::SendNow() {
+  std::vector<std::optional<std::string>> texts;
+  std::vector<const char*> values;
+  ValueTexts(bound_, texts, values);
+  if (!connection_.Pipe().Send(*this, serverName_, values)) return false;
+  connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+  ahead_ = Ahead::Sent;
+  return true;
+}
+
+void PostgresStatement::Execute() {
+  result_.reset();
+  row_ = -1;
+  if (ahead_ == Ahead::None) {
+    // Behind executions still on their way it joins them, rather than
+    // waiting for them all and then for itself.
+    if (!connection_.Pipe().Pending() || !OnServerAlready(TypesOfBoundValues()) || !SendNow()) {
+      RunNow();
+      return;
+    }
+  }
+  if (ahead_ == Ahead::Sent) connection_.TakeInUpTo(*this);
+  // The rows are those of when it ran: not when this connection changed
+  // data since.
+  if (ahead_ != Ahead::Received || aheadChanges_ != connection_.Changes()) {
+    DropAhead();
+    RunNow();
+    return;
+  }
+  ahead_ = Ahead::None;
+  ResultHandle result = std::move(aheadResult_);
+  if (aheadFailed_) throw Exception(QueryError(name_, std::exchange(aheadError_, {})));
+  if (!columns_) columns_ = ColumnsOf(result.get());
+  result_ = std::move(result);
+}
+
+void PostgresStatement::RunNow() {
+  OnServer(TypesOfBoundValues());
+  connection_.Quiesce();
+
+  std::vector<std::optional<std::string>> texts;
+  std::vector<const char*> values;
+  ValueTexts(bound_, texts, values);
+
+  connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+  PGconn* conn = connection_.Handle();
+  ResultHandle result(PQexecPrepared(conn, serverName_.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0));
+  if (!ResultOk(result.get())) throw Exception(QueryError(name_, ErrorText(conn, result.get())));
+  // The result carries what a describe would have told.
+  if (!columns_) columns_ = ColumnsOf(result.get());
+  connection_.AfterCommand(result.get());
+  result_ = std::move(result);
+}
+
+bool PostgresStatement::Step() {
+  if (!result_) return false;
+  if (++row_ < PQntuples(result_.get())) return true;
+  // Done: the rows need not outlive the run.
+  result_.reset();
+  row_ = -1;
+  return false;
+}
+
+Variant PostgresStatement::Column(int column) const {
+  if (!result_ || row_ < 0) throw Exception(QueryError(name_, "nenhuma linha corrente"));
+  PGresult* r = result_.get();
+  if (PQgetisnull(r, row_, column)) return Variant();
+  return ColumnValue(PQftype(r, column), PQgetvalue(r, row_, column), PQgetlength(r, row_, column));
+}
+
+std::string_view PostgresStatement::ColumnText(int column) const {
+  if (!result_ || row_ < 0) throw Exception(QueryError(name_, "nenhuma linha corrente"));
+  PGresult* r = result_.get();
+  // Results come as text: the server's own.
+  return {PQgetvalue(r, row_, column), static_cast<std::size_t>(PQgetlength(r, row_, column))};
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+TFieldType PostgresStatement::DeclaredType(int column) const {
+  return PostgresDeclaredType(Described().types.at(static_cast<std::size_t>(column)));
+}
+
+std::unique_ptr<Statement> PostgresConnection::Prepare(const std::string& sql, const std::string& name) {
+  ParameterScan scan = RewriteParameters(sql, [](int i) { return "$" + std::to_string(i + 1); });
+  const int commands = CommandCount(scan.text);
+  if (commands == 0) throw Exception(QueryError(name, kNoCommandMessage));
+  if (commands > 1) throw Exception(QueryError(name, kSecondCommandMessage));
+  ++prepareCount_;
+  log_.Add({StatementLogEntry::Kind::Prepare, name, scan.text, {}});
+  return std::make_unique<PostgresStatement>(*this, name, std::move(scan.text), std::move(scan.names));
+}
+
+void PostgresConnection::ExecuteDirect(const std::string& sql) {
+  Quiesce();
+  pool_.Clear();
+  // Any command may change data: no result taken in before it is used
+  // after it.
+  ++changes_;
+  log_.Add({StatementLogEntry::Kind::Direct, "", sql, {}});
+  ResultHandle result(PQexec(conn_.get(), sql.c_str()));
+  if (!ResultOk(result.get())) throw Exception(CommandError(ErrorText(conn_.get(), result.get())));
+  // What an aborted transaction kept on the server can go once it ended.
+  pool_.Settle();
+}
+
+std::string PostgresConnection::DateLiteral(TDateTime d) const { return postgres::DateLiteral(d); }
+
+void PostgresConnection::TakeInUpTo(const PostgresStatement& owner) {
+  while (pipeline_.Pending()) {
+    const bool last = pipeline_.FirstIs(owner);
+    TakeInFirst();
+    if (last) return;
+  }
+}
+
+void PostgresConnection::Quiesce() {
+  while (pipeline_.Pending()) TakeInFirst();
+}
+
+void PostgresConnection::AfterCommand(const PGresult* result) {
+  const char* tag = PQcmdStatus(const_cast<PGresult*>(result));
+  if (!IsQueryTag(tag)) ++changes_;
+  if (!LeavesTextsAlone(tag)) pool_.Clear();
+}
+
+void PostgresConnection::TakeInFirst() {
+  Pipeline::Arrival arrival = pipeline_.TakeInFirst();
+  ResultHandle& result = arrival.result;
+  const bool ok = ResultOk(result.get());
+  // Behind an error in a transaction block the server ran nothing: the
+  // statement then runs at its Execute, where the server answers as it
+  // would have one statement after another.
+  const bool ran = result && PQresultStatus(result.get()) != PGRES_PIPELINE_ABORTED;
+  std::string error = ok || !ran ? std::string() : ErrorText(conn_.get(), result.get());
+  if (ok) AfterCommand(result.get());
+  if (arrival.owner) {
+    if (ran || !result) {
+      arrival.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
+    } else {
+      arrival.owner->NotRun();
+    }
+  }
+  // What was let go of while the results were on their way.
+  if (pipeline_.LeaveWhenDone()) pool_.Settle();
+}
+
+}  // namespace nrw::data::postgres
