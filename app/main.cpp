@@ -22,6 +22,7 @@ std::vector<Registered>& Commands() {
 
 CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& description, CommandBody body) {
   CLI::App* command = app.add_subcommand(name, description);
+  UsePortugueseTexts(*command);
   Commands().push_back({command, std::move(body)});
   return command;
 }
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   CLI::App app{"ctps-report: imprime a atualização da CTPS pelo plug-in xeloORAtualizacaoCTPS"};
+  ctps::cli::UsePortugueseTexts(app);
   app.require_subcommand(1);
   ctps::cli::RegisterRunCommand(app);
   ctps::cli::RegisterVersionCommand(app);
