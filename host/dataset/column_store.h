@@ -22,6 +22,8 @@ namespace nrw::dataset {
 // A growing run of bytes. Unlike a vector it grows by realloc, which moves
 // a large buffer by remapping its pages rather than copying them into a new
 // one, so filling a column of a hundred thousand rows never holds it twice.
+// A pointer into it (Data, Extend) stays valid until the buffer next grows;
+// growing past the memory there is raises std::bad_alloc, the contents kept.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
