@@ -22,6 +22,7 @@ std::vector<Registered>& Commands() {
 
 CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& description, CommandBody body) {
   CLI::App* command = app.add_subcommand(name, description);
+  UsePortugueseTexts(*command);
   Commands().push_back({command, std::move(body)});
   return command;
 }

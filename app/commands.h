@@ -24,6 +24,10 @@ CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& 
 // Runs the chosen subcommand's body; kExitUsage when none was chosen.
 int RunChosenCommand();
 
+// CLI11's help and parse errors in Portuguese, for `app` and what is added
+// to it afterwards; AddCommand calls it on each subcommand too.
+void UsePortugueseTexts(CLI::App& app);
+
 // Prints "ctps-report: message" on standard error and gives kExitUsage.
 int UsageError(const std::string& message);
 

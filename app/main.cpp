@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
 
   CLI::App app{"ctps-report: imprime a atualização da CTPS pelo plug-in xeloORAtualizacaoCTPS"};
+  ctps::cli::UsePortugueseTexts(app);
   app.require_subcommand(1);
   ctps::cli::RegisterRunCommand(app);
   ctps::cli::RegisterVersionCommand(app);

@@ -13,10 +13,13 @@
 
 namespace Nutildb {
 
-// The connection the services use when a call passes none. The host sets it
-// once; nullptr clears it. The services do not own it.
+// The connection the services use when a call passes none, one for the
+// process. The host sets it before the plug-in runs; nullptr clears it. The
+// services do not own it: it must outlive every dataset made on it.
+// DefaultConnection raises Exception "Nenhuma conexão com o banco de dados
+// foi definida." when none is set.
 void SetDefaultConnection(nrw::data::Connection* connection);
-nrw::data::Connection* DefaultConnection();  // raises Exception when unset
+nrw::data::Connection* DefaultConnection();
 
 // Runs `sql` and returns a new open client dataset on its first row, owned by
 // the caller (release it with DestruirSQL). Its name is the stored query's
@@ -43,15 +46,19 @@ nrw::data::Connection* DefaultConnection();  // raises Exception when unset
 //                 every RefreshSQL prepares the text again).
 // Raises Exception for an unknown stored query ("Consulta 'X' não
 // encontrada no repositório SQL."), an SQL error naming the query ("Erro na
-// consulta 'FuncSalario05': no such column: x"), a broken macro or a
-// parameter without a value.
+// consulta 'FuncSalario05': no such column: x", the database's own words
+// after the colon), a broken macro, a parameter without a value ("Erro na
+// consulta 'X': o parâmetro 'Y' não tem valor.") or one its type cannot
+// take, and for no connection at all as DefaultConnection does. Nothing is
+// left behind by a call that raises.
 std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, TParams* params, bool abrir,
                                       bool usarRepositorio, int maxRegistros,
                                       const std::string& indexFieldNames,
                                       nrw::data::Connection* conexao, bool manterPreparado);
 // Values form: the values are bound to the text's parameters in the order of
 // their first appearance (a name used twice takes one value); a count that
-// differs from the number of distinct parameters raises.
+// differs from the number of distinct parameters raises ("Erro na consulta
+// 'X': ela tem N parâmetro(s), mas recebeu M valor(es).").
 std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<Variant>& values,
                                       bool abrir, bool usarRepositorio, int maxRegistros,
                                       const std::string& indexFieldNames,
@@ -65,7 +72,9 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<
 // type (a column that was all null, whole sums that now carry cents) is the
 // dataset opened again with the new types: its TField objects are then new,
 // so callers keep positions, not fields. Raises Exception for a dataset the
-// services did not make, and as ExecutarSQL does.
+// services did not make ("O conjunto de dados 'X' não foi aberto pelos
+// serviços de dados.", or as CDS raises), and as ExecutarSQL does; a
+// refresh that fails leaves the dataset with the rows it had.
 void RefreshSQL(TDataSet* dataset, TParams* params, bool posicionarPrimeiro);
 void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool posicionarPrimeiro);
 
@@ -84,8 +93,10 @@ void RefreshSQL(TDataSet* dataset, const std::vector<Variant>& values, bool posi
 void AnteciparSQL(TDataSet* dataset, TParams* params);
 void AnteciparSQL(TDataSet* dataset, const std::vector<Variant>& values);
 
-// The client-dataset view of a dataset made by the services. Raises Exception
-// for nullptr or another kind of dataset.
+// The client-dataset view of a dataset made by the services: the same
+// object, valid as long as it is. Raises Exception "Conjunto de dados não
+// informado." for nullptr and "O conjunto de dados 'X' não é um
+// TnClientDataSet." for another kind of dataset.
 TnClientDataSet& CDS(TDataSet* dataset);
 
 // Releases the dataset held in the variable and empties it; an empty

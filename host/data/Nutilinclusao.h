@@ -32,6 +32,10 @@ namespace Nutilinclusao {
 //                  3  the single values gathered into one In list, then the
 //                     ranges: "(C In (1,8) Or C Between 3 And 5)"
 //                  Other values raise.
+// The calling code's own slips raise Exception "FilterInterval: ..." (a bad
+// column name, no column, an inclusion type or agrupamento not listed
+// above); they are checked only for a list that selects something, since an
+// empty list gives "" before anything else is read.
 std::string FilterInterval(const std::vector<std::string>& campos, const std::string& intervalo,
                            const std::vector<int>& tiposInclusao, bool comConjuncao, int agrupamento);
 

@@ -38,10 +38,6 @@ bool SettleColumnType(ResultColumn& column, const std::vector<Variant>& values);
 // fraction; true when `value` made it one.
 bool WidenForValue(ResultColumn& column, const Variant& value);
 
-// The value as a column of `column.type` holds it. Raises Exception naming
-// the query and the column for a value that type cannot hold (text that is
-// no ISO date in a date column, say). Taken by value: a value that is
-// already of the column's type moves through without a copy of its text.
 // True when the value is already what ToColumnValue would make of it, so
 // the fill can leave it where it is.
 inline bool HoldsAsIs(const Variant& value, const ResultColumn& column) {
@@ -57,6 +53,11 @@ inline bool HoldsAsIs(const Variant& value, const ResultColumn& column) {
   return false;
 }
 
+// The value as a column of `column.type` holds it. Raises Exception "Erro na
+// consulta 'Q': o valor 'V' da coluna 'C' não é ..." for a value that type
+// cannot hold (text that is no ISO date in a date column, say). Taken by
+// value: a value that is already of the column's type moves through without
+// a copy of its text.
 Variant ToColumnValue(Variant value, const ResultColumn& column, const std::string& queryName);
 
 }  // namespace nrw::data

@@ -19,12 +19,14 @@
 
 namespace nrw::data {
 
-// Translation for a dialect of Connection::Dialect(); raises Exception for a
-// dialect without macros, an unknown macro, a wrong unit or argument count
-// or a brace left open, quoting the macro.
+// Translation for a dialect of Connection::Dialect(). Raises Exception
+// "Dialeto SQL desconhecido: 'X'." for a dialect without macros, and "Macro
+// SQL inválida 'MACRO': WHY." for an unknown macro, a wrong unit or argument
+// count or a brace or parenthesis left open. Text outside braces, and
+// braces inside quotes or comments, pass unchanged.
 std::string TranslateMacros(std::string_view sql, std::string_view dialect);
 
-// The two dialects, pure text work:
+// The two dialects, pure text work, raising as TranslateMacros does:
 //  SQLite:      CAST(strftime('%d', x) AS INTEGER); date(x, (n) || ' days')
 //  PostgreSQL:  CAST(EXTRACT(DAY FROM x) AS INTEGER);
 //               CAST((x) + ((n) * INTERVAL '1 day') AS DATE)

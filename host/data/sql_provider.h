@@ -19,6 +19,7 @@ class SqlProvider : public TObject {
   // Prepares `sql` (already in the connection's dialect) on `connection`,
   // which must outlive the provider. `keepPrepared` false drops the
   // statement after every fill and prepares it again for the next one.
+  // Raises Exception as Connection::Prepare does.
   SqlProvider(Connection& connection, std::string name, std::string sql, std::string keyFieldNames,
               int maxRows, bool keepPrepared);
   ~SqlProvider() override;
@@ -27,10 +28,13 @@ class SqlProvider : public TObject {
   const std::vector<ResultColumn>& Columns() const { return columns_; }
 
   // Each :Name takes the parameter of that name (case-insensitive); unused
-  // parameters are ignored, a :Name without one raises naming it.
+  // parameters are ignored. Raises Exception "Erro na consulta 'X': o
+  // parâmetro 'Y' não tem valor." for a :Name without one, and as
+  // TParam::BoundValue does.
   void BindParams(const TParams* params);
-  // The values in order of the parameters' first appearance; the counts
-  // must agree.
+  // The values in order of the parameters' first appearance. Raises
+  // Exception "Erro na consulta 'X': ela tem N parâmetro(s), mas recebeu M
+  // valor(es)." unless the counts agree.
   void BindValues(const std::vector<Variant>& values);
 
   // Whether Send spares this connection anything (Connection::SendsAhead).
@@ -43,6 +47,9 @@ class SqlProvider : public TObject {
   // rows: the first fill opens it with the key list, later fills keep its
   // key list and drop any range. When a run changes a column's type the
   // dataset is opened again with the new types, its key list restored.
+  // Raises Exception with the backend's message, or naming the query and the
+  // column for a value its type cannot hold (ToColumnValue); the dataset
+  // then keeps the rows it had.
   void Fill(TnClientDataSet& dataset);
 
  private:

@@ -21,7 +21,9 @@ class SqlRepository {
  public:
   // Folders, the shipped one first; later folders win. A folder that does
   // not exist holds nothing. Each folder is listed, and each file read, once
-  // per repository (copies share what was read).
+  // per repository (copies share what was read, so a repository and its
+  // copies serve one thread at a time). A file added or changed after it
+  // was read is not seen.
   explicit SqlRepository(std::vector<std::string> folders);
   // The shipped repository (host/data/sql).
   static std::string ShippedFolder();
@@ -29,7 +31,9 @@ class SqlRepository {
   // A name is letters, digits and '_' only; anything else is never looked up.
   static bool IsQueryName(const std::string& text);
   // The query of that name (file NAME.sql, the name matched without regard
-  // to case), or nothing. Raises Exception when the file cannot be read.
+  // to case), or nothing; nothing too for a text that is not a name. Raises
+  // Exception "Não foi possível ler a consulta 'X' em 'PATH'." when the file
+  // cannot be read.
   std::optional<StoredQuery> Find(const std::string& name) const;
   // The same for a dialect of Connection::Dialect(): on "postgresql" a
   // NAME.pg.sql wins over NAME.sql, unless a later folder gives a NAME.sql
@@ -48,7 +52,9 @@ class SqlRepository {
 // "-- key: A;B" (blanks free, "key" in any case) gives the key list.
 StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileText);
 
-// The repository the data services read; starts as the shipped folder alone.
+// The repository the data services read, one for the process; starts as the
+// shipped folder alone. SetRepository replaces what the same object holds,
+// so a reference from Repository() stays valid and then reads the new one.
 SqlRepository& Repository();
 void SetRepository(SqlRepository repository);
 

@@ -39,6 +39,7 @@ struct ParameterScan {
 
 // `placeholder(i)` writes the backend's marker for the parameter of index i
 // (SQLite "?1", PostgreSQL "$1"); every occurrence of a name gets the same one.
+// Pure text work: never fails.
 ParameterScan RewriteParameters(std::string_view sql,
                                 const std::function<std::string(int)>& placeholder);
 

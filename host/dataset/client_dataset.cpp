@@ -209,7 +209,7 @@ std::vector<std::string> SplitKeyList(const std::string& names) {
 ColumnStore TCustomClientDataSet::StoreOf(const std::vector<TFieldType>& types, const std::vector<TRow>& rows) const {
   for (const TRow& row : rows) {
     if (row.size() != types.size()) {
-      Fail("Row of " + std::to_string(row.size()) + " values for " + std::to_string(types.size()) + " fields");
+      Fail("Linha com " + std::to_string(row.size()) + " valores para " + std::to_string(types.size()) + " campos");
     }
   }
   ColumnStore store(types);
@@ -251,21 +251,26 @@ void TCustomClientDataSet::OpenStore(std::vector<TFieldDef> defs, ColumnStore ro
 
 void TCustomClientDataSet::CheckStore(const ColumnStore& rows, const std::vector<TFieldType>& types) const {
   if (rows.ColumnCount() != static_cast<int>(types.size())) {
-    Fail("Rows of " + std::to_string(rows.ColumnCount()) + " columns for " + std::to_string(types.size()) + " fields");
+    Fail("Linhas com " + std::to_string(rows.ColumnCount()) + " colunas para " + std::to_string(types.size()) +
+         " campos");
   }
   for (std::size_t c = 0; c < types.size(); ++c) {
-    if (rows.Type(static_cast<int>(c)) != types[c]) Fail("Rows of another type for field " + std::to_string(c + 1));
+    if (rows.Type(static_cast<int>(c)) != types[c]) Fail("Linhas de outro tipo para o campo " + std::to_string(c + 1));
   }
-  if (rows.RowCount() > UINT32_MAX) Fail("Too many rows");
+  if (rows.RowCount() > UINT32_MAX) Fail("Linhas demais: o limite é " + std::to_string(UINT32_MAX));
+}
+
+void TCustomClientDataSet::CheckActive() const {
+  if (!Active()) Fail("Linhas novas para um conjunto de dados ainda sem campos (Open os define)");
 }
 
 void TCustomClientDataSet::ReplaceRows(const std::vector<TRow>& rows) {
-  if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
+  CheckActive();
   ReplaceStore(StoreOf(impl_->types, rows));
 }
 
 void TCustomClientDataSet::ReplaceStore(ColumnStore rows, ColumnStore* spent) {
-  if (!Active()) Fail("New rows for a dataset that has no fields yet (Open defines them)");
+  CheckActive();
   CheckStore(rows, impl_->types);
   if (state_ == TDataSetState::dsEdit) state_ = TDataSetState::dsBrowse;
   impl_->TakeRows(std::move(rows), spent);
@@ -293,9 +298,9 @@ void TCustomClientDataSet::SetIndexFieldNames(const std::string& names) {
 
 void TCustomClientDataSet::SetRange(const std::vector<Variant>& start, const std::vector<Variant>& end) {
   Impl& d = *impl_;
-  if (d.keyFields.empty()) Fail("A range needs a key list");
+  if (d.keyFields.empty()) Fail("Uma faixa precisa de uma lista de campos-chave");
   if (start.size() > d.keyFields.size() || end.size() > d.keyFields.size()) {
-    Fail("More range values than key fields (" + indexFieldNames_ + ")");
+    Fail("Mais valores de faixa que campos-chave (" + indexFieldNames_ + ")");
   }
   // Converted before anything changes, so a bad value leaves the view as it was.
   KeyValues(start, d.scratchStart);
@@ -324,9 +329,9 @@ void TCustomClientDataSet::CancelRange() {
 
 bool TCustomClientDataSet::FindKey(const std::vector<Variant>& values) {
   Impl& d = *impl_;
-  if (d.keyFields.empty()) Fail("A key search needs a key list");
+  if (d.keyFields.empty()) Fail("Uma busca por chave precisa de uma lista de campos-chave");
   if (values.size() > d.keyFields.size()) {
-    Fail("More key values than key fields (" + indexFieldNames_ + ")");
+    Fail("Mais valores de chave que campos-chave (" + indexFieldNames_ + ")");
   }
   std::vector<Variant>& key = d.scratchStart;
   KeyValues(values, key);
@@ -355,7 +360,7 @@ int TCustomClientDataSet::RecordCount() const { return static_cast<int>(impl_->h
 
 void TCustomClientDataSet::Edit() {
   if (state_ == TDataSetState::dsEdit) return;
-  if (!impl_->HasRow()) Fail("Cannot edit: no current row");
+  if (!impl_->HasRow()) Fail("Não é possível editar: nenhuma linha corrente");
   Impl& d = *impl_;
   const Impl::RowId row = d.order[d.pos];
   d.backup.resize(static_cast<std::size_t>(d.store.ColumnCount()));
@@ -411,8 +416,8 @@ void TCustomClientDataSet::Cancel() {
 void TCustomClientDataSet::Delete() {
   Impl& d = *impl_;
   Cancel();
-  if (IsEmpty()) Fail("Cannot delete from an empty dataset");
-  if (!d.HasRow()) Fail("Cannot delete: no current row");
+  if (IsEmpty()) Fail("Não é possível excluir de um conjunto de dados vazio");
+  if (!d.HasRow()) Fail("Não é possível excluir: nenhuma linha corrente");
   d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(d.pos));
   // The rows after it moved up by one: the cursor is now on the next row,
   // or at the end when it was the last, which a delete-or-next walk relies on.
@@ -422,16 +427,17 @@ void TCustomClientDataSet::Delete() {
 const Variant& TCustomClientDataSet::CurrentValue(int index) const {
   const Impl& d = *impl_;
   if (!d.HasRow()) {
-    Fail(IsEmpty() ? "Cannot read a field of an empty dataset" : "Cannot read a field at the end of the dataset");
+    Fail(IsEmpty() ? "Não é possível ler um campo de um conjunto de dados vazio"
+                    : "Não é possível ler um campo no fim do conjunto de dados");
   }
-  if (index < 0 || index >= d.store.ColumnCount()) Fail("Field index " + std::to_string(index) + " out of range");
+  if (index < 0 || index >= d.store.ColumnCount()) FailFieldIndex(index);
   return d.Read(d.order[d.pos], index);
 }
 
 void TCustomClientDataSet::SetCurrentValue(int index, const Variant& value) {
-  if (state_ != TDataSetState::dsEdit) Fail("Dataset not in edit mode");
+  if (state_ != TDataSetState::dsEdit) Fail("O conjunto de dados não está em edição");
   Impl& d = *impl_;
-  if (index < 0 || index >= d.store.ColumnCount()) Fail("Field index " + std::to_string(index) + " out of range");
+  if (index < 0 || index >= d.store.ColumnCount()) FailFieldIndex(index);
   d.store.Set(index, d.order[d.pos], value);
   d.Changed();
 }

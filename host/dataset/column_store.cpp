@@ -392,8 +392,8 @@ void ColumnStore::Reset(const std::vector<TFieldType>& types) {
 void ColumnStore::Seal(std::size_t rows) {
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (columns_[c].Size() != rows) {
-      throw Exception("Column " + std::to_string(c) + " holds " + std::to_string(columns_[c].Size()) +
-                      " values for " + std::to_string(rows) + " rows");
+      throw Exception("A coluna " + std::to_string(c) + " tem " + std::to_string(columns_[c].Size()) +
+                      " valores para " + std::to_string(rows) + " linhas");
     }
   }
   rows_ = rows;

@@ -22,6 +22,8 @@ namespace nrw::dataset {
 // A growing run of bytes. Unlike a vector it grows by realloc, which moves
 // a large buffer by remapping its pages rather than copying them into a new
 // one, so filling a column of a hundred thousand rows never holds it twice.
+// A pointer into it (Data, Extend) stays valid until the buffer next grows;
+// growing past the memory there is raises std::bad_alloc, the contents kept.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -68,6 +70,8 @@ class ByteBuffer {
   std::size_t capacity_ = 0;
 };
 
+// Column and row indexes are not checked: the client dataset, the one
+// reader, keeps them in range. Memory that runs out raises std::bad_alloc.
 class ColumnStore {
  public:
   ColumnStore() = default;
@@ -95,12 +99,14 @@ class ColumnStore {
   void AppendReal(int column, double x) { At(column).AppendReal(x); }
   void AppendDay(int column, TDateTime d) { At(column).AppendDay(d); }
   void AppendText(int column, std::string_view text) { At(column).AppendText(text); }
-  // Declares the rows complete: raises Exception unless every column holds
-  // exactly `rows` values.
+  // Declares the rows complete: raises Exception "A coluna N tem M valores
+  // para R linhas" (N from 0) unless every column holds exactly `rows`
+  // values.
   void Seal(std::size_t rows);
 
   // Gives the column another type, each value converted as a field of that
-  // type converts what it is given (integer to float, say).
+  // type converts what it is given (integer to float, say). Raises
+  // Exception as that conversion does, leaving the column as it was.
   void Convert(int column, TFieldType type);
 
   Variant Value(int column, std::size_t row) const;

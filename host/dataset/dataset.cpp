@@ -17,9 +17,7 @@ TDataSet::~TDataSet() { --liveDataSets; }
 int TDataSet::LiveCount() { return liveDataSets.load(); }
 
 TField& TDataSet::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) {
-    Fail("Field index " + std::to_string(index) + " out of range");
-  }
+  if (index < 0 || index >= FieldCount()) FailFieldIndex(index);
   return *fields_[static_cast<std::size_t>(index)];
 }
 
@@ -40,7 +38,7 @@ TField* TDataSet::FindField(const std::string& name) const {
 
 TField& TDataSet::FieldByName(const std::string& name) const {
   if (TField* field = FindField(name)) return *field;
-  Fail("Field '" + name + "' not found");
+  Fail("Campo '" + name + "' não encontrado");
 }
 
 TField& TDataSet::AddField(const std::string& name, TFieldType type) {
@@ -57,4 +55,9 @@ void TDataSet::ClearFields() {
 
 void TDataSet::Fail(const std::string& message) const {
   throw Exception(name_.empty() ? message : name_ + ": " + message);
+}
+
+void TDataSet::FailFieldIndex(int index) const {
+  Fail("Campo de índice " + std::to_string(index) + " não existe: o total de campos é " +
+       std::to_string(FieldCount()));
 }

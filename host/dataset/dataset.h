@@ -37,25 +37,33 @@ class TDataSet : public TObject {
   virtual bool IsEmpty() const = 0;
   virtual int RecordCount() const = 0;
 
-  // Columns. Names match without regard to case. FieldByName raises
-  // Exception "Field 'X' not found" (prefixed by "Name: " when the dataset has
-  // a name); FindField gives nullptr.
+  // Columns. Names match without regard to case; of two columns of one name
+  // the first is found. FieldByName raises Exception "Campo 'X' não
+  // encontrado" and Fields "Campo de índice N não existe: o total de campos
+  // é M" (each prefixed by "Name: " when the dataset has a name); FindField
+  // gives nullptr. A field belongs to the dataset and stays valid until its
+  // columns are defined again (an Open, or a refresh that changes a
+  // column's type) or the dataset goes.
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   TField& Fields(int index) const;
   TField& FieldByName(const std::string& name) const;
   TField* FindField(const std::string& name) const;
 
-  // In-memory editing; nothing is written to any database.
+  // In-memory editing; nothing is written to any database. Edit raises
+  // Exception without a current row; Post and Cancel do nothing outside an
+  // edit.
   virtual void Edit() = 0;
   virtual void Post() = 0;
   virtual void Cancel() = 0;
-  // Raises Exception on an empty view; afterwards the following row is
-  // current, or the end is reached when the deleted row was the last.
+  // Raises Exception on an empty view or at its end; afterwards the
+  // following row is current, or the end is reached when the deleted row was
+  // the last.
   virtual void Delete() = 0;
   TDataSetState State() const { return state_; }
 
   // Row access for TField: the value of column `index` on the current row.
-  // Raises Exception when there is no current row.
+  // Raises Exception when there is no current row or no such column; the
+  // setter also outside an edit.
   virtual const Variant& CurrentValue(int index) const = 0;
   virtual void SetCurrentValue(int index, const Variant& value) = 0;
 
@@ -65,6 +73,8 @@ class TDataSet : public TObject {
   // Raises Exception with `message`, prefixed by "Name: " when the dataset
   // has a name, as every error of a dataset is worded.
   [[noreturn]] void Fail(const std::string& message) const;
+  // Fail for a column index the dataset does not have.
+  [[noreturn]] void FailFieldIndex(int index) const;
   TDataSetState state_ = TDataSetState::dsInactive;
 
  private:

@@ -21,13 +21,16 @@ class TField : public TObject {
   TFieldType DataType() const { return type_; }
   // Position of the column in the dataset's rows (0-based).
   int Index() const { return index_; }
+  // The dataset that owns the field.
   TDataSet& DataSet() const { return *dataset_; }
 
   // Reads of the current row. A null reads as "" / 0 / the zero date. The text
   // of a date is the short date; a date-time adds " hh:nn:ss" unless its time
   // is 0; a float has up to 15 significant digits and no grouping. Reading
-  // text that is not a number as a number raises Exception. Reading on an
-  // empty dataset or at the end raises Exception.
+  // text that is not a number as a number raises Exception as Variant's
+  // conversions do. Reading on an empty dataset or at its end raises
+  // Exception ("Não é possível ler um campo de um conjunto de dados vazio",
+  // "... no fim do conjunto de dados").
   bool IsNull() const;
   std::string AsString() const;
   int64_t AsInteger() const;
@@ -35,7 +38,10 @@ class TField : public TObject {
   TDateTime AsDateTime() const;
   Variant Value() const;
 
-  // Writes to the current row; the dataset must be in edit state (Edit()).
+  // Writes to the current row, the value converted to the field's type
+  // (field_value.h). Raise Exception outside an edit ("O conjunto de dados
+  // não está em edição"; see TDataSet::Edit) and for a value the type
+  // cannot take, the row then unchanged.
   void SetAsInteger(int64_t v);
   void SetAsFloat(double v);
   void SetAsString(const std::string& v);

@@ -25,7 +25,7 @@ Variant TParam::BoundValue() const {
   } catch (const Exception& e) {
     // The conversion's own text names the value, not where it came from;
     // with many parameters on a query the name is what the user needs.
-    throw Exception("Parameter '" + name_ + "': " + e.Message());
+    throw Exception("Parâmetro '" + name_ + "': " + e.Message());
   }
 }
 
@@ -40,14 +40,15 @@ TParam& TParams::Items(int index) {
 
 const TParam& TParams::Items(int index) const {
   if (index < 0 || index >= Count()) {
-    throw Exception("Parameter index " + std::to_string(index) + " out of range");
+    throw Exception("Parâmetro de índice " + std::to_string(index) + " não existe: o total de parâmetros é " +
+                    std::to_string(Count()));
   }
   return *items_[static_cast<std::size_t>(index)];
 }
 
 TParam& TParams::ParamByName(const std::string& name) {
   if (TParam* param = FindParam(name)) return *param;
-  throw Exception("Parameter '" + name + "' not found");
+  throw Exception("Parâmetro '" + name + "' não encontrado");
 }
 
 TParam* TParams::FindParam(const std::string& name) {

@@ -28,7 +28,9 @@ class TParam : public TObject {
   void SetAsDateTime(TDateTime v) { value_ = Variant::FromDate(v); }
   int64_t AsInteger() const { return value_.AsInteger(); }
   std::string AsString() const { return value_.AsString(); }
-  // The value converted to the declared type, as it is bound to SQL.
+  // The value converted to the declared type, as it is bound to SQL; null
+  // stays null. Raises Exception "Parâmetro 'X': " and the conversion's own
+  // message for a value the type cannot take.
   Variant BoundValue() const;
 
  private:
@@ -44,12 +46,18 @@ class TParams : public TObject {
   TParams(const TParams&) = delete;
   TParams& operator=(const TParams&) = delete;
 
+  // Every parameter belongs to the collection: a reference or pointer to one
+  // stays valid until Clear or the collection goes.
+  // Appends a parameter (a name already there is not checked: the first of
+  // a name is the one found).
   TParam& CreateParam(TFieldType type, const std::string& name, TParamType paramType);
   int Count() const { return static_cast<int>(items_.size()); }
+  // Raises Exception "Parâmetro de índice N não existe: o total de
+  // parâmetros é M".
   TParam& Items(int index);
   const TParam& Items(int index) const;
-  // Matched without regard to case; ParamByName raises Exception naming the
-  // parameter when it is missing, FindParam gives nullptr.
+  // Matched without regard to case; ParamByName raises Exception "Parâmetro
+  // 'X' não encontrado", FindParam gives nullptr.
   TParam& ParamByName(const std::string& name);
   TParam* FindParam(const std::string& name);
   const TParam* FindParam(const std::string& name) const;

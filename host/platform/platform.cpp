@@ -24,7 +24,28 @@ volatile std::sig_atomic_t interruptFlag = 0;
 
 extern "C" void OnInterrupt(int) { interruptFlag = 1; }
 
-std::string SystemError(const std::string& doing) { return doing + ": " + std::strerror(errno); }
+// The reason of a failed file operation in the user's words: the C library
+// speaks English whatever the user does, so the reasons a user can act on
+// are worded here, and the rare rest is passed on as the library gives it.
+std::string ReasonOf(int error) {
+  switch (error) {
+    case ENOENT: return "arquivo ou pasta inexistente";
+    case ENOTDIR: return "uma parte do caminho não é uma pasta";
+    case EISDIR: return "o caminho é uma pasta";
+    case EACCES:
+    case EPERM: return "sem permissão";
+    case ENOSPC: return "disco cheio";
+#ifdef EDQUOT
+    case EDQUOT: return "cota de disco esgotada";
+#endif
+    case EROFS: return "sistema de arquivos somente para leitura";
+    case ENAMETOOLONG: return "nome de arquivo longo demais";
+    case EIO: return "erro de entrada e saída";
+    default: return std::strerror(error);
+  }
+}
+
+std::string SystemError(const std::string& doing) { return doing + ": " + ReasonOf(errno); }
 
 std::string TwoDigits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -56,7 +77,7 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 std::string ExecutableDir() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw Exception("Não foi possível localizar o programa: " + error.message());
+  if (error) throw Exception("Não foi possível localizar o programa: " + ReasonOf(error.value()));
   return exe.parent_path().string();
 }
 

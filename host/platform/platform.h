@@ -23,7 +23,8 @@ void ClearInterrupt();
 bool IsTerminal(int fd);
 
 // The folder of the running program (from /proc/self/exe), without a
-// trailing slash. Raises Exception when it cannot be read.
+// trailing slash. Raises Exception "Não foi possível localizar o programa:
+// REASON" when it cannot be read.
 std::string ExecutableDir();
 
 // "  1234/5000 contratos  [#####...............]  24%  410,5/s  restam 00:09"
@@ -60,17 +61,24 @@ class ProgressBar {
 // temporary file is removed.
 class OutputFile {
  public:
-  // Raises Exception when the temporary file cannot be created.
+  // Raises Exception naming the target and the reason ("Não foi possível
+  // criar o arquivo de saída junto de 'X': sem permissão") when the
+  // temporary file cannot be created.
   explicit OutputFile(std::string target);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // The stream and the names belong to this object and are valid while it
+  // lives; a writer of the temporary file (PdfSink) must be done with it
+  // before Commit.
   std::ostream& Stream() { return stream_; }
   const std::string& TempPath() const { return tempPath_; }
   const std::string& Target() const { return target_; }
-  // Closes the file and renames it to the target. Raises Exception when
-  // writing or renaming failed (the temporary file is then removed).
+  // Closes the file and renames it to the target; a second call does
+  // nothing. Raises Exception "Falha ao gravar 'X'." when writing failed and
+  // "Não foi possível gravar 'X': REASON" when the rename did; the
+  // temporary file is then removed.
   void Commit();
 
  private:
@@ -82,16 +90,20 @@ class OutputFile {
   bool done_ = false;
 };
 
-// A shared library loaded with dlopen, unloaded when this object goes.
+// A shared library loaded with dlopen, unloaded when this object goes: it
+// must outlive every address Symbol gave and every object whose code or
+// data lives in the library.
 class SharedLibrary {
  public:
-  // Raises Exception with the loader's own message.
+  // Raises Exception "Não foi possível carregar o plug-in 'P': " and the
+  // loader's own message, which names the missing file or symbol.
   explicit SharedLibrary(const std::string& path);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-  // The address of an exported symbol; Exception when it is missing.
+  // The address of an exported symbol. Raises Exception "O plug-in 'P' não
+  // exporta 'NAME'." when it is missing.
   void* Symbol(const char* name) const;
 
  private:

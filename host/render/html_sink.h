@@ -17,15 +17,18 @@ class HtmlSink : public report::BandSink {
   // escaped and shown in the browser's tab.
   explicit HtmlSink(std::ostream& out, std::string title = "Relatório");
 
+  // These three only write: a failure of the stream is found at the next
+  // EndPage or EndDocument.
   void BeginDocument(const report::PageDef& page) override;
   void BeginPage(int page, int physicalPage) override;
   void Band(const report::PrintedBand& band) override;
-  // Flushes the page; throws Exception when the stream failed.
+  // Flushes the page; throws Exception "Erro ao gravar o arquivo HTML: a
+  // gravação falhou." when the stream failed.
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Closes the page under way and the document, whatever the end, so a
-  // cancelled run leaves a well-formed file of what was printed. Throws
-  // Exception when the stream failed.
+  // cancelled run leaves a well-formed file of what was printed; nothing
+  // without BeginDocument. Throws Exception as EndPage does.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:

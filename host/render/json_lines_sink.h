@@ -27,7 +27,8 @@ class JsonLinesSink : public report::BandSink {
   void Band(const report::PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
-  // Throws Exception when the stream failed at any point of the run.
+  // Throws Exception "Falha ao gravar a saída do relatório." when the stream
+  // failed at any point of the run; the other calls only write.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:

@@ -22,18 +22,22 @@ class PdfSink : public report::BandSink {
   PdfSink(const PdfSink&) = delete;
   PdfSink& operator=(const PdfSink&) = delete;
 
-  // Throws Exception when the file cannot be created.
+  // Throws Exception "Não foi possível criar o arquivo PDF "PATH": REASON."
+  // when the file cannot be created.
   void BeginDocument(const report::PageDef& page) override;
+  // Before BeginDocument, or after one that could not create the file,
+  // these calls and EndDocument do nothing.
   void BeginPage(int page, int physicalPage) override;
   void Band(const report::PrintedBand& band) override;
-  // Throws Exception when cairo could not write the page.
+  // Throws Exception "Erro ao gravar a página do arquivo PDF "PATH":
+  // REASON." when cairo could not write the page.
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Closes the file, whatever the end: a cancelled or failed run leaves a
   // valid PDF of the pages printed so far (the page under way included); its
   // subject, and a line below the last band when there is room, say that
-  // the run was cancelled or name the error.
-  // Throws Exception when cairo reports an error.
+  // the run was cancelled or name the error. Throws Exception "Erro ao
+  // fechar o arquivo PDF "PATH": REASON." when cairo reports an error.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:

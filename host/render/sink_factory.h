@@ -28,8 +28,10 @@ struct SinkTarget {
   std::string title;               // the document's title, for formats that show one
 };
 
-// The sink of a format: stream formats write target.stream, PDF writes the
-// file at target.path. Raises Exception for a file-only format without a path.
+// The sink of a format, the caller's: stream formats write target.stream,
+// which must outlive the sink; PDF writes the file at target.path. Raises
+// Exception "O formato 'pdf' precisa de um arquivo de saída (--out)." for a
+// file-only format without a path.
 std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget& target);
 
 }  // namespace nrw::render

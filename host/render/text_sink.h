@@ -27,7 +27,8 @@ class TextSink : public report::BandSink {
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Writes a closing note for a cancelled or failed run. Throws Exception
-  // when the stream failed at any point of the run.
+  // "Falha ao gravar a saída do relatório." when the stream failed at any
+  // point of the run; the other calls only write.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
   int Columns() const { return columns_; }

@@ -9,7 +9,8 @@
 
 namespace nrw::report {
 
-// The output parameters every printed band carries, in this order.
+// The output parameters every printed band carries, in this order. The list
+// is made once and lives as long as the process.
 inline const std::vector<std::string>& OutputParameterNames() {
   static const std::vector<std::string> names = {"C1", "C2", "C3", "C4", "C5", "C6",
                                                  "C7", "C8", "C9", "RDataInicial",
@@ -22,6 +23,7 @@ enum class RunEnd { Completed, Cancelled, Error };
 // A band as printed: its definition, where it landed and the texts of its
 // cells resolved at the moment it printed.
 struct PrintedBand {
+  // Never nullptr from the engine; points into the report's layout.
   const BandDef* band = nullptr;
   int number = 0;
   int page = 0;           // page number inside the current card (from 1)
@@ -33,15 +35,46 @@ struct PrintedBand {
   std::vector<std::string> cellTexts;     // one per cell of band->cells
 };
 
+// The engine (TnrwReport) calls its sink one call at a time, on the thread
+// that prints, in this order: BeginDocument once, when the report is made;
+// then for each page BeginPage, the page's bands (its header first, its
+// footer last) and EndPage; Progress whenever the plug-in reports progress,
+// between pages or inside one; EndDocument last, once, from
+// TnrwReport::Finish. A host whose report could not be built (the document
+// begun or not) calls EndDocument itself, with RunEnd::Error, so a sink
+// must accept it after any of its calls or as its only one.
+//
+// The sink belongs to the host, which must keep it alive as long as the
+// report: the report holds a reference to it and never frees it.
+//
+// A sink may throw (Exception, worded for the user) from any call. The
+// engine catches nothing: the exception leaves the report's call that made
+// the sink's (the TnrwReport constructor, RepPrintSection, SetCSLIsPageEnd,
+// CSLShowProgress or Finish) and passes through the plug-in, which catches
+// nothing either, to the host. The report stays fit for Finish, and
+// ctps-report then calls Finish(RunEnd::Error, the message), so a sink that
+// threw may still receive the footer and EndPage of the page under way and
+// then EndDocument; whatever these raise is ignored, the first error is what
+// the user sees, and a file named with --out is not kept.
 class BandSink {
  public:
   virtual ~BandSink() = default;
+  // The page of the whole document. The reference points into the report's
+  // layout, valid while the report lives; a sink keeps a copy.
   virtual void BeginDocument(const PageDef& /*page*/) {}
+  // A page opens: its number inside the current card and in the output.
   virtual void BeginPage(int /*page*/, int /*physicalPage*/) {}
+  // One band, page headers and footers included. The band and every text in
+  // it belong to the engine and are valid only during the call: the engine
+  // writes the next band into the same object, so a sink copies what it
+  // keeps. `band.band` stays valid while the report lives.
   virtual void Band(const PrintedBand& band) = 0;
+  // The page opened by the last BeginPage ends (its footer already sent).
   virtual void EndPage(int page, int physicalPage) = 0;
+  // Progress as the plug-in reports it, `done` of `total` contracts.
   virtual void Progress(int done, int total) = 0;
-  // The last call: how the run ended (message only for an error).
+  // The last call: how the run ended. `message` is the error's text for
+  // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;
 };
 

@@ -57,6 +57,8 @@ struct Layout {
   BandDef pageFooter;  // printed by the engine at the foot of every page
   bool hasPageHeader = false;
   bool hasPageFooter = false;
+  // The band of that number, or nullptr; it points into `bands` and stays
+  // valid while the band is in the map.
   const BandDef* Find(int number) const;
 };
 

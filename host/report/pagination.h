@@ -17,7 +17,8 @@ struct Placement {
 
 class Paginator {
  public:
-  // Raises Exception unless the body has a positive height.
+  // Raises Exception "A página não tem altura útil: N mm." unless the body
+  // has a positive height.
   explicit Paginator(double bodyHeightMm);
 
   // Places a band of that height and takes its room. A band that does not

@@ -22,9 +22,11 @@ class Paginator;
 // One query of the report; query 0 is the main query, one row per contract.
 class TnpqQuery : public TObject {
  public:
+  // Takes the dataset; the connection it runs on must outlive the query.
   explicit TnpqQuery(std::unique_ptr<TDataSet> dataset);
   ~TnpqQuery() override;
-  // The open dataset; owned by the query (that is, by the host).
+  // The open dataset; owned by the query (that is, by the host), valid while
+  // the query lives. The plug-in moves its cursor but never frees it.
   TDataSet* GetDataQuery() const { return dataset_.get(); }
 
  private:
@@ -36,10 +38,14 @@ class TnpqPowerQuery : public TObject {
   TnpqPowerQuery();
   ~TnpqPowerQuery() override;
 
-  // Raises Exception for an index the report does not have.
+  // The query at `index`, owned by the report and valid while it lives.
+  // Raises Exception "Consulta N não existe no relatório." for an index the
+  // report does not have.
   TnpqQuery* GetQueries(int index) const;
+  // Takes the query; the first one added is query 0.
   void AddQuery(std::unique_ptr<TnpqQuery> query);
   int QueryCount() const { return static_cast<int>(queries_.size()); }
+  // The report's parameters, owned by it and valid while it lives.
   TnpqPowerParam& GetParams() { return params_; }
   const TnpqPowerParam& GetParams() const { return params_; }
   // 0: the next page printed is page 1 of a new card.
@@ -57,31 +63,49 @@ using CancelProbe = std::function<bool()>;
 // Shows progress (done, total) to the user; may be empty.
 using ProgressDisplay = std::function<void(int done, int total)>;
 
+// Every call that prints passes what the sink raises on unchanged, as
+// band_sink.h tells; the report then stays fit for Finish.
 class TnrwReport : public TnpqPowerQuery {
  public:
+  // Begins the document on `sink` (BeginDocument). The sink belongs to the
+  // caller and must outlive the report. Raises Exception "A página não tem
+  // altura útil: N mm." when the page headers, footers and margins leave no
+  // room, and whatever BeginDocument raises.
   TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink);
   ~TnrwReport() override;
 
+  // Valid while the report lives.
   const nrw::report::Layout& GetLayout() const { return layout_; }
 
   // Prints band `band` with the parameter values of this moment. A band that
   // does not fit on the current page starts a new one; a band taller than
   // the printable page is printed alone on a fresh page, cut at its foot.
-  // Raises Exception for a band the layout lacks.
+  // Raises Exception "Banda N não existe no layout do relatório." for a band
+  // the layout lacks, and as TDataSet::FieldByName does for a field cell
+  // whose field the main query lacks (while the query has a current row).
   void RepPrintSection(int band);
   // `list` holds pairs (band, rows): true when band `band` and `rows` bands
   // of its detail band (band + 1) after it fit on the current page together.
+  // Prints nothing. Raises Exception "CanPrintSection: a lista deve ter pares
+  // (banda, linhas); recebeu N números." for a list of odd length, and as
+  // RepPrintSection does for a band the layout lacks.
   bool CanPrintSection(const std::vector<int>& list) const;
-  // true: the current page ends; the next band starts a new one.
+  // true: the current page ends (footer, EndPage); the next band starts a
+  // new one. false, or no page open, does nothing.
   void SetCSLIsPageEnd(bool value);
   void SetPageNo(int pageNo) override;
-  // Reports progress; true when the user asked to cancel.
+  // Shows the progress (the display, then the sink's Progress) and asks the
+  // cancel probe; true when the user asked to cancel. Without a probe, false.
   bool CSLShowProgress(int done, int total);
 
+  // The report keeps the probe and the display and calls them from
+  // CSLShowProgress: what they refer to must outlive the report's run.
   void SetCancelProbe(CancelProbe probe) { cancelProbe_ = std::move(probe); }
   void SetProgressDisplay(ProgressDisplay display) { progressDisplay_ = std::move(display); }
 
-  // The host ends the document: closes the last page and tells the sink.
+  // The host ends the document: closes the last page and tells the sink
+  // (EndDocument with `end` and `message`). Only the first call acts, even
+  // when the sink raised from it.
   void Finish(nrw::report::RunEnd end, const std::string& message);
 
   // Bands printed so far (page headers and footers not counted).

@@ -25,16 +25,24 @@ namespace nrw::report {
 // (pCodigoFuncContr), opened on the default connection. A definition without
 // a main query gets no query.
 //
-// The report prints into `sink`, which must outlive it. Raises Exception for
-// a removed name the parameters lack, a stored text without exactly one
-// "%s", a bad selection list, a pCodigoGrupoProc that is neither empty nor
-// a whole number, or any failure of the data services.
+// The report is the caller's and prints into `sink`, which must outlive it;
+// its main dataset runs on the default connection, which must outlive it
+// too. The document is begun on the sink (BeginDocument) before the query
+// runs. Raises Exception "Parâmetro 'X' não existe no relatório." for a
+// removed name the parameters lack, "A consulta 'Q' deve ter exatamente um
+// %s para o filtro da seleção." for a stored text without exactly one "%s",
+// "Intervalo inválido: 'TEXT'" for a bad selection list, "Grupo de cálculo
+// inválido: 'TEXT'." for a pCodigoGrupoProc that is neither empty nor a
+// whole number, and as TnrwReport's constructor and the data services
+// raise; the report made so far is then freed.
 std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
                                         const std::vector<std::string>& removeParams, BandSink& sink);
 
 // The selection filter of the main query for the report's parameters (a
-// parameter the report lacks counts as empty).
+// parameter the report lacks counts as empty). Raises Exception as
+// BuildReport does for the selection parameters; reads the database only
+// for a calculation group.
 std::string MainQueryFilter(const TnpqPowerParam& params);
 
 }  // namespace nrw::report

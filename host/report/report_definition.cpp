@@ -1,5 +1,6 @@
 #include "host/report/report_definition.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <fstream>
@@ -189,16 +190,34 @@ ParamDef ReadParam(const json& node, const std::string& path, const std::string&
   return param;
 }
 
+// Where the parser stopped: the line and the column (in bytes, from 1) of
+// the byte it read last. `byte` counts from 1; past the end, the text ended
+// too soon.
+std::string WhereJsonBreaks(const std::string& text, std::size_t byte) {
+  if (byte == 0 || byte > text.size()) return "texto incompleto";
+  const std::size_t at = byte - 1;
+  const std::size_t lineEnd = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+  const std::size_t column = lineEnd == std::string::npos ? at + 1 : at - lineEnd;
+  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return "linha " + std::to_string(line) + ", coluna " + std::to_string(column);
+}
+
 }  // namespace
 
 ReportDefinition ParseReportDefinition(const std::string& text, const std::string& source) {
   json document;
+  // The parser's own texts are English; the user is told where the text
+  // breaks instead.
   try {
     document = json::parse(text);
-  } catch (const json::exception& e) {
+  } catch (const json::parse_error& e) {
+    throw Exception(source + ": não é JSON válido (" + WhereJsonBreaks(text, e.byte) + ").");
+  } catch (const json::out_of_range&) {
     // Not only syntax: a number beyond a double ("1e333") fails the parse
     // with out_of_range, and must be named with the file all the same.
-    throw Exception(source + ": não é JSON válido (" + e.what() + ").");
+    throw Exception(source + ": não é JSON válido (número fora da faixa).");
+  } catch (const json::exception&) {
+    throw Exception(source + ": não é JSON válido.");
   }
   const ObjectReader r(document, "", source,
                        {"title", "mainQuery", "page", "parameters", "pageHeader", "pageFooter", "bands"});

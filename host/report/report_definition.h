@@ -29,8 +29,12 @@ struct ReportDefinition {
   Layout layout;
 };
 
-// Raises Exception with the file's name and what is wrong (not JSON, a band
-// without a number, a cell of an unknown kind, ...).
+// Raises Exception "SOURCE: WHERE: WHAT." naming the file, the place in it
+// ("bands[2].cells[0].kind") and what is wrong (a band without a number, a
+// cell of an unknown kind, ...), or "SOURCE: não é JSON válido (linha L,
+// coluna C)." for text that is not JSON. LoadReportDefinition raises "Não
+// foi possível ler a definição de relatório 'PATH'." for a file it cannot
+// open, and names the file as the source.
 ReportDefinition LoadReportDefinition(const std::string& path);
 ReportDefinition ParseReportDefinition(const std::string& json, const std::string& source);
 

@@ -62,6 +62,13 @@ TnpqParamItem& TnpqPowerParam::Param(const std::string& name) const {
   return *item;
 }
 
+TnpqParamItem& TnpqPowerParam::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw Exception("Parâmetro de índice " + std::to_string(index) + " não existe: o total de parâmetros é " +
+                    std::to_string(Count()) + ".");
+  return *items_[static_cast<size_t>(index)];
+}
+
 TnpqParamItem* TnpqPowerParam::ParamUnCheck(const std::string& name) const {
   const auto found = byName_.find(std::string_view(name));
   return found == byName_.end() ? nullptr : found->second;

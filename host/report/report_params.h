@@ -22,6 +22,7 @@ class TnpqParamItem : public TObject {
 
   const std::string& Name() const { return name_; }
   TnpqParamKind Kind() const { return kind_; }
+  // Valid until the item's value is next set or the item goes.
   const std::string& GetAsString() const { return value_; }
   // The text parsed in the short date form; the zero date when it does not
   // parse.
@@ -52,6 +53,9 @@ class TnpqParamItem : public TObject {
   uint64_t changes_ = 0;
 };
 
+// The collection owns its items: a reference or pointer to one stays valid
+// until that item is removed or the collection goes (Add of an existing
+// name keeps the item).
 class TnpqPowerParam : public TObject {
  public:
   // Longest parameter name, as the engine passes names as short strings.
@@ -73,7 +77,9 @@ class TnpqPowerParam : public TObject {
   TnpqParamItem* ParamUnCheck(const std::string& name) const;
 
   int Count() const { return static_cast<int>(items_.size()); }
-  TnpqParamItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
+  // The item at `index`, in the order the parameters were added. Raises
+  // Exception "Parâmetro de índice N não existe: o total de parâmetros é M."
+  TnpqParamItem& Items(int index) const;
 
   // Changes whenever a parameter is added or removed, never when a value is
   // set: an item found by name stays the item of that name until then, so a

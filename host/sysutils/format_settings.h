@@ -13,5 +13,6 @@ struct TFormatSettings {
   std::string LongTimeFormat = "hh:nn:ss";
 };
 
-// The settings every host routine formats with.
+// The settings every host routine formats and parses with, read on every
+// call without a lock: change them only while nothing else formats.
 extern TFormatSettings FormatSettings;

@@ -21,11 +21,12 @@ class TObject {
 };
 
 // The one error class of the host and the plug-in. The message is UTF-8 text
-// meant for the user, in Portuguese where the system speaks to the user.
+// meant for the user, in Portuguese, and what() gives the same text.
 class Exception : public std::runtime_error {
  public:
   explicit Exception(const std::string& message);
   ~Exception() override;
+  // Valid while the exception object lives.
   const std::string& Message() const { return message_; }
 
  private:
@@ -33,7 +34,8 @@ class Exception : public std::runtime_error {
 };
 
 // Removes leading and trailing characters with codes 0 to 32. The views
-// are the same cuts without a copy, for a caller that only reads them.
+// are the same cuts without a copy, for a caller that only reads them: they
+// point into `s` and stay valid as long as the text behind `s` does.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
@@ -42,7 +44,8 @@ std::string_view TrimLeftView(std::string_view s);
 std::string_view TrimRightView(std::string_view s);
 
 // Leading blanks and one sign are accepted; empty text, junk, trailing junk
-// or a value outside int64 gives the default.
+// or a value outside int64 (int for StrToIntDef) gives the default, or false
+// from TryStrToInt64 with `out` as it was.
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 int StrToIntDef(std::string_view s, int def);
 bool TryStrToInt64(std::string_view s, int64_t& out);

@@ -8,6 +8,9 @@
 // U+FFFD, what a malformed byte is shown as.
 inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0.
-// Overlong forms, surrogates and code points past U+10FFFF are malformed.
+// Length (2 to 4) of the well-formed multi-byte UTF-8 sequence starting at
+// text[i], or 0 when none starts there: an ASCII byte gives 0 too, so
+// callers take ASCII before asking. Overlong forms, surrogates, code points
+// past U+10FFFF and a sequence cut by the end of `text` are malformed.
+// `i` must be inside `text`.
 size_t Utf8SequenceLength(std::string_view text, size_t i);

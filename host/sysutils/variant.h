@@ -54,8 +54,13 @@ class Variant {
   Kind kind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
 
-  // Conversions follow the platform: null reads as 0 / "" / the zero date;
-  // text that is not a number raises Exception when read as a number.
+  // Conversions follow the platform: null reads as 0 / "" / the zero date /
+  // false. A text that is not of the kind asked for raises Exception quoting
+  // it: "'X' não é um valor inteiro válido" (AsInteger), "... numérico
+  // válido" (AsFloat), "... uma data válida" (AsDateTime), "... um valor
+  // lógico válido" (AsBoolean, which also takes True and False in any
+  // case). AsInteger rounds a float half away from zero and raises "Valor
+  // fora da faixa de um inteiro: X" past int64. AsString never fails.
   int64_t AsInteger() const;
   double AsFloat() const;
   std::string AsString() const;  // dates in the short date form
@@ -63,7 +68,8 @@ class Variant {
   bool AsBoolean() const;
 
   // The text of a String value without a copy; the empty text for any other
-  // kind (not AsString's rendering of it).
+  // kind (not AsString's rendering of it). Valid until this value is
+  // assigned to or goes.
   const std::string& Text() const;
   // Makes this a String value of `text`, reusing the buffer of a text it
   // already holds: a value refilled row after row allocates once.

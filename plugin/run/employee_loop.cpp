@@ -97,7 +97,7 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
 // holds, sent to the database together before the first is read: on a server
 // they then share one round trip instead of one each. Only those made with
 // these very values for this card: one sent and never read costs the server
-// a query for nothing, and a refresh not sent still runs as before.
+// a query for nothing, and a refresh not sent runs on its own when made.
 void TxeloORAtualizaCart::SendCardQueriesAhead() {
   ctps::RunState& run = *run_;
   if (!run.sendsAhead) return;

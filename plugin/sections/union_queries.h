@@ -8,7 +8,7 @@
 namespace ctps {
 
 // The literal pieces, blanks included: the query reaches the data services
-// exactly as the report has always sent it.
+// exactly as written here.
 inline constexpr const char* kUnionValuesHead =
     "Select        s.NomeSind sNomeSind,        pc.Compet pcCompet,        gc.TipoGRCS gcTipoGRCS,"
     "        Cast(Sum(ValorContrib) as Numeric(18,2)) sumValorContrib   from GRCS gc,        Sindicato s,"

@@ -119,7 +119,7 @@ TEST_F(CtpsReport, ExitStatusTellsRunErrorsFromBadUsage) {
       {{"run", "--db", db_, "--out", (dir_ / "cartoes.doc").string()}, 2, "cartoes.doc"},
       {{"run", "--db", db_, "--format", "pdf"}, 2, "--out"},
       {{"run"}, 2, "--db"},
-      {{}, 2, "subcommand"},
+      {{}, 2, "falta o subcomando"},
       {{"imprimir"}, 2, ""},
   };
   for (const Case& c : cases) {
@@ -131,6 +131,36 @@ TEST_F(CtpsReport, ExitStatusTellsRunErrorsFromBadUsage) {
     EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
   }
   EXPECT_FALSE(fs::exists(missing)) << "a missing database is never created";
+}
+
+TEST_F(CtpsReport, CommandLineErrorsAndHelpAreInPortuguese) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // the first line of standard error
+  };
+  const Case cases[] = {
+      {{}, "ctps-report: falta o subcomando: run, version ou demo"},
+      {{"run", "x"}, "ctps-report: argumento não esperado: x"},
+      {{"run", "--db"}, "ctps-report: --db: falta o valor"},
+      {{"run", "--db", "a", "--pg", "b"}, "ctps-report: --db não pode vir junto com --pg"},
+      {{"run", "--quiet=talvez"}, "ctps-report: --quiet: valor inválido: talvez"},
+      {{"run", "--format", "xml"}, "ctps-report: --format: xml não é um de {bands,text,pdf,html}"},
+      {{"run", "--sql-dir", (dir_ / "nao-existe").string()},
+       "ctps-report: --sql-dir: a pasta não existe: " + (dir_ / "nao-existe").string()},
+      {{"demo", "--contracts", "-1"}, "ctps-report: --contracts: o valor -1 não está entre 0 e 10000000"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Outcome outcome = Ctps(c.args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, c.err + "\nUse --help para mais informações.\n");
+  }
+  const Outcome help = Ctps({"run", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* label : {"Uso: ", "[OPÇÕES]", "Opções:", "Mostra esta ajuda e sai", "--out TEXTO"})
+    EXPECT_NE(help.out.find(label), std::string::npos) << label << " in\n" << help.out;
 }
 
 TEST_F(CtpsReport, TheFirstCtrlCEndsTheRunCleanlyKeepingWhatWasPrinted) {

@@ -109,8 +109,15 @@ TEST_F(OutputFileTest, WithoutCommitLeavesNothingAndKeepsAnEarlierTarget) {
   EXPECT_EQ(Entries(), 1u);
 }
 
-TEST_F(OutputFileTest, AFolderThatDoesNotExistIsAnError) {
-  EXPECT_THROW(OutputFile((dir_ / "nao" / "existe.txt").string()), Exception);
+TEST_F(OutputFileTest, AFolderThatDoesNotExistIsAnErrorGivenInPortuguese) {
+  const std::string target = (dir_ / "nao" / "existe.txt").string();
+  try {
+    OutputFile file(target);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "Não foi possível criar o arquivo de saída junto de '" + target + "': arquivo ou pasta inexistente");
+  }
 }
 
 TEST(SharedLibraryTest, NamesAMissingFileAndAMissingExport) {

@@ -1,4 +1,5 @@
-// Inputs the fuzz targets (fuzz/) found wrong, kept so they stay right.
+// Inputs from the fuzz targets (fuzz/) that reach an edge of these units,
+// checked on every test run.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,10 @@
 
 namespace {
 
-// A line comment at the end of a macro argument lost the line break that
-// ends it, and then commented out what the dialect writes after the
-// argument: "strftime('%d', a -- c) AS INTEGER)" is no longer an expression.
+// A line comment at the end of a macro argument keeps the line break that
+// ends it: without it the comment would swallow what the dialect writes
+// after the argument, and "strftime('%d', a -- c) AS INTEGER)" is no
+// expression.
 TEST(MacroFuzzRegression, LineCommentClosingAnArgumentKeepsItsLineBreak) {
   const std::string sql = "SELECT {EXTRACT(DAY, '2020-03-15' -- the day\n)}, {TIMESTAMPADD(DAY, 1 -- one\n, "
                           "'2020-03-15' -- from\n)}";

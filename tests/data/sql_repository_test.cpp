@@ -148,7 +148,8 @@ TEST_P(StoredQueries, AStoredQueryWithAnErrorIsNamed) {
 TEST_F(RepositoryFolders, APostgresTextBesideTheCommonOneIsTheException) {
   Write(Base(), "Q01.sql", "-- key: A\nSelect 'comum' A");
   Write(Base(), "Q01.pg.sql", "-- key: B\nSelect 'pg' A");
-  // Rewritten in the overlay: the base folder's variant was for the old text.
+  // Rewritten in the overlay: the base folder's variant belongs to the base
+  // text, which the overlay replaces.
   Write(Base(), "Q02.sql", "Select 'comum' A");
   Write(Base(), "Q02.pg.sql", "Select 'pg' A");
   Write(Overlay(), "Q02.sql", "Select 'local' A");

@@ -1,12 +1,15 @@
 // Small builders for the dataset suite: typed values, a dataset from a table
-// of rows, and the walk of one column over the current view.
+// of rows, the walk of one column over the current view, and the message of
+// an error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/dataset/client_dataset.h"
 #include "host/sysutils/date_time.h"
+#include "host/sysutils/sysutils.h"
 
 namespace dataset_test {
 
@@ -30,5 +33,15 @@ inline std::vector<std::string> Rest(TDataSet& ds, const std::string& field) {
 }
 
 using Texts = std::vector<std::string>;
+
+// The message of the Exception `action` raises.
+inline std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(no exception)";
+}
 
 }  // namespace dataset_test

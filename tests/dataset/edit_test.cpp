@@ -78,7 +78,8 @@ TEST(Delete, NextRowBecomesCurrentOrTheEnd) {
   ds.Delete();  // c, the last row of the range
   EXPECT_TRUE(ds.Eof());
   EXPECT_EQ(ds.RecordCount(), 1);
-  EXPECT_THROW(ds.Delete(), Exception) << "at the end there is no row to delete";
+  EXPECT_EQ(ErrorOf([&] { ds.Delete(); }), "Não é possível excluir: nenhuma linha corrente")
+      << "at the end there is no row to delete";
   ds.CancelRange();
   EXPECT_EQ(Column(ds, "Id"), (Texts{"a", "d", "e"}));
 }
@@ -86,8 +87,8 @@ TEST(Delete, NextRowBecomesCurrentOrTheEnd) {
 TEST(Delete, EmptyDataSetRaises) {
   TnClientDataSet ds;
   OpenNumbers(ds, 0);
-  EXPECT_THROW(ds.Delete(), Exception);
-  EXPECT_THROW(ds.Edit(), Exception);
+  EXPECT_EQ(ErrorOf([&] { ds.Delete(); }), "Não é possível excluir de um conjunto de dados vazio");
+  EXPECT_EQ(ErrorOf([&] { ds.Edit(); }), "Não é possível editar: nenhuma linha corrente");
 }
 
 TEST(Delete, PendingEditIsDroppedWithTheRow) {
@@ -207,7 +208,7 @@ TEST(Edit, NeedsACurrentRow) {
   OpenNumbers(ds, 1);
   ds.Next();
   EXPECT_THROW(ds.Edit(), Exception);
-  EXPECT_THROW(ds.SetCurrentValue(0, Variant(1)), Exception);
+  EXPECT_EQ(ErrorOf([&] { ds.SetCurrentValue(0, Variant(1)); }), "O conjunto de dados não está em edição");
 }
 
 TEST(LiveCount, FollowsConstructionAndRelease) {

@@ -2,7 +2,6 @@
 // name and the errors a caller sees.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "dataset_fixture.h"
@@ -16,15 +15,6 @@ namespace {
 // A one-row dataset holding `value` in a column of `type`.
 void OpenOne(TnClientDataSet& ds, TFieldType type, const Variant& value) {
   ds.Open({{"F", type}}, {{value}});
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no exception)";
 }
 
 }  // namespace
@@ -137,10 +127,10 @@ TEST(FieldLookup, NarrowAndWideDataSetsFindTheSameFields) {
 TEST(FieldLookup, MissingFieldIsNamedWithTheDataSetsName) {
   TnClientDataSet ds;
   ds.Open({{"A", TFieldType::ftInteger}}, {});
-  EXPECT_EQ(ErrorOf([&] { ds.FieldByName("Nope"); }), "Field 'Nope' not found");
+  EXPECT_EQ(ErrorOf([&] { ds.FieldByName("Nope"); }), "Campo 'Nope' não encontrado");
   ds.SetName("FuncSalario05");
-  EXPECT_EQ(ErrorOf([&] { ds.FieldByName("Nope"); }), "FuncSalario05: Field 'Nope' not found");
-  EXPECT_THROW(ds.Fields(1), Exception);
+  EXPECT_EQ(ErrorOf([&] { ds.FieldByName("Nope"); }), "FuncSalario05: Campo 'Nope' não encontrado");
+  EXPECT_EQ(ErrorOf([&] { ds.Fields(1); }), "FuncSalario05: Campo de índice 1 não existe: o total de campos é 1");
   EXPECT_THROW(ds.Fields(-1), Exception);
 }
 
@@ -160,14 +150,14 @@ TEST(FieldRead, NoCurrentRowRaises) {
   TnClientDataSet empty;
   empty.Open({{"A", TFieldType::ftInteger}}, {});
   EXPECT_TRUE(empty.Eof());
-  EXPECT_THROW(empty.Fields(0).AsInteger(), Exception);
+  EXPECT_EQ(ErrorOf([&] { empty.Fields(0).AsInteger(); }), "Não é possível ler um campo de um conjunto de dados vazio");
   EXPECT_THROW(empty.Fields(0).IsNull(), Exception);
 
   TnClientDataSet ds;
   ds.Open({{"A", TFieldType::ftInteger}}, {{Variant(1)}});
   ds.Next();
   ASSERT_TRUE(ds.Eof());
-  EXPECT_THROW(ds.Fields(0).AsString(), Exception);
+  EXPECT_EQ(ErrorOf([&] { ds.Fields(0).AsString(); }), "Não é possível ler um campo no fim do conjunto de dados");
   // Next at the end stays at the end rather than running past it.
   ds.Next();
   EXPECT_TRUE(ds.Eof());

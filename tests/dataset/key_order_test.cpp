@@ -83,7 +83,7 @@ TEST(KeyOrder, UnknownNameRaisesAndKeepsTheOrder) {
     ds.SetIndexFieldNames("Emp;Fim");
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "FuncLocal07: Field 'Fim' not found");
+    EXPECT_EQ(e.Message(), "FuncLocal07: Campo 'Fim' não encontrado");
   }
   EXPECT_EQ(ds.GetIndexFieldNames(), "Start");
   EXPECT_EQ(Column(ds, "Id"), (Texts{"2", "7", "4", "3", "6", "1", "5"}));

@@ -15,13 +15,8 @@ TEST(Params, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(params.FindParam("CODIGOFUNCCONTR"), &params.Items(1));
   EXPECT_EQ(params.FindParam("Codigo"), nullptr);
   EXPECT_EQ(params.Count(), 2);
-  EXPECT_THROW(params.Items(2), Exception);
-  try {
-    params.ParamByName("TipoGRCS");
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("'TipoGRCS'"), std::string::npos) << e.Message();
-  }
+  EXPECT_EQ(ErrorOf([&] { params.Items(2); }), "Parâmetro de índice 2 não existe: o total de parâmetros é 2");
+  EXPECT_EQ(ErrorOf([&] { params.ParamByName("TipoGRCS"); }), "Parâmetro 'TipoGRCS' não encontrado");
 }
 
 TEST(Params, BoundValueIsConvertedToTheDeclaredType) {
@@ -57,10 +52,5 @@ TEST(Params, IntegerParameterKeepsTextUntilItIsRead) {
   p.SetAsString(" ");
   EXPECT_THROW(p.BoundValue(), Exception) << "blank text is no number either";
   p.SetAsString("1;2");
-  try {
-    p.BoundValue();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("pCodigoFuncContr"), std::string::npos) << e.Message();
-  }
+  EXPECT_EQ(ErrorOf([&] { p.BoundValue(); }), "Parâmetro 'pCodigoFuncContr': '1;2' não é um valor inteiro válido");
 }

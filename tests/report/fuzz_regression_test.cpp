@@ -1,4 +1,5 @@
-// Inputs the fuzz targets (fuzz/) found wrong, kept so they stay right.
+// Inputs from the fuzz targets (fuzz/) that reach an edge of these units,
+// checked on every test run.
 
 #include <gmock/gmock.h>
 
@@ -8,8 +9,8 @@
 namespace {
 
 // A number beyond the range of a double is valid JSON syntax, but the JSON
-// library refuses it with an error of its own kind, which escaped the loader
-// without the file's name.
+// library refuses it with an error of its own kind, which the loader names
+// with the file like any other.
 TEST(ReportDefinitionFuzzRegression, NumberBeyondADoubleIsRefusedNamingTheFile) {
   const char* texts[] = {"8888888006666666633e333", "{\"title\": \"t\", \"page\": {\"widthMm\": 1e400}}",
                          "{\"bands\": [{\"number\": -1e999}]}"};
@@ -27,10 +28,10 @@ TEST(ReportDefinitionFuzzRegression, NumberBeyondADoubleIsRefusedNamingTheFile) 
 
 namespace {
 
-// A length of 1e12 mm loaded fine, and the text sink then turned the page
-// width into an int (undefined beyond its range) and a line of that many
-// characters. Seen while reading what the definition target accepted; the
-// target now renders what it loads, so it would catch the like.
+// A length beyond any sheet (1e12 mm) is refused naming the member: loaded,
+// it would reach the text sink as a page width beyond an int's range and a
+// line of that many characters. The definition target renders what it
+// loads, so it catches the like.
 TEST(ReportDefinitionFuzzRegression, LengthBeyondAnySheetIsRefusedNamingTheMember) {
   const char* texts[] = {"{\"page\": {\"widthMm\": 1e12}}",
                          "{\"bands\": [{\"number\": 8, \"heightMm\": 6, \"cells\": [{\"kind\": \"text\", \"xMm\": 5001}]}]}"};

@@ -76,7 +76,10 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
     const char* message;
   };
   const Case cases[] = {
-      {R"({"bands": [)", nullptr},  // not JSON: the parser's detail follows
+      // Not JSON: where the text breaks, in the user's words.
+      {R"({"bands": [)", "teste.json: não é JSON válido (texto incompleto)."},
+      {"{\n  \"bands\": [}", "teste.json: não é JSON válido (linha 2, coluna 13)."},
+      {R"({"bands": [{"number": 1e999}]})", "teste.json: não é JSON válido (número fora da faixa)."},
       {R"([1, 2])", "teste.json: esperado um objeto."},
       {R"({})", "teste.json: falta a lista \"bands\"."},
       {R"({"bands": {}})", "teste.json: bands: esperada uma lista."},
@@ -111,11 +114,7 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    const std::string message = ErrorOf(c.json);
-    if (c.message == nullptr)
-      EXPECT_EQ(message.rfind("teste.json: não é JSON válido (", 0), 0u) << message;
-    else
-      EXPECT_EQ(message, c.message);
+    EXPECT_EQ(ErrorOf(c.json), c.message);
   }
   const std::string longName(TnpqPowerParam::MaxNameLength + 1, 'p');
   EXPECT_EQ(ErrorOf(R"({"parameters": [{"name": ")" + longName + R"("}], "bands": []})"),

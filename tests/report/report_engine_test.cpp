@@ -1,6 +1,7 @@
 // The report engine as the plug-in drives it: bands placed on pages with the
 // engine's page header and footer, page ends and page numbers, cells
-// resolved at the moment a band prints, the fit question and progress.
+// resolved at the moment a band prints, the fit question, progress, and a
+// sink that throws.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -25,6 +26,10 @@ class LogSink : public BandSink {
     line << (band.pageHeaderOrFooter ? (band.number == -1 ? "header" : "footer") : "band " + std::to_string(band.number))
          << " p" << band.page << "/" << band.physicalPage << " @" << band.topMm << "+" << band.heightMm;
     log.push_back(line.str());
+    if (band.number == failOnce) {
+      failOnce = 0;
+      throw Exception("disco cheio");
+    }
     printed.push_back(band);
   }
   void EndPage(int page, int physical) override { log.push_back(Format("end", page, physical)); }
@@ -45,6 +50,7 @@ class LogSink : public BandSink {
   std::vector<std::string> log;
   std::vector<PrintedBand> printed;
   size_t taken = 0;
+  int failOnce = 0;  // a band whose first print throws, as a full disk would
 };
 
 BandDef Band(int number, double height, std::vector<CellDef> cells = {}) {
@@ -307,6 +313,30 @@ TEST(TnrwReport, WithoutAProbeNeverStopsAndFinishesOnce) {
   report.Finish(RunEnd::Error, "falhou");
   report.Finish(RunEnd::Completed, "");
   EXPECT_EQ(sink.Take(), (Lines{"document", "progress 1/1", "finish error falhou"}));
+}
+
+TEST(TnrwReport, ASinkThatThrowsStopsTheCallAndLeavesTheReportFitForFinish) {
+  Layout layout = SmallPage();
+  layout.bands.emplace(6, Band(6, 5, {Cell(CellSource::Text, "fixo")}));
+  LogSink sink;
+  sink.failOnce = 6;
+  TnrwReport report(layout, sink);
+  report.RepPrintSection(1);
+  try {
+    report.RepPrintSection(6);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "disco cheio") << "the sink's error reaches the caller unchanged";
+  }
+  EXPECT_EQ(report.BandsPrinted(), 1) << "the band that failed is not counted";
+  // The band that failed prints whole the next time.
+  report.RepPrintSection(6);
+  ASSERT_FALSE(sink.printed.empty());
+  EXPECT_EQ(sink.printed.back().cellTexts, (Lines{"fixo"}));
+  report.Finish(RunEnd::Error, "disco cheio");
+  EXPECT_EQ(sink.Take(), (Lines{"document", "begin 1/1", "header p1/1 @10+10", "band 1 p1/1 @20+20",
+                                "band 6 p1/1 @40+5", "band 6 p1/1 @45+5", "footer p1/1 @85+5", "end 1/1",
+                                "finish error disco cheio"}));
 }
 
 TEST(TnpqPowerQuery, RefusesAQueryIndexItLacks) {

@@ -1,5 +1,6 @@
 // The report's parameters: text values found by name without regard to
-// case, the messages for a name the report lacks, and the name limit.
+// case, the messages for a name or an index the report lacks, and the name
+// limit.
 #include "host/report/report_params.h"
 
 #include <functional>
@@ -68,6 +69,8 @@ TEST(TnpqPowerParam, RemoveForgetsTheNameAndKeepsTheOthersReachable) {
   EXPECT_EQ(params.Count(), 2);
   EXPECT_EQ(params.Items(0).Name(), "pA");
   EXPECT_EQ(params.Items(1).Name(), "pC");
+  EXPECT_EQ(ErrorOf([&] { params.Items(2); }), "Parâmetro de índice 2 não existe: o total de parâmetros é 2.");
+  EXPECT_EQ(ErrorOf([&] { params.Items(-1); }), "Parâmetro de índice -1 não existe: o total de parâmetros é 2.");
 }
 
 TEST(TnpqPowerParam, AddOfAnExistingNameReplacesItInPlace) {

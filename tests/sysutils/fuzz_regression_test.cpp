@@ -1,12 +1,14 @@
-// Inputs the fuzz targets (fuzz/) found wrong, kept so they stay right.
+// Inputs from the fuzz targets (fuzz/) that reach an edge of these units,
+// checked on every test run.
 
 #include <gtest/gtest.h>
 
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 
-// A day or month beyond one byte used to wrap around inside the calendar
-// (day 29211 read as the 27th), so a typing slip became another real date.
+// A day or month beyond one byte is refused before it reaches the calendar,
+// which keeps each in a byte: day 29211 would wrap to the 27th, and a typing
+// slip would pass for another real date.
 TEST(ShortDateFuzzRegression, DayBeyondAByteIsRefusedNotWrapped) {
   const char* bad[] = {"29211/1/21", "257/01/2020", "283/2/2020", "01/257/2020", "32/01/2020"};
   for (const char* s : bad) {

@@ -83,8 +83,9 @@ TEST_P(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
   auto lines = run.Of(16);
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "", "", "", "", "Sindicato A"));
   // The guide source starts with a fresh month memory; its rows come in the
-  // stored query's order (month, union, type), and A's type 2 (was 3) and
-  // B's type 3 (was 2) gather into one line.
+  // stored query's order (month, union, type), and A's type 3, printed in
+  // the column of type 2, and B's type 2, printed in that of type 3, gather
+  // into one line.
   EXPECT_THAT(Line(lines[1]), ElementsAre("06/2020", "", "40,00", "30,00", "", "", "Sindicato B"));
 }
 
