@@ -54,7 +54,8 @@ void RegisterDemoCommand(CLI::App& app) {
       ->type_name("CONEXAO")
       ->excludes(db);
   command->add_option("--contracts", args->options.contracts, "Número de contratos (padrão: 40)")
-      ->check(CLI::Range(0, 10000000));
+      ->type_name("N")
+      ->check(CLI::Range(0, 10000000).description("de 0 a 10000000"));
   command->add_option("--seed", args->options.seed, "Semente dos dados (a mesma semente dá o mesmo banco)");
   command->add_flag("--force", args->force, "Substitui um arquivo já existente");
 }

@@ -182,7 +182,9 @@ void RegisterRunCommand(CLI::App& app) {
       ->type_name("CONEXAO")
       ->excludes(db);
   command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host")
-      ->check(CLI::ExistingDirectory);
+      ->type_name("PASTA")
+      // The check's own label ("DIR") would follow the Portuguese one.
+      ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   command->add_option("--report", o->report, "Definição do relatório (JSON)")->capture_default_str();
   command->add_option("--plugin", o->plugin, "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so junto do programa)");
   command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
@@ -194,6 +196,7 @@ void RegisterRunCommand(CLI::App& app) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   command->add_option("--format", o->format, "Formato da saída (padrão: pela extensão de --out, ou bands)")
+      ->type_name("FORMATO")
       ->check(CLI::IsMember({"bands", "text", "pdf", "html"}));
   command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)");
   command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
