@@ -4,7 +4,7 @@
 #include <regex>
 #include <sstream>
 
-#include "demo/contract_generator.h"
+#include "demo/history_writers.h"
 #include "demo/reference_data.h"
 #include "host/sysutils/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "demo/contract_generator.h"
+#include "demo/history_writers.h"
 
 #include <algorithm>
 #include <cmath>
