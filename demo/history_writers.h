@@ -1,44 +1,32 @@
-// The contracts of the demo: one employee contract with its whole history
-// (salaries, teacher loads and rates, positions, schedules, workplaces,
-// leaves, vacations, union contributions, stability, annotations and
-// termination) per call.
+// Writes the plan of a contract into the tables: its registration
+// (FuncContrato) and every history (salaries and class rates, teacher loads,
+// positions, schedules, workplaces, leaves, stabilities, annotations,
+// acquisition periods and vacations, union contributions, terminations and
+// their guides), each table through its prepared INSERT.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
+#include "demo/contract_plan.h"
 #include "demo/table_writer.h"
 
 namespace nrw::demo {
 
-// The kinds of contract repeat in this cycle, so that any number of
-// contracts from 2 x kKindCount on holds every kind in both companies'
-// variants.
-inline constexpr int kKindCount = 20;
-
-class ContractGenerator {
+class HistoryWriters {
  public:
-  // Prepares the INSERT of every history table on `connection`.
-  explicit ContractGenerator(nrw::data::Connection& connection);
+  // Prepares the INSERT of every table on `connection`.
+  explicit HistoryWriters(nrw::data::Connection& connection);
 
-  // Writes contract number `index` (from 0). The data depends only on the
-  // seed and the index.
-  void Write(int index, uint64_t seed);
-
-  // The plan of one contract; defined with the generator's code.
-  struct Contract;
+  // Writes the rows of `plan`, in the order of the plan. Raises Exception
+  // on a refused row.
+  void Write(const ContractPlan& plan);
 
  private:
-  void WriteSalaries(const Contract& c);
-  void WriteTeacherLoads(const Contract& c);
-  void WriteHistory(const Contract& c);
-  void WriteVacations(const Contract& c);
-  void WriteUnionContributions(const Contract& c);
-  void WriteTermination(const Contract& c);
+  void WriteSalaries(const ContractPlan& p);
+  void WriteHistory(const ContractPlan& p);
+  void WriteVacations(const ContractPlan& p);
+  void WriteTermination(const ContractPlan& p);
 
   TableWriter contrato_, salario_, salarioProf_, contratoProf_, cargo_, escala_, local_, afastamento_,
       periodo_, ferias_, grcs_, estabil_, anotacao_, rescisao_, rescisaoGrcs_;
-  std::array<int, 3> nextCode_{0, 0, 0};
 };
 
 }  // namespace nrw::demo
