@@ -62,6 +62,8 @@ int UnionOf(const ContractTerms& c, const ContractKind& kind) {
 }
 
 // The kind's own particulars, with the dates it leaves to chance drawn.
+// The order of the draws (the chances, the admission, the termination, the
+// leaves, then sex and establishment) is part of what a seed makes.
 void DrawKind(ContractTerms& c, const ContractKind& kind, int cycle, DemoRandom& rng) {
   // Both chances are drawn for every kind, also where the kind settles them.
   c.associado = rng.Chance(30) || kind.associado;
