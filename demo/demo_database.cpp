@@ -4,7 +4,8 @@
 #include <regex>
 #include <sstream>
 
-#include "demo/contract_generator.h"
+#include "demo/contract_plan.h"
+#include "demo/history_writers.h"
 #include "demo/reference_data.h"
 #include "host/sysutils/sysutils.h"
 
@@ -29,8 +30,9 @@ void CreateDemoDatabase(nrw::data::Connection& conn, const DemoOptions& options)
   try {
     conn.ExecuteDirect(DemoSchemaText(conn.Dialect()));
     WriteReferenceData(conn);
-    ContractGenerator contracts(conn);
-    for (int i = 0; i < options.contracts; ++i) contracts.Write(i, options.seed);
+    HistoryWriters writers(conn);
+    ContractPlanner planner(options.seed);
+    for (int i = 0; i < options.contracts; ++i) writers.Write(planner.Next());
     conn.ExecuteDirect("COMMIT");
   } catch (...) {
     // The first error is the one worth reporting; a failed rollback only

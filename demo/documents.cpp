@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 namespace nrw::demo {
 namespace {
@@ -46,6 +47,12 @@ std::string FormatPis(uint64_t base) {
   std::string d = Digits(base % 10000000000ULL, 10);
   d += static_cast<char>('0' + Mod11(d, std::array{3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
   return d.substr(0, 3) + "." + d.substr(3, 5) + "." + d.substr(8, 2) + "-" + d.substr(10, 1);
+}
+
+std::string ZeroPadded(int value, int width) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+  return buffer;
 }
 
 }  // namespace nrw::demo

@@ -13,5 +13,8 @@ std::string FormatCpf(uint64_t base);
 std::string FormatCnpj(uint64_t root, int branch);
 // "123.45678.90-1" (PIS/PASEP/NIT) from the first ten digits.
 std::string FormatPis(uint64_t base);
+// `value` with leading zeros to at least `width` digits, as work card and
+// registration numbers are written.
+std::string ZeroPadded(int value, int width);
 
 }  // namespace nrw::demo
