@@ -11,7 +11,8 @@
 namespace Xelosfuncoes_u {
 
 // Formats a value through a mask; the grammar is documented in
-// nformat_mask.h. Raises Exception for a mask it cannot read.
+// nformat_mask.h and the headers it names. Raises Exception for a mask it
+// cannot read.
 std::string nFormatStr(const std::string& mascara, const Variant& valor);
 
 // The vacation (acquisition) periods of one contract: the rows of the stored
