@@ -11,9 +11,10 @@
 namespace Xelosfuncoes_u {
 
 // Formats a value through a mask; the grammar is documented in
-// nformat_mask.h. Raises Exception "Máscara de formatação 'M' inválida: ..."
-// for a mask it cannot read, and "Valor 'V' não pode ser formatado pela
-// máscara 'M': ..." for a value the mask cannot take.
+// nformat_mask.h and the headers it names. Raises Exception "Máscara de
+// formatação 'M' inválida: ..." for a mask it cannot read, and "Valor 'V'
+// não pode ser formatado pela máscara 'M': ..." for a value the mask cannot
+// take.
 std::string nFormatStr(const std::string& mascara, const Variant& valor);
 
 // The vacation (acquisition) periods of one contract: the rows of the stored
