@@ -283,6 +283,38 @@ TEST_P(BackendContract, ASchemaChangeReachesTheNextPrepare) {
   EXPECT_EQ(Rows(*byName), "novo;");
 }
 
+// A statement of a text alive while the schema changes and released only
+// after the change leaves none of the old columns to the next prepare of
+// the text: whether it was in the middle of its rows or reset, and whether
+// the change ran directly or through a statement released after it too.
+TEST_P(BackendContract, AStatementReleasedAfterASchemaChangeLeavesNoOldColumnsBehind) {
+  Db().ExecuteDirect("Create Table T (A Integer); Insert Into T Values (1)");
+  const struct {
+    const char* column;  // the column the change adds
+    bool reset;
+    bool throughStatement;
+  } cases[] = {{"B", false, false}, {"C", true, false}, {"D", false, true}, {"E", true, true}};
+  std::string columns = "A";
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColumnsOfT(), Texts().ColumnName(columns));
+    auto live = Prepare("Select * From T", "Tudo01");
+    live->Execute();
+    if (c.reset) live->Reset();
+    const std::string alter = std::string("Alter Table T Add Column ") + c.column + " Integer";
+    std::unique_ptr<Statement> change;
+    if (c.throughStatement) {
+      change = Prepare(alter, "Altera01");
+      change->Execute();
+    } else {
+      Db().ExecuteDirect(alter);
+    }
+    live.reset();
+    change.reset();
+    columns += std::string(",") + c.column;
+    EXPECT_EQ(ColumnsOfT(), Texts().ColumnName(columns)) << "after adding " << c.column;
+  }
+}
+
 TEST_P(BackendContract, TheLogShowsWhatReachedTheEngineAndEveryPrepareCounts) {
   EXPECT_FALSE(Db().Log().Enabled());
   Db().ExecuteDirect("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois')");

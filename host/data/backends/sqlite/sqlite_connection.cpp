@@ -8,8 +8,8 @@
 
 namespace nrw::data::sqlite {
 
-void IdlePool::Keep(const std::string& sql, IdleStatement idle) {
-  if (size_ >= kMaxIdle || !sqlite3_stmt_readonly(idle.stmt.get())) return;
+void IdlePool::Keep(const std::string& sql, IdleStatement idle, uint64_t generation) {
+  if (generation != generation_ || size_ >= kMaxIdle || !sqlite3_stmt_readonly(idle.stmt.get())) return;
   sqlite3_reset(idle.stmt.get());
   sqlite3_clear_bindings(idle.stmt.get());
   byText_[sql].push_back(std::move(idle));
@@ -26,6 +26,7 @@ bool IdlePool::Take(const std::string& sql, IdleStatement& out) {
 }
 
 void IdlePool::Clear() {
+  ++generation_;
   if (size_ == 0) return;
   byText_.clear();
   size_ = 0;
@@ -37,7 +38,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, StatementLog& log, IdlePool& pool,
       stmt_(std::move(compiled.stmt)), text_(std::move(compiled.text)),
       parameters_(std::move(compiled.parameters)), bound_(parameters_.size()),
       columnNames_(std::move(compiled.columnNames)), declared_(std::move(compiled.declared)),
-      readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0) {
+      readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0), generation_(pool_.Generation()) {
   const int columns = sqlite3_column_count(stmt_.get());
   if (static_cast<int>(columnNames_.size()) == columns) return;
   columnNames_.clear();
@@ -50,8 +51,10 @@ SqliteStatement::SqliteStatement(sqlite3* db, StatementLog& log, IdlePool& pool,
 }
 
 SqliteStatement::~SqliteStatement() {
-  pool_.Keep(sql_, {std::move(stmt_), std::move(text_), std::move(parameters_), std::move(columnNames_),
-                    std::move(declared_)});
+  pool_.Keep(sql_,
+             {std::move(stmt_), std::move(text_), std::move(parameters_), std::move(columnNames_),
+              std::move(declared_)},
+             generation_);
 }
 
 void SqliteStatement::Bind(int index, const Variant& value) {

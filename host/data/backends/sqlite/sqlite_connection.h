@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,7 @@ struct IdleStatement {
   std::string text;  // as the engine parsed it, for the log
   std::vector<std::string> parameters;
   // Its columns, read once: a statement kept in the pool keeps them, as it
-  // keeps its plan (nothing that could change them runs meanwhile).
+  // keeps its plan (IdlePool keeps none that could have other columns).
   std::vector<std::string> columnNames;
   std::vector<TFieldType> declared;
 };
@@ -43,18 +44,27 @@ struct IdleStatement {
 // text thousands of times in one run.
 class IdlePool {
  public:
-  // Only statements that cannot change the schema are kept, and the pool is
-  // emptied whenever something else runs on the connection: a kept
-  // statement then never has columns that a fresh prepare would not.
-  void Keep(const std::string& sql, IdleStatement idle);
+  // Only statements that cannot change the schema are kept, and only those
+  // made since something else last ran on the connection (Clear): a kept
+  // statement then never has columns that a fresh prepare would not, not
+  // even one that was alive while the schema changed and is released after.
+  //
+  // Keeps `idle`, made (prepared, or taken off the pool) in `generation`;
+  // one of an earlier generation, or beyond kMaxIdle, is finalized instead.
+  void Keep(const std::string& sql, IdleStatement idle, uint64_t generation);
   // Moves a statement kept for `sql` into `out`; false when none is.
   bool Take(const std::string& sql, IdleStatement& out);
+  // Something ran that may have changed the schema: empties the pool and
+  // starts the next generation.
   void Clear();
+  // The generation a statement made now belongs to.
+  uint64_t Generation() const { return generation_; }
 
  private:
   static constexpr std::size_t kMaxIdle = 64;
   std::unordered_map<std::string, std::vector<IdleStatement>> byText_;
   std::size_t size_ = 0;
+  uint64_t generation_ = 0;
 };
 
 class SqliteStatement final : public Statement {
@@ -97,6 +107,7 @@ class SqliteStatement final : public Statement {
   std::vector<std::string> columnNames_;
   std::vector<TFieldType> declared_;
   bool readOnly_;
+  uint64_t generation_;  // the pool's, when the statement was made
   bool firstRowPending_ = false;
 };
 
