@@ -85,8 +85,10 @@ class Statement {
   // raises at that Execute, worded as Execute words it. A backend without
   // round trips to spare does nothing (Connection::SendsAhead).
   virtual void Send() {}
-  // Moves to the next row of the run Execute started; false at the end.
-  // Only after Execute, and not again once it returned false. Raises
+  // Moves to the next row of the run Execute started; false at the end,
+  // and from then on until the next Execute, as after Reset, after a run
+  // that raised and before the first Execute: a statement runs once for
+  // each Execute, never again through Step. Raises
   // Exception "Erro na consulta 'NAME': the engine's message" when the
   // engine fails on the way (SQLite reads rows as it steps; PostgreSQL has
   // them all by the end of Execute and never raises here).

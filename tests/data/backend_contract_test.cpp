@@ -167,6 +167,45 @@ TEST_P(BackendContract, ExecuteStartsFromTheFirstRowAndResetLetsGoOfARun) {
   Db().ExecuteDirect("Drop Table T");
 }
 
+// A statement runs once for each Execute: once its run is over (its last
+// row read, Reset, or a failure) Step keeps returning false until the next
+// Execute, as it does before the first.
+TEST_P(BackendContract, StepNeverRunsAStatementAgain) {
+  Db().ExecuteDirect("Create Table T (A Integer); Insert Into T Values (1), (2)");
+  auto list = Prepare("Select A From T Order By A", "Lista01");
+  EXPECT_FALSE(list->Step()) << "ran without an Execute";
+  EXPECT_EQ(Rows(*list), "1;2;");
+  EXPECT_FALSE(list->Step()) << "a finished run started over";
+  EXPECT_FALSE(list->Step());
+  list->Execute();
+  ASSERT_TRUE(list->Step());
+  list->Reset();
+  EXPECT_FALSE(list->Step()) << "a reset run went on";
+  EXPECT_EQ(Rows(*list), "1;2;");
+
+  // Writes, without rows and with rows of their own.
+  auto insert = Prepare("Insert Into T Values (:A)", "Grava01");
+  EXPECT_FALSE(insert->Step()) << "ran without an Execute";
+  insert->Bind(0, Variant(3));
+  insert->Execute();
+  EXPECT_FALSE(insert->Step());
+  EXPECT_FALSE(insert->Step());
+  auto returning = Prepare("Insert Into T Values (:A) Returning A", "Grava02");
+  returning->Bind(0, Variant(4));
+  EXPECT_EQ(Rows(*returning), "4;");
+  EXPECT_FALSE(returning->Step());
+  EXPECT_EQ(Rows(*list), "1;2;3;4;") << "a write ran twice for one Execute";
+
+  // A run that failed on its second row (SQLite computes it at that Step,
+  // a server before Execute returns).
+  auto absolute = Prepare("Select abs(:N + 2 - A) From T Order By A", "Modulo01");
+  absolute->Bind(0, Variant(kLowest));
+  EXPECT_EXCEPTION_MESSAGE(Rows(*absolute), "Erro na consulta 'Modulo01': " + Texts().IntegerOverflow());
+  EXPECT_FALSE(absolute->Step()) << "a failed run started over";
+  absolute->Bind(0, Variant(int64_t{0}));
+  EXPECT_EQ(Rows(*absolute), "1;0;1;2;");
+}
+
 TEST_P(BackendContract, ColumnsAreKnownBeforeTheFirstExecuteAndValuesComeInTheEnginesKind) {
   Db().ExecuteDirect(
       "Create Table T (Codigo Integer, Nome Varchar(40), Desde Date, Nada Integer);"

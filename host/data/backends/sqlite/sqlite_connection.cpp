@@ -69,19 +69,19 @@ void SqliteStatement::Execute() {
   sqlite3_reset(stmt_.get());
   // Built only when logging is on: copying the values costs every run.
   if (log_.Enabled()) log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
-  firstRowPending_ = Advance();
+  run_ = Run::Rows;
+  if (Advance()) run_ = Run::FirstRow;
 }
 
 bool SqliteStatement::Step() {
-  if (firstRowPending_) {
-    firstRowPending_ = false;
-    return true;
-  }
-  return Advance();
+  if (run_ == Run::Rows) return Advance();
+  if (run_ == Run::Idle) return false;
+  run_ = Run::Rows;
+  return true;
 }
 
 void SqliteStatement::Reset() {
-  firstRowPending_ = false;
+  run_ = Run::Idle;
   sqlite3_reset(stmt_.get());
 }
 
@@ -97,6 +97,7 @@ bool SqliteStatement::Advance() {
   // Reset at once: a finished statement must not hold its read lock
   // until the next run (a COMMIT would wait on it).
   sqlite3_reset(stmt_.get());
+  run_ = Run::Idle;
   if (rc == SQLITE_DONE) return false;
   throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
 }

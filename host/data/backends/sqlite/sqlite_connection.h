@@ -93,6 +93,8 @@ class SqliteStatement final : public Statement {
   bool Peek(int column, Cell& out) const override;
 
  private:
+  // Steps the engine's statement; at the end of the run, or on an error,
+  // resets it and ends the run.
   bool Advance();
 
   sqlite3* db_;
@@ -108,7 +110,13 @@ class SqliteStatement final : public Statement {
   std::vector<TFieldType> declared_;
   bool readOnly_;
   uint64_t generation_;  // the pool's, when the statement was made
-  bool firstRowPending_ = false;
+  // Where the run is. Idle: there is none (before the first Execute, after
+  // the last row, Reset or a failure), and the engine's statement is reset:
+  // Step returns false, where sqlite3_step would start the statement over.
+  // FirstRow: Execute stepped to the first row, which the next Step hands
+  // out. Rows: the next Step steps the engine.
+  enum class Run : std::uint8_t { Idle, FirstRow, Rows };
+  Run run_ = Run::Idle;
 };
 
 class SqliteConnection final : public Connection {
