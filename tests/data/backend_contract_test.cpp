@@ -206,6 +206,46 @@ TEST_P(BackendContract, StepNeverRunsAStatementAgain) {
   EXPECT_EQ(Rows(*absolute), "1;0;1;2;");
 }
 
+// A value bound during a run is for the next Execute: the run being read
+// goes on with the values it started with.
+TEST_P(BackendContract, ABindDuringARunCountsFromTheNextExecute) {
+  Db().ExecuteDirect("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois'), (3, 'tres')");
+  auto between = Prepare("Select B From T Where A Between :De And :Ate Order By A", "Faixa01");
+  const auto rest = [&between] {
+    std::string out;
+    while (between->Step()) out += std::string(between->ColumnText(0)) + ";";
+    return out;
+  };
+  between->Bind(0, Variant(1));
+  between->Bind(1, Variant(3));
+  between->Execute();
+  between->Bind(0, Variant(3));  // before the run's first row
+  ASSERT_TRUE(between->Step());
+  EXPECT_EQ(between->ColumnText(0), "um");
+  between->Bind(0, Variant(2));  // in the middle of its rows
+  EXPECT_EXCEPTION_MESSAGE(between->Bind(2, Variant(0)), "Erro na consulta 'Faixa01': parâmetro de índice 2 não existe");
+  EXPECT_EQ(rest(), "dois;tres;");
+  EXPECT_EQ(Rows(*between), "dois;tres;");
+
+  // Bound during a run that Reset ends, and beside a value bound after it.
+  between->Execute();
+  ASSERT_TRUE(between->Step());
+  between->Bind(0, Variant(1));
+  between->Reset();
+  between->Bind(1, Variant(1));
+  EXPECT_EQ(Rows(*between), "um;");
+  // Bound during a run read to its end, then bound again.
+  between->Bind(1, Variant(3));
+  between->Execute();
+  between->Bind(0, Variant(3));
+  EXPECT_EQ(rest(), "um;dois;tres;");
+  between->Bind(0, Variant(2));
+  Db().Log().Enable(true);
+  EXPECT_EQ(Rows(*between), "dois;tres;");
+  ASSERT_EQ(Db().Log().Entries().size(), 1u);
+  EXPECT_EQ(Db().Log().Entries()[0].values, (std::vector<Variant>{Variant(2), Variant(3)}));
+}
+
 TEST_P(BackendContract, ColumnsAreKnownBeforeTheFirstExecuteAndValuesComeInTheEnginesKind) {
   Db().ExecuteDirect(
       "Create Table T (Codigo Integer, Nome Varchar(40), Desde Date, Nada Integer);"

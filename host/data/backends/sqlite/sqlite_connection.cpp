@@ -60,13 +60,26 @@ SqliteStatement::~SqliteStatement() {
 void SqliteStatement::Bind(int index, const Variant& value) {
   if (index < 0 || index >= static_cast<int>(parameters_.size()))
     throw Exception(QueryError(name_, NoParameterMessage(index)));
-  if (BindValue(stmt_.get(), index + 1, value) != SQLITE_OK) throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  if (run_ != Run::Idle) {
+    held_ = true;
+  } else if (BindValue(stmt_.get(), index + 1, value) != SQLITE_OK) {
+    throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  }
   bound_[static_cast<std::size_t>(index)] = value;
+}
+
+void SqliteStatement::BindHeldValues() {
+  for (std::size_t i = 0; i < bound_.size(); ++i)
+    if (BindValue(stmt_.get(), static_cast<int>(i) + 1, bound_[i]) != SQLITE_OK)
+      throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  held_ = false;
 }
 
 void SqliteStatement::Execute() {
   if (!readOnly_) pool_.Clear();
   sqlite3_reset(stmt_.get());
+  run_ = Run::Idle;
+  if (held_) BindHeldValues();
   // Built only when logging is on: copying the values costs every run.
   if (log_.Enabled()) log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
   run_ = Run::Rows;

@@ -77,6 +77,10 @@ class SqliteStatement final : public Statement {
   ~SqliteStatement() override;
 
   const std::vector<std::string>& ParameterNames() const override { return parameters_; }
+  // Between runs the value goes to the engine at once, so that one it
+  // refuses raises here. During a run SQLite takes none (it calls that a
+  // misuse): the value is held, and the next Execute binds it with the
+  // others.
   void Bind(int index, const Variant& value) override;
   // The first step happens here, so a write is done and an error raised
   // by Execute, as a server backend does; its row is handed out by the
@@ -96,6 +100,8 @@ class SqliteStatement final : public Statement {
   // Steps the engine's statement; at the end of the run, or on an error,
   // resets it and ends the run.
   bool Advance();
+  // Binds every value of bound_ to the engine's statement, reset.
+  void BindHeldValues();
 
   sqlite3* db_;
   StatementLog& log_;
@@ -117,6 +123,8 @@ class SqliteStatement final : public Statement {
   // out. Rows: the next Step steps the engine.
   enum class Run : std::uint8_t { Idle, FirstRow, Rows };
   Run run_ = Run::Idle;
+  // A Bind during a run left a value in bound_ for the next Execute.
+  bool held_ = false;
 };
 
 class SqliteConnection final : public Connection {
