@@ -63,11 +63,14 @@ class Statement {
   // The distinct parameter names, in order of first appearance; the
   // reference stays valid for the statement's life.
   virtual const std::vector<std::string>& ParameterNames() const = 0;
-  // Binds a copy of `value` to the parameter `index` (kept until the next
-  // Bind of that index; a parameter never bound is null). Dates bind in the
-  // backend's date form. An index outside [0, ParameterNames().size())
-  // raises Exception "Erro na consulta 'NAME': parâmetro de índice N não
-  // existe"; an engine that refuses the value raises with its message.
+  // Binds a copy of `value` to the parameter `index` for the next Execute
+  // or Send (kept until the next Bind of that index; a parameter never
+  // bound is null). A Bind during a run leaves that run alone: its rows are
+  // those of the values it started with. Dates bind in the backend's date
+  // form. An index outside [0, ParameterNames().size()) raises Exception
+  // "Erro na consulta 'NAME': parâmetro de índice N não existe"; an engine
+  // that refuses the value raises with its message, at the Bind or at the
+  // latest at the next Execute.
   virtual void Bind(int index, const Variant& value) = 0;
   // Runs the statement from the start with the bound values; rows then come
   // through Step, and a statement without rows has done its work when
@@ -85,8 +88,10 @@ class Statement {
   // raises at that Execute, worded as Execute words it. A backend without
   // round trips to spare does nothing (Connection::SendsAhead).
   virtual void Send() {}
-  // Moves to the next row of the run Execute started; false at the end.
-  // Only after Execute, and not again once it returned false. Raises
+  // Moves to the next row of the run Execute started; false at the end,
+  // and from then on until the next Execute, as after Reset, after a run
+  // that raised and before the first Execute: a statement runs once for
+  // each Execute, never again through Step. Raises
   // Exception "Erro na consulta 'NAME': the engine's message" when the
   // engine fails on the way (SQLite reads rows as it steps; PostgreSQL has
   // them all by the end of Execute and never raises here).

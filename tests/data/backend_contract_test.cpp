@@ -167,6 +167,85 @@ TEST_P(BackendContract, ExecuteStartsFromTheFirstRowAndResetLetsGoOfARun) {
   Db().ExecuteDirect("Drop Table T");
 }
 
+// A statement runs once for each Execute: once its run is over (its last
+// row read, Reset, or a failure) Step keeps returning false until the next
+// Execute, as it does before the first.
+TEST_P(BackendContract, StepNeverRunsAStatementAgain) {
+  Db().ExecuteDirect("Create Table T (A Integer); Insert Into T Values (1), (2)");
+  auto list = Prepare("Select A From T Order By A", "Lista01");
+  EXPECT_FALSE(list->Step()) << "ran without an Execute";
+  EXPECT_EQ(Rows(*list), "1;2;");
+  EXPECT_FALSE(list->Step()) << "a finished run started over";
+  EXPECT_FALSE(list->Step());
+  list->Execute();
+  ASSERT_TRUE(list->Step());
+  list->Reset();
+  EXPECT_FALSE(list->Step()) << "a reset run went on";
+  EXPECT_EQ(Rows(*list), "1;2;");
+
+  // Writes, without rows and with rows of their own.
+  auto insert = Prepare("Insert Into T Values (:A)", "Grava01");
+  EXPECT_FALSE(insert->Step()) << "ran without an Execute";
+  insert->Bind(0, Variant(3));
+  insert->Execute();
+  EXPECT_FALSE(insert->Step());
+  EXPECT_FALSE(insert->Step());
+  auto returning = Prepare("Insert Into T Values (:A) Returning A", "Grava02");
+  returning->Bind(0, Variant(4));
+  EXPECT_EQ(Rows(*returning), "4;");
+  EXPECT_FALSE(returning->Step());
+  EXPECT_EQ(Rows(*list), "1;2;3;4;") << "a write ran twice for one Execute";
+
+  // A run that failed on its second row (SQLite computes it at that Step,
+  // a server before Execute returns).
+  auto absolute = Prepare("Select abs(:N + 2 - A) From T Order By A", "Modulo01");
+  absolute->Bind(0, Variant(kLowest));
+  EXPECT_EXCEPTION_MESSAGE(Rows(*absolute), "Erro na consulta 'Modulo01': " + Texts().IntegerOverflow());
+  EXPECT_FALSE(absolute->Step()) << "a failed run started over";
+  absolute->Bind(0, Variant(int64_t{0}));
+  EXPECT_EQ(Rows(*absolute), "1;0;1;2;");
+}
+
+// A value bound during a run is for the next Execute: the run being read
+// goes on with the values it started with.
+TEST_P(BackendContract, ABindDuringARunCountsFromTheNextExecute) {
+  Db().ExecuteDirect("Create Table T (A Integer, B Text); Insert Into T Values (1, 'um'), (2, 'dois'), (3, 'tres')");
+  auto between = Prepare("Select B From T Where A Between :De And :Ate Order By A", "Faixa01");
+  const auto rest = [&between] {
+    std::string out;
+    while (between->Step()) out += std::string(between->ColumnText(0)) + ";";
+    return out;
+  };
+  between->Bind(0, Variant(1));
+  between->Bind(1, Variant(3));
+  between->Execute();
+  between->Bind(0, Variant(3));  // before the run's first row
+  ASSERT_TRUE(between->Step());
+  EXPECT_EQ(between->ColumnText(0), "um");
+  between->Bind(0, Variant(2));  // in the middle of its rows
+  EXPECT_EXCEPTION_MESSAGE(between->Bind(2, Variant(0)), "Erro na consulta 'Faixa01': parâmetro de índice 2 não existe");
+  EXPECT_EQ(rest(), "dois;tres;");
+  EXPECT_EQ(Rows(*between), "dois;tres;");
+
+  // Bound during a run that Reset ends, and beside a value bound after it.
+  between->Execute();
+  ASSERT_TRUE(between->Step());
+  between->Bind(0, Variant(1));
+  between->Reset();
+  between->Bind(1, Variant(1));
+  EXPECT_EQ(Rows(*between), "um;");
+  // Bound during a run read to its end, then bound again.
+  between->Bind(1, Variant(3));
+  between->Execute();
+  between->Bind(0, Variant(3));
+  EXPECT_EQ(rest(), "um;dois;tres;");
+  between->Bind(0, Variant(2));
+  Db().Log().Enable(true);
+  EXPECT_EQ(Rows(*between), "dois;tres;");
+  ASSERT_EQ(Db().Log().Entries().size(), 1u);
+  EXPECT_EQ(Db().Log().Entries()[0].values, (std::vector<Variant>{Variant(2), Variant(3)}));
+}
+
 TEST_P(BackendContract, ColumnsAreKnownBeforeTheFirstExecuteAndValuesComeInTheEnginesKind) {
   Db().ExecuteDirect(
       "Create Table T (Codigo Integer, Nome Varchar(40), Desde Date, Nada Integer);"
@@ -281,6 +360,38 @@ TEST_P(BackendContract, ASchemaChangeReachesTheNextPrepare) {
   byName = Prepare(byB, "Busca01");
   byName->Bind(0, Variant(1));
   EXPECT_EQ(Rows(*byName), "novo;");
+}
+
+// A statement of a text alive while the schema changes and released only
+// after the change leaves none of the old columns to the next prepare of
+// the text: whether it was in the middle of its rows or reset, and whether
+// the change ran directly or through a statement released after it too.
+TEST_P(BackendContract, AStatementReleasedAfterASchemaChangeLeavesNoOldColumnsBehind) {
+  Db().ExecuteDirect("Create Table T (A Integer); Insert Into T Values (1)");
+  const struct {
+    const char* column;  // the column the change adds
+    bool reset;
+    bool throughStatement;
+  } cases[] = {{"B", false, false}, {"C", true, false}, {"D", false, true}, {"E", true, true}};
+  std::string columns = "A";
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColumnsOfT(), Texts().ColumnName(columns));
+    auto live = Prepare("Select * From T", "Tudo01");
+    live->Execute();
+    if (c.reset) live->Reset();
+    const std::string alter = std::string("Alter Table T Add Column ") + c.column + " Integer";
+    std::unique_ptr<Statement> change;
+    if (c.throughStatement) {
+      change = Prepare(alter, "Altera01");
+      change->Execute();
+    } else {
+      Db().ExecuteDirect(alter);
+    }
+    live.reset();
+    change.reset();
+    columns += std::string(",") + c.column;
+    EXPECT_EQ(ColumnsOfT(), Texts().ColumnName(columns)) << "after adding " << c.column;
+  }
 }
 
 TEST_P(BackendContract, TheLogShowsWhatReachedTheEngineAndEveryPrepareCounts) {

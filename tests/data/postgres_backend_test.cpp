@@ -220,25 +220,18 @@ TEST_F(PostgresBackend, AKeptStatementStartsClean) {
 }
 
 // A statement on the server before a change of the schema is not kept past
-// it, however the change ran: released only after it, it leaves the server,
-// and the next prepare of its text sees the change. That the change reaches
-// the next prepare otherwise is a promise of every backend
+// it, however the change ran: released only after it, it leaves the server.
+// That the next prepare of its text then sees the change, and that the
+// change reaches the next prepare otherwise, are promises of every backend
 // (backend_contract_test.cpp).
 TEST_F(PostgresBackend, AKeptStatementNeverOutlivesASchemaChange) {
   Exec("Create Table T (A Integer); Insert Into T Values (1)");
   const std::set<std::string> before = OnServer();
-  const auto columns = [this] {
-    auto star = Db().Prepare("Select * From T", "Tudo01");
-    star->Execute();
-    EXPECT_TRUE(star->Step());
-    return star->ColumnCount();
-  };
   auto live = Db().Prepare("Select * From T", "Tudo01");
   live->Execute();
   Exec("Alter Table T Add Column B Integer");
   live.reset();
   EXPECT_EQ(OnServer(), before);
-  EXPECT_EQ(columns(), 2);
 
   // Through a prepared statement of its own, itself released after it.
   auto alter = Db().Prepare("Alter Table T Add Column C Integer", "Altera01");
@@ -248,7 +241,6 @@ TEST_F(PostgresBackend, AKeptStatementNeverOutlivesASchemaChange) {
   live.reset();
   alter.reset();
   EXPECT_EQ(OnServer(), before);
-  EXPECT_EQ(columns(), 3);
 }
 
 // The server refuses even a DEALLOCATE in an aborted transaction: what is

@@ -8,8 +8,8 @@
 
 namespace nrw::data::sqlite {
 
-void IdlePool::Keep(const std::string& sql, IdleStatement idle) {
-  if (size_ >= kMaxIdle || !sqlite3_stmt_readonly(idle.stmt.get())) return;
+void IdlePool::Keep(const std::string& sql, IdleStatement idle, uint64_t generation) {
+  if (generation != generation_ || size_ >= kMaxIdle || !sqlite3_stmt_readonly(idle.stmt.get())) return;
   sqlite3_reset(idle.stmt.get());
   sqlite3_clear_bindings(idle.stmt.get());
   byText_[sql].push_back(std::move(idle));
@@ -26,6 +26,7 @@ bool IdlePool::Take(const std::string& sql, IdleStatement& out) {
 }
 
 void IdlePool::Clear() {
+  ++generation_;
   if (size_ == 0) return;
   byText_.clear();
   size_ = 0;
@@ -37,7 +38,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, StatementLog& log, IdlePool& pool,
       stmt_(std::move(compiled.stmt)), text_(std::move(compiled.text)),
       parameters_(std::move(compiled.parameters)), bound_(parameters_.size()),
       columnNames_(std::move(compiled.columnNames)), declared_(std::move(compiled.declared)),
-      readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0) {
+      readOnly_(sqlite3_stmt_readonly(stmt_.get()) != 0), generation_(pool_.Generation()) {
   const int columns = sqlite3_column_count(stmt_.get());
   if (static_cast<int>(columnNames_.size()) == columns) return;
   columnNames_.clear();
@@ -50,35 +51,50 @@ SqliteStatement::SqliteStatement(sqlite3* db, StatementLog& log, IdlePool& pool,
 }
 
 SqliteStatement::~SqliteStatement() {
-  pool_.Keep(sql_, {std::move(stmt_), std::move(text_), std::move(parameters_), std::move(columnNames_),
-                    std::move(declared_)});
+  pool_.Keep(sql_,
+             {std::move(stmt_), std::move(text_), std::move(parameters_), std::move(columnNames_),
+              std::move(declared_)},
+             generation_);
 }
 
 void SqliteStatement::Bind(int index, const Variant& value) {
   if (index < 0 || index >= static_cast<int>(parameters_.size()))
     throw Exception(QueryError(name_, NoParameterMessage(index)));
-  if (BindValue(stmt_.get(), index + 1, value) != SQLITE_OK) throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  if (run_ != Run::Idle) {
+    held_ = true;
+  } else if (BindValue(stmt_.get(), index + 1, value) != SQLITE_OK) {
+    throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  }
   bound_[static_cast<std::size_t>(index)] = value;
+}
+
+void SqliteStatement::BindHeldValues() {
+  for (std::size_t i = 0; i < bound_.size(); ++i)
+    if (BindValue(stmt_.get(), static_cast<int>(i) + 1, bound_[i]) != SQLITE_OK)
+      throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
+  held_ = false;
 }
 
 void SqliteStatement::Execute() {
   if (!readOnly_) pool_.Clear();
   sqlite3_reset(stmt_.get());
+  run_ = Run::Idle;
+  if (held_) BindHeldValues();
   // Built only when logging is on: copying the values costs every run.
   if (log_.Enabled()) log_.Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
-  firstRowPending_ = Advance();
+  run_ = Run::Rows;
+  if (Advance()) run_ = Run::FirstRow;
 }
 
 bool SqliteStatement::Step() {
-  if (firstRowPending_) {
-    firstRowPending_ = false;
-    return true;
-  }
-  return Advance();
+  if (run_ == Run::Rows) return Advance();
+  if (run_ == Run::Idle) return false;
+  run_ = Run::Rows;
+  return true;
 }
 
 void SqliteStatement::Reset() {
-  firstRowPending_ = false;
+  run_ = Run::Idle;
   sqlite3_reset(stmt_.get());
 }
 
@@ -94,6 +110,7 @@ bool SqliteStatement::Advance() {
   // Reset at once: a finished statement must not hold its read lock
   // until the next run (a COMMIT would wait on it).
   sqlite3_reset(stmt_.get());
+  run_ = Run::Idle;
   if (rc == SQLITE_DONE) return false;
   throw Exception(QueryError(name_, sqlite3_errmsg(db_)));
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,7 @@ struct IdleStatement {
   std::string text;  // as the engine parsed it, for the log
   std::vector<std::string> parameters;
   // Its columns, read once: a statement kept in the pool keeps them, as it
-  // keeps its plan (nothing that could change them runs meanwhile).
+  // keeps its plan (IdlePool keeps none that could have other columns).
   std::vector<std::string> columnNames;
   std::vector<TFieldType> declared;
 };
@@ -43,18 +44,27 @@ struct IdleStatement {
 // text thousands of times in one run.
 class IdlePool {
  public:
-  // Only statements that cannot change the schema are kept, and the pool is
-  // emptied whenever something else runs on the connection: a kept
-  // statement then never has columns that a fresh prepare would not.
-  void Keep(const std::string& sql, IdleStatement idle);
+  // Only statements that cannot change the schema are kept, and only those
+  // made since something else last ran on the connection (Clear): a kept
+  // statement then never has columns that a fresh prepare would not, not
+  // even one that was alive while the schema changed and is released after.
+  //
+  // Keeps `idle`, made (prepared, or taken off the pool) in `generation`;
+  // one of an earlier generation, or beyond kMaxIdle, is finalized instead.
+  void Keep(const std::string& sql, IdleStatement idle, uint64_t generation);
   // Moves a statement kept for `sql` into `out`; false when none is.
   bool Take(const std::string& sql, IdleStatement& out);
+  // Something ran that may have changed the schema: empties the pool and
+  // starts the next generation.
   void Clear();
+  // The generation a statement made now belongs to.
+  uint64_t Generation() const { return generation_; }
 
  private:
   static constexpr std::size_t kMaxIdle = 64;
   std::unordered_map<std::string, std::vector<IdleStatement>> byText_;
   std::size_t size_ = 0;
+  uint64_t generation_ = 0;
 };
 
 class SqliteStatement final : public Statement {
@@ -67,6 +77,10 @@ class SqliteStatement final : public Statement {
   ~SqliteStatement() override;
 
   const std::vector<std::string>& ParameterNames() const override { return parameters_; }
+  // Between runs the value goes to the engine at once, so that one it
+  // refuses raises here. During a run SQLite takes none (it calls that a
+  // misuse): the value is held, and the next Execute binds it with the
+  // others.
   void Bind(int index, const Variant& value) override;
   // The first step happens here, so a write is done and an error raised
   // by Execute, as a server backend does; its row is handed out by the
@@ -83,7 +97,11 @@ class SqliteStatement final : public Statement {
   bool Peek(int column, Cell& out) const override;
 
  private:
+  // Steps the engine's statement; at the end of the run, or on an error,
+  // resets it and ends the run.
   bool Advance();
+  // Binds every value of bound_ to the engine's statement, reset.
+  void BindHeldValues();
 
   sqlite3* db_;
   StatementLog& log_;
@@ -97,7 +115,16 @@ class SqliteStatement final : public Statement {
   std::vector<std::string> columnNames_;
   std::vector<TFieldType> declared_;
   bool readOnly_;
-  bool firstRowPending_ = false;
+  uint64_t generation_;  // the pool's, when the statement was made
+  // Where the run is. Idle: there is none (before the first Execute, after
+  // the last row, Reset or a failure), and the engine's statement is reset:
+  // Step returns false, where sqlite3_step would start the statement over.
+  // FirstRow: Execute stepped to the first row, which the next Step hands
+  // out. Rows: the next Step steps the engine.
+  enum class Run : std::uint8_t { Idle, FirstRow, Rows };
+  Run run_ = Run::Idle;
+  // A Bind during a run left a value in bound_ for the next Execute.
+  bool held_ = false;
 };
 
 class SqliteConnection final : public Connection {
