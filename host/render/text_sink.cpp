@@ -5,31 +5,23 @@
 #include <set>
 #include <string_view>
 
+#include "host/render/printed_cell.h"
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 
 namespace nrw::render {
 
 namespace {
 
-// The characters of a cell's text, one UTF-8 sequence each. Line breaks and
-// other control characters become blanks: a cell is one line of the form.
-std::vector<std::string_view> Characters(std::string_view text) {
+// The characters of a printable line (PrintableLine), one UTF-8 sequence
+// each: the line is well-formed, so every byte past ASCII starts a sequence.
+std::vector<std::string_view> Characters(std::string_view line) {
   std::vector<std::string_view> chars;
   size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    length = std::min(length, text.size() - i);
-    if (lead < 0x20 || lead == 0x7F)
-      chars.emplace_back(" ");
-    else
-      chars.push_back(text.substr(i, length));
+  while (i < line.size()) {
+    const size_t length =
+        static_cast<unsigned char>(line[i]) < 0x80 ? 1 : std::max<size_t>(1, Utf8SequenceLength(line, i));
+    chars.push_back(line.substr(i, length));
     i += length;
   }
   return chars;
@@ -58,10 +50,10 @@ void TextSink::Band(const report::PrintedBand& band) {
       const int start = std::clamp(ToColumns(cell.xMm), 0, columns_);
       const int width = cell.widthMm > 0 ? std::min(ToColumns(cell.widthMm), columns_ - start) : columns_ - start;
       if (width <= 0) continue;
-      // A view of the band's own text: the views that Characters returns must
-      // outlive this statement.
-      const std::string_view text = c < band.cellTexts.size() ? std::string_view(band.cellTexts[c]) : std::string_view();
-      auto chars = Characters(text);
+      // Malformed bytes become U+FFFD and control characters blanks, as on the
+      // other formats; the views that Characters returns point into `printable`.
+      const std::string printable = c < band.cellTexts.size() ? PrintableLine(band.cellTexts[c]) : std::string();
+      auto chars = Characters(printable);
       if (chars.size() > static_cast<size_t>(width)) chars.resize(static_cast<size_t>(width));
       const int free = width - static_cast<int>(chars.size());
       int offset = 0;

@@ -18,7 +18,8 @@ class TextSink : public report::BandSink {
   // wide, so an A4 page with 12 mm margins gives 93 columns.
   static constexpr double kMmPerColumn = 2.0;
 
-  // Writes UTF-8 text to out, which must outlive the sink; flushed only at
+  // Writes well-formed UTF-8 text to out, which must outlive the sink: a
+  // malformed byte of a cell's text is written as U+FFFD. Flushed only at
   // the end of the document.
   explicit TextSink(std::ostream& out);
 

@@ -2,6 +2,7 @@
 // the union values of the period and then from the union-guide rows of the
 // contract's terminations.
 #include <cstdint>
+#include <string>
 
 #include "host/data/Nutildb.h"
 #include "host/payroll/Xelosfuncoes_u.h"
@@ -35,6 +36,21 @@ TDateTime FirstOfMonth(TDateTime d) {
 
 const char* const kAmountParams[] = {"C2", "C3", "C4", "C5", "C6"};
 
+// Whether guide type t has an amount column and is one of `guideTypes`.
+bool IsListedType(const std::string& guideTypes, int64_t t) {
+  return t >= 1 && t <= 5 && Xelosfuncoes_u::BitLigado(guideTypes, static_cast<int>(t));
+}
+
+// Whether PrintUnionContributions prints a line for `rows`, whose guide type
+// is `type`: it does exactly when one of them places an amount, as every row
+// belongs to a line and a line prints when any of its rows placed one.
+// Leaves `rows` at its end.
+bool PrintsALine(TDataSet& rows, TField& type, const std::string& guideTypes) {
+  for (rows.First(); !rows.Eof(); rows.Next())
+    if (IsListedType(guideTypes, type.AsInteger())) return true;
+  return false;
+}
+
 }  // namespace
 
 void TxeloORAtualizaCart::PrintUnionSection() {
@@ -44,10 +60,11 @@ void TxeloORAtualizaCart::PrintUnionSection() {
   if (unionValues == nullptr) return;
   TnClientDataSet& unionView = Nutildb::CDS(unionValues);
 
-  if (unionValues->IsEmpty())
-    PrintSectionTitle(section.caption);
-  else
-    RepPrintSection(section.headerBand);
+  // Without union values in the period the guide rows decide what opens the
+  // section (below), so that a card never says "nothing recorded" above a
+  // line of contributions.
+  const bool unionRows = !unionValues->IsEmpty();
+  if (unionRows) RepPrintSection(section.headerBand);
 
   const std::string guideTypes = Report()->GetParams().GetValues("pTipoGRCSCHeck");
   FTipoGRCS = ";" + guideTypes + ";";
@@ -102,7 +119,12 @@ void TxeloORAtualizaCart::PrintUnionSection() {
     guide.Next();
   }
 
-  if (unionValues->IsEmpty() && !guide.IsEmpty()) Report()->RepPrintSection(section.headerBand);
+  if (!unionRows) {
+    if (PrintsALine(guide, guide.Fields(run.guideTypePosition), FTipoGRCS))
+      Report()->RepPrintSection(section.headerBand);
+    else
+      PrintSectionTitle(section.caption);
+  }
   PrintUnionContributions(&guide);
   keyAgain.done = true;
   unionView.SetIndexFieldNames("pcCompet");
@@ -130,7 +152,7 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
   const auto isListed = [&](int64_t t) {
     if (t < 1 || t > 5) return false;
     std::uint8_t& known = listed[t];
-    if (known == 0) known = Xelosfuncoes_u::BitLigado(FTipoGRCS, static_cast<int>(t)) ? 1 : 2;
+    if (known == 0) known = IsListedType(FTipoGRCS, t) ? 1 : 2;
     return known == 1;
   };
   dataset->First();

@@ -186,6 +186,19 @@ TEST_F(HostileInput, AFailureInTheMiddleOfARunLeavesNoFileAtTheTarget) {
   }
 }
 
+TEST_F(HostileInput, EveryFormatShowsABrokenByteOfTheDatabaseAsTheReplacementCharacter) {
+  // A registration card stored in Latin-1 by another program: its byte 0xE9
+  // is no UTF-8. It reaches every format, in the header parameter RMatricula.
+  nrw::data::OpenSqlite(db_, true)->ExecuteDirect("Update FuncContrato Set FICHAREG = 'F\xE9' Where CodigoFuncContr = 1;");
+  for (const std::string format : {"text", "bands", "html"}) {
+    SCOPED_TRACE(format);
+    const Outcome run = Run({"--format", format});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Ficha F\uFFFD"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\xE9'), std::string::npos) << "the broken byte reached the output";
+  }
+}
+
 TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancelled) {
   {
     auto db = nrw::data::OpenSqlite(db_, true);

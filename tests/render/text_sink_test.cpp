@@ -55,6 +55,12 @@ TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
       {{"abcdefgh", "", "", ""}, "abcde\n", "a text cut at its cell's width, trailing blanks dropped"},
       {{"Férias", "ção", "", ""}, "Féria  ção\n", "widths count characters, not bytes"},
       {{"a\nb", "", "", ""}, "a b\n", "a line break inside a cell is a blank"},
+      {{"a\xE9" "b", "", "", ""}, "a\uFFFDb\n", "a Latin-1 byte is U+FFFD, one column"},
+      {{"ab\xE9\xE9\xE9\xE9", "", "", ""}, "ab\uFFFD\uFFFD\uFFFD\n", "each malformed byte takes a column"},
+      {{"", "x\xC3", "", ""}, "        x\uFFFD\n", "a sequence cut short by the end of the text, right-aligned"},
+      {{"\xC0\xAF\xED\xA0\x80", "", "", ""}, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\n",
+       "an overlong form and a surrogate: every byte is malformed"},
+      {{"\xF0\x9F\x98\x80!", "", "", ""}, "\xF0\x9F\x98\x80!\n", "a well-formed four-byte sequence is one column"},
       {{"", "", "", ""}, "\n", "an empty row still takes its line"},
   };
   for (const Case& c : cases) {

@@ -89,14 +89,48 @@ TEST_P(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
   EXPECT_THAT(Line(lines[1]), ElementsAre("06/2020", "", "40,00", "30,00", "", "", "Sindicato B"));
 }
 
-TEST_P(UnionContributionsTest, OnlyGuideRowsPrintTheEmptyBandThenTheHeader) {
-  AddGuide("2020-06-17", 1, 1, "12");
-  RunResult run = Run(params_);
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28, 15, 16));
-  EXPECT_EQ(run.Of(28)[0]["C1"], "Valores Sindicais");
-
-  Exec("DELETE FROM RescisaoGRCS;");
-  EXPECT_THAT(Run(params_).NumbersBetween(8, 27), ElementsAre(28));
+// What opens the section, by what each source prints: the header once when
+// either prints a line, the empty-section band only when neither does (the
+// header stays when the union values have rows that place nothing).
+TEST_P(UnionContributionsTest, TheEmptyBandPrintsOnlyWhenNeitherSourcePrintsALine) {
+  struct Guide {
+    std::string date;
+    int type;
+  };
+  struct Case {
+    const char* why;
+    std::string guideTypes;     // pTipoGRCSCHeck
+    std::vector<int> values;    // guide types of union values in March (period 2)
+    std::vector<Guide> guides;  // union-guide rows of union A
+    std::vector<int> bands;     // between the header band 8 and the closing band 27
+  };
+  const Case cases[] = {
+      {"neither source", "", {}, {}, {28}},
+      {"union values only", "", {1}, {}, {15, 16}},
+      {"guide rows only: one header, then their lines", "", {}, {{"2020-06-17", 1}, {"2020-07-10", 4}}, {15, 16, 16}},
+      {"both", "", {1}, {{"2020-06-17", 1}}, {15, 16, 16}},
+      {"both, the guide row of a month with union values dropped", "", {1}, {{"2020-03-17", 1}}, {15, 16}},
+      {"guide rows only, of a type not listed", "1", {}, {{"2020-06-17", 4}}, {28}},
+      {"guide rows only, listed once type 2 is read as 3", "3", {}, {{"2020-06-17", 2}}, {15, 16}},
+      {"guide rows only, not listed once type 2 is read as 3", "2", {}, {{"2020-06-17", 2}}, {28}},
+      {"guide rows only, no type listed (blanks)", "  ", {}, {{"2020-06-17", 1}}, {28}},
+      {"union values that place nothing (no type listed), no guide rows", "  ", {1}, {}, {15}},
+      {"union values of a type without a column, no guide rows", "6;1", {6}, {}, {15}},
+      {"union values of a type without a column, guide rows that place: no second header", "6;1", {6},
+       {{"2020-06-17", 1}}, {15, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Exec("DELETE FROM GRCS; DELETE FROM RescisaoGRCS; DELETE FROM Rescisao;");
+    for (const int type : c.values) AddValue(2, 1, type, "5");
+    for (const Guide& guide : c.guides) AddGuide(guide.date, 1, guide.type, "12");
+    Params params = params_;
+    params["pTipoGRCSCHeck"] = c.guideTypes;
+    const RunResult run = Run(params);
+    ASSERT_FALSE(run.failed) << run.error;
+    EXPECT_EQ(run.NumbersBetween(8, 27), c.bands);
+    for (const RecordedBand& empty : run.Of(28)) EXPECT_EQ(empty["C1"], "Valores Sindicais");
+  }
 }
 
 TEST_P(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
