@@ -24,7 +24,8 @@ class ConninfoSecrets {
  public:
   explicit ConninfoSecrets(std::string_view conninfo);
 
-  // The text with each secret replaced by "***".
+  // The text with each secret replaced by "***", and so is a secret's text
+  // standing elsewhere in it ("user=ana password=ana").
   const std::string& Shown() const { return shown_; }
 
   // One more secret, known by other means (the password a connection took
