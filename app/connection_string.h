@@ -1,6 +1,6 @@
 // The database named on the command line: an SQLite file, or a PostgreSQL
 // server by a libpq connection string or URI, told apart and opened here,
-// and shown in messages with any password hidden.
+// and shown in messages with its secrets hidden.
 #pragma once
 
 #include <memory>
@@ -17,11 +17,12 @@ namespace ctps::cli {
 // SQLite file.
 bool IsPostgresUri(std::string_view text);
 
-// The connection string as it may be shown: the value of every password
-// keyword ("password=...", quoted or not) and the password of a URI
-// ("postgresql://user:secret@host", "?password=...") become "***". Texts that
-// merely quote a connection string (libpq's own messages) are safe to pass
-// through it too.
+// The connection string as it may be shown: every secret masked whole as
+// "***", however it is quoted (nrw::data::ConninfoSecrets): the value of a
+// secret keyword of libpq's ("password", "sslpassword") or of a keyword
+// libpq does not know, and the password of a URI's user part
+// ("postgresql://user:secret@host"); a text libpq cannot read is masked
+// beyond its secrets rather than short of them.
 std::string RedactConninfo(std::string_view text);
 
 // The usage error when the command line names no database, or two.
@@ -34,7 +35,7 @@ struct DatabaseArgument {
   bool server = false;  // a PostgreSQL server; else an SQLite file
 
   // The text as messages and the program's output show it: a server's with
-  // its password hidden (RedactConninfo), a file's as given.
+  // its secrets hidden (RedactConninfo), a file's as given.
   std::string Shown() const;
 };
 
@@ -43,7 +44,7 @@ struct DatabaseArgument {
 std::optional<DatabaseArgument> ChooseDatabase(const std::string& db, const std::string& pg);
 
 // Opens the database for the report: a server through OpenPostgres, its
-// messages showing Shown() (never the password), a file read-only through
+// messages showing Shown() (never a secret), a file read-only through
 // OpenSqlite. The caller owns the connection. Raises Exception as those two
 // do.
 std::unique_ptr<nrw::data::Connection> OpenDatabase(const DatabaseArgument& database);

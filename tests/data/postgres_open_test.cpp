@@ -1,6 +1,7 @@
 // OpenPostgres without the caller's form of the text: the messages of a
-// failed open name the server by the options libpq parsed, never the
-// password. No server is needed: nothing listens on port 1.
+// failed open name the server by the options libpq parsed, never a secret
+// nor an option read from one. No server is needed: nothing listens on
+// port 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +18,7 @@ struct OpenCase {
   std::vector<std::string> options;  // what names the server, in the order libpq keeps
 };
 
-TEST(OpenPostgres, WithoutAShownFormTheMessageNamesTheParsedOptionsButThePassword) {
+TEST(OpenPostgres, WithoutAShownFormTheMessageNamesTheParsedOptionsButTheSecrets) {
   const OpenCase cases[] = {
       {"host=127.0.0.1 port=1 user=ctps password=segredo connect_timeout=5",
        "Não foi possível conectar ao PostgreSQL",
@@ -29,6 +30,16 @@ TEST(OpenPostgres, WithoutAShownFormTheMessageNamesTheParsedOptionsButThePasswor
       {"host=127.0.0.1 port=1 password='segredo", "Parâmetros de conexão com o PostgreSQL inválidos", {}},
       // Its reason quotes the whole text, which is left out.
       {"postgresql://ctps:segredo@[::1", "Parâmetros de conexão com o PostgreSQL inválidos", {}},
+      // Its reason quotes "segredo", taken for a keyword.
+      {"host=127.0.0.1 port=1 password=open segredo", "Parâmetros de conexão com o PostgreSQL inválidos", {}},
+      // libpq reads the password "se" and the host "gredo@127.0.0.1", which
+      // is left out; the user's name is the password.
+      {"postgresql://ctps:se@gredo@127.0.0.1:1/folha",
+       "Não foi possível conectar ao PostgreSQL",
+       {"user=ctps", "dbname=folha", "port=1"}},
+      {"host=127.0.0.1 port=1 user=segredo password=segredo",
+       "Não foi possível conectar ao PostgreSQL",
+       {"host=127.0.0.1", "port=1"}},
   };
   for (const OpenCase& c : cases) {
     try {
@@ -56,7 +67,7 @@ TEST(OpenPostgres, WithoutAShownFormTheMessageNamesTheParsedOptionsButThePasswor
       }
       // libpq's reason follows.
       EXPECT_GT(message.size(), reason + 10) << message;
-      EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
+      EXPECT_EQ(message.find("gredo"), std::string::npos) << message;
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/data/backends/postgres/conninfo_secrets.h"
 #include "host/data/backends/postgres/postgres_connection.h"
 #include "host/data/backends/postgres/postgres_values.h"
 #include "host/sysutils/sysutils.h"
@@ -24,23 +25,24 @@ using ConninfoOptions = std::unique_ptr<PQconninfoOption, ConninfoFreer>;
 bool IsSecret(const PQconninfoOption& option) { return option.dispchar && std::strchr(option.dispchar, '*'); }
 
 // The server as the options name it: "keyword=value" for every option
-// given, but a secret one.
-std::string Describe(const PQconninfoOption* options) {
+// given, but a secret one and one read from a secret's text (the host of
+// "postgresql://ana:p@ss@db", "ss@db").
+std::string Describe(const PQconninfoOption* options, const ConninfoSecrets& secrets) {
   std::string shown;
   for (const PQconninfoOption* o = options; o->keyword; ++o) {
-    if (!o->val || IsSecret(*o)) continue;
+    if (!o->val || IsSecret(*o) || secrets.Touches(o->val)) continue;
     if (!shown.empty()) shown += ' ';
     shown += std::string(o->keyword) + "=" + o->val;
   }
   return shown;
 }
 
-// Every occurrence of `what` in `text` replaced by `with`.
-std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
-  if (what.empty()) return text;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
+// The secrets a connection took, from the text or from elsewhere (the
+// environment, a password file).
+void AddSecretsOf(PGconn* conn, ConninfoSecrets& secrets) {
+  const ConninfoOptions options(PQconninfo(conn));
+  for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+    if (o->val && IsSecret(*o)) secrets.Add(o->val);
 }
 
 // " (shown)", or nothing when there is nothing to show.
@@ -67,47 +69,38 @@ TFieldType PostgresDeclaredType(unsigned int oid) {
 }
 
 std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, std::string_view shownAs) {
+  ConninfoSecrets secrets(conninfo);
   char* parseError = nullptr;
   const ConninfoOptions options(PQconninfoParse(conninfo.c_str(), &parseError));
   if (!options) {
     const std::string reason = parseError ? Trim(parseError) : "memória insuficiente";
     PQfreemem(parseError);
-    // libpq's reason may quote the whole text (a URI it could not read);
-    // only the caller's form of it may show.
+    // libpq's reason may quote the whole text (a URI it could not read) or
+    // a piece of a secret it took for a keyword ("password=open sesame").
     throw Exception("Parâmetros de conexão com o PostgreSQL inválidos" + InParentheses(std::string(shownAs)) +
-                    ": " + ReplaceAll(reason, conninfo, shownAs.empty() ? "***" : shownAs));
+                    ": " + secrets.Scrub(reason, shownAs.empty() ? "***" : shownAs));
   }
-  const std::string shown = shownAs.empty() ? Describe(options.get()) : std::string(shownAs);
-  // The password as parsed, so that it is hidden even where a message shows
-  // it in a form the caller's did not foresee.
-  std::string password;
-  for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
-    if (std::string_view(o->keyword) == "password" && o->val) password = o->val;
-  }
-  const auto hide = [&](std::string message) {
-    message = ReplaceAll(std::move(message), conninfo, shown);
-    // A very short password would blank out ordinary words.
-    if (password.size() >= 4) message = ReplaceAll(std::move(message), password, "***");
-    return message;
+  const std::string shown = shownAs.empty() ? Describe(options.get(), secrets) : std::string(shownAs);
+  const auto failure = [&](const std::string& what, PGconn* conn) {
+    if (conn) AddSecretsOf(conn, secrets);
+    const std::string reason = conn ? Trim(PQerrorMessage(conn)) : "memória insuficiente";
+    return Exception(what + ": " + secrets.Scrub(reason, shown));
   };
 
   ConnectionHandle conn(PQconnectdb(conninfo.c_str()));
-  if (!conn)
-    throw Exception("Não foi possível conectar ao PostgreSQL" + InParentheses(hide(shown)) + ": memória insuficiente");
-  if (PQstatus(conn.get()) != CONNECTION_OK) {
-    throw Exception("Não foi possível conectar ao PostgreSQL" + InParentheses(hide(shown)) +
-                    ": " + hide(Trim(PQerrorMessage(conn.get()))));
-  }
+  if (!conn) throw failure("Não foi possível conectar ao PostgreSQL" + InParentheses(shown), nullptr);
+  if (PQstatus(conn.get()) != CONNECTION_OK)
+    throw failure("Não foi possível conectar ao PostgreSQL" + InParentheses(shown), conn.get());
   // Notices (a DROP ... CASCADE listing what went) are for a console, not
   // for the report's output.
   PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
   if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
-    throw Exception("Não foi possível usar a codificação UTF8 no PostgreSQL: " + Trim(PQerrorMessage(conn.get())));
+    throw failure("Não foi possível usar a codificação UTF8 no PostgreSQL", conn.get());
   // Dates are read back in ISO form whatever the server's default.
   ResultHandle style(PQexec(conn.get(), "SET DateStyle = 'ISO, DMY'"));
   if (!postgres::ResultOk(style.get()))
     throw Exception("Não foi possível configurar a sessão do PostgreSQL: " +
-                    postgres::ErrorText(conn.get(), style.get()));
+                    secrets.Scrub(postgres::ErrorText(conn.get(), style.get()), shown));
   return std::make_unique<postgres::PostgresConnection>(std::move(conn));
 }
 

@@ -29,15 +29,14 @@ inline constexpr std::size_t kPostgresIdleStatements = 64;
 // server cannot be reached or refuses the session ("Não foi possível
 // conectar ao PostgreSQL (SHOWN): libpq's reason") or when the session
 // cannot be set up. SHOWN is `shownAs`, the caller's form of the text for
-// messages (the program passes the user's text with its password hidden);
-// left empty, the message names the server by the options libpq parsed,
-// keyword=value, leaving out a password, and no parentheses at all when
-// the text did not parse. A message never holds the parsed password (one
-// of four characters or more) nor the whole text where libpq's reason
-// quotes it (a URI it could not read): SHOWN stands there instead ("***"
-// without one). A text that does not parse has no parsed password: a piece
-// of it that libpq's reason quotes (a bad percent-encoding) stays as libpq
-// wrote it.
+// messages, printed as given (the program passes the user's text with its
+// secrets masked); left empty, the message names the server by the options
+// libpq parsed, keyword=value, leaving out the secret ones and any read
+// from a secret's text, and no parentheses at all when the text did not
+// parse. libpq's reason, and the server's, are scrubbed of the secrets
+// (ConninfoSecrets::Scrub): the text's own, whether libpq could read it or
+// not, and any the connection took from elsewhere; where the reason quotes
+// the whole text, SHOWN stands there instead ("***" without one).
 std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, std::string_view shownAs = {});
 
 // The field type of a PostgreSQL type OID: dates, time stamps, integers,
