@@ -88,7 +88,7 @@ TEST_F(OutputTarget, AWriteThatFailsEndsTheRunNamingTheFileAndKeepsTheEarlierOne
       }
       EXPECT_EQ(run.status, 1) << run.err;
       EXPECT_EQ(run.err, "Não foi possível gravar '" + target.string() + "': arquivo maior que o tamanho permitido\n");
-      EXPECT_EQ(ReadAll(target), "arquivo anterior\n");
+      EXPECT_TRUE(ReadAll(target) == "arquivo anterior\n") << "the earlier file was replaced";
       EXPECT_EQ(Leftovers(), std::vector<std::string>{name}) << "no temporary file stays";
       fs::remove(target);
     }
@@ -129,7 +129,7 @@ TEST_F(OutputTarget, AnOutThatIsOneOfTheRunsInputsIsRefused) {
     const Outcome run = Run(args);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err, "ctps-report: --out '" + c.out.string() + "' é " + c.input + "; dê outro arquivo de saída.\n");
-    EXPECT_EQ(ReadAll(c.file), before);
+    EXPECT_TRUE(ReadAll(c.file) == before) << "the input was overwritten";
     EXPECT_EQ(Files(), files);
   }
 }
@@ -214,7 +214,7 @@ TEST_F(OutputTarget, SigtermAndSighupEndTheRunAndRemoveTheTemporaryFile) {
     ::waitpid(child, &raw, 0);
     ASSERT_TRUE(writing) << "no pages reached the temporary file in half a minute";
     EXPECT_EQ(WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw), status);
-    EXPECT_EQ(ReadAll(target), "anterior\n");
+    EXPECT_TRUE(ReadAll(target) == "anterior\n") << "the earlier file was replaced";
     EXPECT_EQ(Leftovers(), std::vector<std::string>{"cartoes.pdf"});
   }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,7 +33,14 @@ TEST(Interrupt, TheFirstCtrlCOnlyRaisesTheFlag) {
 // under way is gone, with the Ctrl-C handler in place or not yet.
 TEST(Interrupt, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path dir = fs::temp_directory_path() / ("ctps-signal-" + std::to_string(::getpid()));
+  // The child runs this test again from its start: the folder's name
+  // reaches it in the environment.
+  constexpr const char* kFolderVariable = "CTPS_SIGNAL_TEST_DIR";
+  if (std::getenv(kFolderVariable) == nullptr) {
+    const fs::path made = fs::temp_directory_path() / ("ctps-signal-" + std::to_string(::getpid()));
+    ::setenv(kFolderVariable, made.c_str(), 1);
+  }
+  const fs::path dir = std::getenv(kFolderVariable);
   fs::create_directories(dir);
   struct Case {
     const char* name;
@@ -60,6 +68,7 @@ TEST(Interrupt, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 0) << "a temporary file stayed";
   }
   fs::remove_all(dir);
+  ::unsetenv(kFolderVariable);
 }
 
 TEST(Progress, ShowsCountTotalRateAndTimeLeft) {
