@@ -79,8 +79,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // The stream and the names belong to this object and are valid while it
-  // lives; a writer of the temporary file (PdfSink) must be done with it
-  // before Commit.
+  // lives.
   std::ostream& Stream() { return stream_; }
   const std::string& TempPath() const { return tempPath_; }
   const std::string& Target() const { return target_; }
