@@ -1,6 +1,8 @@
 // ctps-report run: one run of the report over an SQLite database or a
 // PostgreSQL server, printed
 // as JSON lines, text or a page format, to standard output or to a file.
+#include <sys/stat.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -43,6 +45,32 @@ struct RunPlan {
   nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
 };
 
+// What --out would destroy, if it names one of the run's inputs by device
+// and inode (so under another name and through links too): the SQLite
+// database or the files SQLite keeps its changes in beside it, the report
+// definition, the plug-in. Empty when it names none.
+std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
+  struct stat out {};
+  if (o.out.empty() || ::stat(o.out.c_str(), &out) != 0) return "";
+  const auto same = [&out](const std::string& path) {
+    struct stat input {};
+    return !path.empty() && ::stat(path.c_str(), &input) == 0 && input.st_dev == out.st_dev &&
+           input.st_ino == out.st_ino;
+  };
+  if (!database.server)
+    for (const char* companion : {"", "-wal", "-journal"})
+      if (same(database.text + companion)) return "o banco de dados lido (--db)";
+  if (same(o.report)) return "a definição do relatório (--report)";
+  std::string plugin = o.plugin;
+  try {
+    if (plugin.empty()) plugin = DefaultPluginPath();
+  } catch (const std::exception&) {
+    // No program folder, no plug-in beside it to overwrite; the run says so.
+  }
+  if (same(plugin)) return "o plug-in (--plugin)";
+  return "";
+}
+
 std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
   RunPlan plan;
   const std::optional<DatabaseArgument> database = ChooseDatabase(o.db, o.pg);
@@ -51,6 +79,10 @@ std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
     return std::nullopt;
   }
   plan.database = *database;
+  if (const std::string input = InputAt(o, plan.database); !input.empty()) {
+    problem = "--out '" + o.out + "' é " + input + "; dê outro arquivo de saída.";
+    return std::nullopt;
+  }
   for (const std::string& param : o.params) {
     const size_t equals = param.find('=');
     const std::string name = equals == std::string::npos ? "" : Trim(param.substr(0, equals));
@@ -123,7 +155,7 @@ int Run(const RunOptions& o) {
 
     if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
     std::ostream& stream = file ? file->Stream() : std::cout;
-    sink = nrw::render::MakeSink(plan->format, {.stream = &stream, .path = file ? file->TempPath() : "", .title = def.title});
+    sink = nrw::render::MakeSink(plan->format, {.stream = &stream, .path = file ? file->Target() : "", .title = def.title});
 
     try {
       // One read transaction: every query of the run sees one snapshot, and
@@ -147,8 +179,11 @@ int Run(const RunOptions& o) {
       return kExitOk;
     } catch (const std::exception& e) {
       // The output says how it ended even on failure; the error that
-      // stopped the run is what the user must see, whatever this adds.
-      const std::string message = MessageOf(e);
+      // stopped the run is what the user must see, whatever this adds. A
+      // write to the output file that failed is told by its file and reason,
+      // whatever the sink made of it.
+      const bool writeFailed = file && file->Failed();
+      const std::string message = writeFailed ? file->FailureMessage() : MessageOf(e);
       try {
         if (report)
           report->Finish(nrw::report::RunEnd::Error, message);
@@ -156,6 +191,7 @@ int Run(const RunOptions& o) {
           sink->EndDocument(nrw::report::RunEnd::Error, message);
       } catch (const std::exception&) {
       }
+      if (writeFailed) throw Exception(message);
       throw;
     }
   } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
@@ -21,8 +24,96 @@ namespace nrw::platform {
 namespace {
 
 volatile std::sig_atomic_t interruptFlag = 0;
+// Set once InstallInterruptHandler ran: from then on the first SIGINT only
+// raises the flag.
+volatile std::sig_atomic_t interruptArmed = 0;
 
-extern "C" void OnInterrupt(int) { interruptFlag = 1; }
+// The temporary file a fatal signal removes. A handler may neither allocate
+// nor take a lock, so the path is copied into a static buffer, and the flag
+// is raised only once the copy is whole (signals blocked meanwhile).
+char pendingTemp[PATH_MAX];
+volatile std::sig_atomic_t pendingTempSet = 0;
+const void* pendingTempOwner = nullptr;
+
+// Only async-signal-safe calls here: unlink, sigaction, raise.
+extern "C" void OnSignal(int number) {
+  if (number == SIGINT && interruptArmed != 0 && interruptFlag == 0) {
+    interruptFlag = 1;
+    return;
+  }
+  if (pendingTempSet != 0) ::unlink(pendingTemp);
+  // The signal ends the process as it would have without this handler, so
+  // the parent sees which one it was; it is blocked while the handler runs
+  // and is delivered on return.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  raise(number);
+}
+
+void Catch(int number) {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+// The signals that end a process by default and can be caught, SIGINT aside
+// (InstallInterruptHandler's), and the crash signals aside: a crash leaves
+// nothing a handler could trust.
+constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+
+// Installed once, before the first temporary file exists. A signal the
+// process was started ignoring (nohup) stays ignored.
+void GuardTemporaryFiles() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const int number : kFatalSignals) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) Catch(number);
+  }
+  if (interruptArmed == 0) {
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) Catch(SIGINT);
+  }
+  // Past the file size limit a write fails with EFBIG, reported as any
+  // other failed write, instead of the process dying with its file.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Blocks every signal while it lives, so a handler never sees the pending
+// path half written.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// One file at a time is guarded: the first that asks, until it lets go.
+void GuardPath(const void* owner, const std::string& path) {
+  if (pendingTempOwner != nullptr || path.size() >= sizeof pendingTemp) return;
+  path.copy(pendingTemp, path.size());
+  pendingTemp[path.size()] = '\0';
+  pendingTempOwner = owner;
+  pendingTempSet = 1;
+}
+
+void ReleasePath(const void* owner) {
+  if (pendingTempOwner != owner) return;
+  pendingTempSet = 0;
+  pendingTempOwner = nullptr;
+}
 
 // The reason of a failed file operation in the user's words: the C library
 // speaks English whatever the user does, so the reasons a user can act on
@@ -41,11 +132,33 @@ std::string ReasonOf(int error) {
     case EROFS: return "sistema de arquivos somente para leitura";
     case ENAMETOOLONG: return "nome de arquivo longo demais";
     case EIO: return "erro de entrada e saída";
+    case EFBIG: return "arquivo maior que o tamanho permitido";
+    case ELOOP: return "ligações simbólicas demais no caminho";
     default: return std::strerror(error);
   }
 }
 
 std::string SystemError(const std::string& doing) { return doing + ": " + ReasonOf(errno); }
+
+std::string WriteError(const std::string& target, int error) {
+  return "Não foi possível gravar '" + target + "': " + ReasonOf(error);
+}
+
+// Where a path's symbolic links lead, link after link; a link's relative
+// target is read from the link's own folder. The path itself when it is no
+// link. A cycle gives ELOOP.
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) return current;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  errno = ELOOP;
+  return {};
+}
 
 std::string TwoDigits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -60,12 +173,8 @@ std::string Duration(double seconds) {
 }  // namespace
 
 void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // SA_RESETHAND: the handler serves the first Ctrl-C only.
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  interruptArmed = 1;
+  Catch(SIGINT);
 }
 
 bool InterruptRequested() { return interruptFlag != 0; }
@@ -122,8 +231,56 @@ void ProgressBar::Finish() {
   out_ << '\n' << std::flush;
 }
 
+// The temporary file's writer: a buffer written out with write(2) on the
+// file's descriptor, which keeps the first error's errno for the message.
+class OutputFile::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd), data_(64 * 1024) { Reset(); }
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  void Reset() { setp(data_.data(), data_.data() + data_.size()); }
+  bool Drain() {
+    if (error_ != 0) return false;
+    for (const char* from = pbase(); from < pptr();) {
+      const ssize_t written = ::write(fd_, from, static_cast<size_t>(pptr() - from));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return false;
+      }
+      from += written;
+    }
+    Reset();
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> data_;
+  int error_ = 0;
+};
+
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-  const std::filesystem::path targetPath(target_);
+  GuardTemporaryFiles();
+  const std::string creating = "Não foi possível criar o arquivo de saída junto de '" + target_ + "'";
+  const std::filesystem::path targetPath = FollowLinks(target_);
+  if (targetPath.empty()) throw Exception(SystemError(creating));
+  finalPath_ = targetPath.string();
+  // The file replaced keeps its mode; a new one is its owner's only.
+  struct stat replaced {};
+  const mode_t mode = ::stat(finalPath_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)
+                          ? replaced.st_mode & 07777
+                          : S_IRUSR | S_IWUSR;
   const std::filesystem::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : ".";
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -131,20 +288,28 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const std::string name = "." + targetPath.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                              IntToHex(random() & 0xFFFFFFFFu, 8);
     const std::string candidate = (folder / name).string();
-    // O_EXCL: never write into a file someone else made; mode 0666 lets the
-    // umask decide, as for any file the user creates.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = -1;
+    {
+      const SignalsHeld held;
+      // O_EXCL: never write into (nor, on a signal, remove) a file someone
+      // else made.
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+      if (fd >= 0) GuardPath(this, candidate);
+    }
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      throw Exception(SystemError("Não foi possível criar o arquivo de saída junto de '" + target_ + "'"));
+      throw Exception(SystemError(creating));
     }
-    ::close(fd);
+    fd_ = fd;
     tempPath_ = candidate;
-    stream_.open(tempPath_, std::ios::binary | std::ios::trunc);
-    if (!stream_) {
+    // fchmod, not open's mode: the umask must not narrow the mode kept.
+    if (::fchmod(fd_, mode) != 0) {
+      const std::string message = SystemError(creating);
       Discard();
-      throw Exception("Não foi possível abrir o arquivo temporário '" + candidate + "'.");
+      throw Exception(message);
     }
+    buffer_ = std::make_unique<Buffer>(fd_);
+    stream_.rdbuf(buffer_.get());
     return;
   }
   throw Exception("Não foi possível criar um arquivo temporário junto de '" + target_ + "'.");
@@ -152,26 +317,48 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
 
 OutputFile::~OutputFile() { Discard(); }
 
+bool OutputFile::Failed() const { return buffer_ != nullptr && (buffer_->Error() != 0 || stream_.fail()); }
+
+std::string OutputFile::FailureMessage() const {
+  return buffer_ != nullptr && buffer_->Error() != 0 ? WriteError(target_, buffer_->Error())
+                                                     : "Falha ao gravar '" + target_ + "'.";
+}
+
+void OutputFile::Fail(const std::string& message) {
+  Discard();
+  throw Exception(message);
+}
+
 void OutputFile::Commit() {
   if (done_) return;
-  stream_.close();
-  if (stream_.fail()) {
-    Discard();
-    throw Exception("Falha ao gravar '" + target_ + "'.");
-  }
-  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    const std::string message = SystemError("Não foi possível gravar '" + target_ + "'");
-    Discard();
-    throw Exception(message);
-  }
+  stream_.flush();
+  if (Failed()) Fail(FailureMessage());
+  // On the disk before the rename: after a crash the target is the old file
+  // or the whole new one, never a renamed file whose data was still cached.
+  if (::fsync(fd_) != 0) Fail(WriteError(target_, errno));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(WriteError(target_, errno));
+  if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(WriteError(target_, errno));
+  ReleasePath(this);
   done_ = true;
+  // The rename itself reaches the disk with the folder; the file is in place
+  // whatever this gives, so a failure here is not the run's.
+  const std::filesystem::path folder = std::filesystem::path(finalPath_).parent_path();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void OutputFile::Discard() noexcept {
   if (done_) return;
   done_ = true;
-  if (stream_.is_open()) stream_.close();
-  if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  ReleasePath(this);
 }
 
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,8 +12,8 @@ namespace nrw::platform {
 
 // The first Ctrl-C (SIGINT) only sets the interrupt flag, which the run's
 // cancel probe reads after each contract, so the run stops cleanly and keeps
-// what it printed. A second Ctrl-C ends the process as usual, for a run
-// stuck where it never asks.
+// what it printed. A second Ctrl-C ends the process by SIGINT, as usual, for
+// a run stuck where it never asks; the OutputFile under way is removed first.
 void InstallInterruptHandler();
 bool InterruptRequested();
 void ClearInterrupt();
@@ -58,7 +57,17 @@ class ProgressBar {
 // A file written under a temporary name in the target's folder and renamed
 // over the target only on Commit, so a failed run never leaves a partial
 // file (nor destroys an earlier one) at the target. Without Commit the
-// temporary file is removed.
+// temporary file is removed. A target that is a symbolic link stays one: the
+// file is written beside what the link leads to and renamed over that.
+//
+// The temporary file takes the mode of the file it replaces, or 0600 (its
+// owner's only: a report holds personal data) when there is none. While it
+// exists, a signal that ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, and SIGINT but for the first Ctrl-C of
+// InstallInterruptHandler) removes it and then ends the process by that same
+// signal (exit status 128 + the signal's number, as a shell shows it);
+// signals the process was started ignoring stay ignored. SIGXFSZ is ignored,
+// so a file past the size limit is a write that fails and is reported.
 class OutputFile {
  public:
   // Raises Exception naming the target and the reason ("Não foi possível
@@ -70,23 +79,33 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // The stream and the names belong to this object and are valid while it
-  // lives; a writer of the temporary file (PdfSink) must be done with it
-  // before Commit.
+  // lives.
   std::ostream& Stream() { return stream_; }
   const std::string& TempPath() const { return tempPath_; }
   const std::string& Target() const { return target_; }
-  // Closes the file and renames it to the target; a second call does
-  // nothing. Raises Exception "Falha ao gravar 'X'." when writing failed and
-  // "Não foi possível gravar 'X': REASON" when the rename did; the
-  // temporary file is then removed.
+  // Whether a write to Stream() failed; the stream then writes nothing more.
+  bool Failed() const;
+  // "Não foi possível gravar 'X': REASON" (disco cheio, ...), X the target as
+  // given; for a run that must name why its output failed.
+  std::string FailureMessage() const;
+  // Writes out what the stream holds, flushes the file to the disk (fsync),
+  // closes it and renames it to the target; a second call does nothing.
+  // Raises Exception "Não foi possível gravar 'X': REASON" when any of these
+  // failed; the temporary file is then removed and the target untouched.
   void Commit();
 
  private:
+  class Buffer;
   void Discard() noexcept;
+  [[noreturn]] void Fail(const std::string& message);
 
   std::string target_;
+  // Where the target's symbolic links lead: the file that is replaced.
+  std::string finalPath_;
   std::string tempPath_;
-  std::ofstream stream_;
+  int fd_ = -1;
+  std::unique_ptr<Buffer> buffer_;
+  std::ostream stream_{nullptr};
   bool done_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "host/render/printed_cell.h"
 #include "host/sysutils/sysutils.h"
@@ -33,6 +34,14 @@ std::string StatusText(cairo_status_t status) {
     default:
       return cairo_status_to_string(status);
   }
+}
+
+// cairo's sink for the document's bytes; a failed write puts the surface in
+// error, which every later call and the finish report.
+cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
+  auto& out = *static_cast<std::ostream*>(closure);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+  return out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -75,6 +84,9 @@ struct PdfSink::Style {
 PdfSink::PdfSink(std::string path, std::string title)
     : path_(std::move(path)), title_(std::move(title)) {}
 
+PdfSink::PdfSink(std::ostream& out, std::string shownPath, std::string title)
+    : path_(std::move(shownPath)), title_(std::move(title)), out_(&out) {}
+
 PdfSink::~PdfSink() {
   // The layouts belong to the pango context held by cairo_.
   styles_.clear();
@@ -86,9 +98,13 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   page_ = page;
   pageOpen_ = false;
 
+  if (out_ == nullptr || ownFile_ != nullptr) {
+    ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
+    out_ = ownFile_.get();
+  }
   auto cairo = std::make_unique<Cairo>();
-  cairo->surface = cairo_pdf_surface_create(path_.c_str(), Pt(page.widthMm), Pt(page.heightMm));
-  const cairo_status_t status = cairo_surface_status(cairo->surface);
+  cairo->surface = cairo_pdf_surface_create_for_stream(WriteToStream, out_, Pt(page.widthMm), Pt(page.heightMm));
+  const cairo_status_t status = *out_ ? cairo_surface_status(cairo->surface) : CAIRO_STATUS_WRITE_ERROR;
   if (status != CAIRO_STATUS_SUCCESS) {
     throw Exception("Não foi possível criar o arquivo PDF \"" + path_ +
                     "\": " + StatusText(status) + ".");
@@ -259,8 +275,13 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
   pageOpen_ = false;
   styles_.clear();
   cairo_surface_finish(cairo_->surface);
-  const cairo_status_t status = cairo_->Status();
+  cairo_status_t status = cairo_->Status();
   cairo_.reset();
+  // The stream's buffer holds the document's tail until flushed, and a file
+  // of its own is written out only by its close.
+  out_->flush();
+  if (ownFile_ != nullptr) ownFile_->close();
+  if (status == CAIRO_STATUS_SUCCESS && out_->fail()) status = CAIRO_STATUS_WRITE_ERROR;
   if (status != CAIRO_STATUS_SUCCESS) {
     throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + StatusText(status) + ".");
   }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,9 @@ class PdfSink : public report::BandSink {
   // nothing touches the file before that. The title goes to the document's
   // properties.
   explicit PdfSink(std::string path, std::string title = "Relatório");
+  // Writes to `out`, which must outlive the sink; `shownPath` is the file's
+  // name in messages.
+  PdfSink(std::ostream& out, std::string shownPath, std::string title);
   ~PdfSink() override;
   PdfSink(const PdfSink&) = delete;
   PdfSink& operator=(const PdfSink&) = delete;
@@ -37,7 +41,8 @@ class PdfSink : public report::BandSink {
   // valid PDF of the pages printed so far (the page under way included); its
   // subject, and a line below the last band when there is room, say that
   // the run was cancelled or name the error. Throws Exception "Erro ao
-  // fechar o arquivo PDF "PATH": REASON." when cairo reports an error.
+  // fechar o arquivo PDF "PATH": REASON." when cairo reports an error or a
+  // write, the last flush or the close of the file failed.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:
@@ -51,6 +56,10 @@ class PdfSink : public report::BandSink {
 
   std::string path_;
   std::string title_;
+  // The file PdfSink opened itself (by path), and where the document goes;
+  // both outlive cairo_, whose surface writes on its way out.
+  std::unique_ptr<std::ofstream> ownFile_;
+  std::ostream* out_ = nullptr;
   report::PageDef page_;
   std::unique_ptr<Cairo> cairo_;
   // Keyed by (bold, size in tenths of a point): a layout made once per style

@@ -45,9 +45,7 @@ std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget
   switch (format) {
     case OutputFormat::Bands: return std::make_unique<JsonLinesSink>(*target.stream);
     case OutputFormat::Text: return std::make_unique<TextSink>(*target.stream);
-    // cairo opens the file by its name, so a PDF is written by path; the
-    // caller's stream on that path stays unused.
-    case OutputFormat::Pdf: return std::make_unique<PdfSink>(target.path, target.title);
+    case OutputFormat::Pdf: return std::make_unique<PdfSink>(*target.stream, target.path, target.title);
     case OutputFormat::Html: return std::make_unique<HtmlSink>(*target.stream, target.title);
   }
   throw Exception("Formato de saída desconhecido.");

@@ -24,12 +24,12 @@ bool NeedsFile(OutputFormat format);
 
 struct SinkTarget {
   std::ostream* stream = nullptr;  // where stream formats write
-  std::string path;                // the file formats that write by path use; "" for standard output
+  std::string path;                // the output file's name, as messages show it; "" for standard output
   std::string title;               // the document's title, for formats that show one
 };
 
-// The sink of a format, the caller's: stream formats write target.stream,
-// which must outlive the sink; PDF writes the file at target.path. Raises
+// The sink of a format, the caller's: every format writes target.stream,
+// which must outlive the sink. Raises
 // Exception "O formato 'pdf' precisa de um arquivo de saída (--out)." for a
 // file-only format without a path.
 std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget& target);

@@ -200,14 +200,7 @@ TEST_F(HostileInput, EveryFormatShowsABrokenByteOfTheDatabaseAsTheReplacementCha
 }
 
 TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancelled) {
-  {
-    auto db = nrw::data::OpenSqlite(db_, true);
-    db->ExecuteDirect(
-        "With Recursive N(I) As (Select 3 Union All Select I + 1 From N Where I < 20000)"
-        " Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
-        " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
-        " Select 1, I, 'Func', '2019-01-01', 1, 1, '', '', 'F', 0 From N;");
-  }
+  AddContracts(20000);
   const fs::path target = dir_ / "cartoes.pdf";
   const std::string program = Program();
   const std::string errPath = (dir_ / "stderr").string();

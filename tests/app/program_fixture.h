@@ -73,6 +73,18 @@ class ProgramTest : public ::testing::Test {
         "        (1, 2, '" + second + "', '2019-04-01', 1, 2, 'L2', '20', 'F2', 0);");
   }
 
+  // Contracts 3 to `last` of the company, each named "Func": a run long
+  // enough for a signal to land in its middle.
+  void AddContracts(int last) const {
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect("With Recursive N(I) As (Select 3 Union All Select I + 1 From N Where I < " +
+                      std::to_string(last) +
+                      ")"
+                      " Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
+                      " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
+                      " Select 1, I, 'Func', '2019-01-01', 1, 1, '', '', 'F', 0 From N;");
+  }
+
   // Runs the program with `args`, standard input empty. Its output and
   // error go beside the folder, so they never count among its files. With
   // `inFolder` it runs from the folder, so a file written beside the current
