@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 
+#include "host/data/backends/postgres/postgres_connection.h"
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
 
@@ -22,7 +23,12 @@ namespace {
 
 volatile std::sig_atomic_t interruptFlag = 0;
 
-extern "C" void OnInterrupt(int) { interruptFlag = 1; }
+// Besides the flag, a statement running on a database server is asked to
+// stop: the run may be waiting on it, far from any cancel probe.
+extern "C" void OnInterrupt(int) {
+  interruptFlag = 1;
+  nrw::data::postgres::CancelRunningStatements();
+}
 
 // The reason of a failed file operation in the user's words: the C library
 // speaks English whatever the user does, so the reasons a user can act on
