@@ -14,6 +14,7 @@
 #include "app/connection_string.h"
 #include "app/plugin_entry.h"
 #include "host/data/Nutildb.h"
+#include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
 #include "host/render/sink_factory.h"
@@ -36,6 +37,7 @@ struct RunOptions {
   std::string format;
   std::string out;
   bool quiet = false;
+  int busyTimeoutMs = nrw::data::kDefaultSqliteBusyTimeoutMs;
 };
 
 // What the command line asked for, checked before anything is opened.
@@ -150,6 +152,7 @@ int Run(const RunOptions& o) {
     if (!o.sqlDir.empty())
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
+    nrw::data::SetSqliteBusyTimeout(o.busyTimeoutMs);
     db = OpenDatabase(plan->database);
     const DefaultConnection connection(db.get());
 
@@ -236,6 +239,11 @@ void RegisterRunCommand(CLI::App& app) {
       ->check(CLI::IsMember({"bands", "text", "pdf", "html"}));
   command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)");
   command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
+  command->add_option("--busy-timeout", o->busyTimeoutMs,
+                      "Quanto esperar, em milissegundos, por um banco SQLite que outro programa bloqueou")
+      ->type_name("MS")
+      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""))
+      ->capture_default_str();
 }
 
 }  // namespace ctps::cli

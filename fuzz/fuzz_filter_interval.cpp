@@ -2,8 +2,12 @@
 // picks the options; the rest is the list.
 // What must hold: text outside the grammar is refused with Exception, and an
 // accepted list yields SQL made only of the given column names, numbers,
-// blanks, "(),=" and the words In, Or, And, Between and Not, naming exactly
-// the numbers the user wrote: nothing typed ever reaches the SQL as text.
+// blanks, "(),=" and the words In, Or, And, Between and Not, naming only
+// numbers the user wrote (all of them in a list of at most 64 entries; a
+// longer one is written compactly, joined runs naming only their ends):
+// nothing typed ever reaches the SQL as text. No chain of Or inside one pair
+// of parentheses is longer than 64 terms.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <set>
@@ -58,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<int64_t> typed;
   bool grammarOnly = NumbersOf(intervalo, typed);
   for (const char c : intervalo) grammarOnly = grammarOnly && InGrammarAlphabet(c);
+  // Numbers as typed, repeats included: no more entries than that, so at
+  // most 64 keeps the list's own form.
+  std::size_t numbersTyped = 0;
+  for (std::size_t at = 0; at < intervalo.size(); ++at)
+    numbersTyped += IsDigit(intervalo[at]) && (at == 0 || !IsDigit(intervalo[at - 1])) ? 1 : 0;
 
   std::string sql;
   try {
@@ -77,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::set<std::string> kWords = {"In", "Or", "And", "Between", "Not"};
   std::set<int64_t> written;
   int depth = 0;
+  std::vector<int> orChains = {1};  // terms joined by Or at each open parenthesis
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
@@ -87,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bool known = kWords.count(word) != 0;
       for (const auto& campo : campos) known = known || word == campo;
       Check(known, "only column names and keywords", intervalo, sql + "\nword: " + word);
+      if (word == "Or") Check(++orChains.back() <= 64, "no chain of Or longer than 64", intervalo, sql);
       continue;
     }
     if (IsDigit(c)) {
@@ -100,12 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(c == ' ' || c == '(' || c == ')' || c == ',' || c == '=', "only blanks, parentheses, commas and '='",
           intervalo, sql);
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
+    if (c == '(') ++depth, orChains.push_back(1);
+    if (c == ')') --depth, orChains.pop_back();
     Check(depth >= 0, "parentheses balance", intervalo, sql);
     ++i;
   }
   Check(depth == 0, "parentheses balance", intervalo, sql);
-  Check(written == typed, "the condition names exactly the numbers typed", intervalo, sql);
+  Check(std::includes(typed.begin(), typed.end(), written.begin(), written.end()),
+        "the condition names only numbers typed", intervalo, sql);
+  Check(numbersTyped > 64 || written == typed, "a short list names every number typed", intervalo, sql);
   return 0;
 }

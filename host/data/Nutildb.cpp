@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "host/data/query_naming.h"
 #include "host/data/sql_macros.h"
 #include "host/data/sql_provider.h"
 #include "host/data/sql_repository.h"
@@ -28,7 +29,7 @@ QuerySource Resolve(const std::string& sql, bool usarRepositorio, const std::str
     if (!stored) throw Exception("Consulta '" + sql + "' não encontrada no repositório SQL.");
     return {stored->name, stored->text, stored->keyFieldNames};
   }
-  return {"SQL", sql, ""};
+  return {nrw::data::TextQueryName(sql), sql, ""};
 }
 
 // A payroll routine opens the same stored query for every contract; its
@@ -140,6 +141,7 @@ std::string PegarSQL(const std::string& name) {
   const std::string dialect = defaultConnection ? defaultConnection->Dialect() : "";
   std::optional<nrw::data::StoredQuery> stored = nrw::data::Repository().Find(name, dialect);
   if (!stored) throw Exception("Consulta '" + name + "' não encontrada no repositório SQL.");
+  nrw::data::NoteStoredText(stored->name, stored->text);
   return stored->text;
 }
 

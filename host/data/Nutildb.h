@@ -23,7 +23,9 @@ nrw::data::Connection* DefaultConnection();
 
 // Runs `sql` and returns a new open client dataset on its first row, owned by
 // the caller (release it with DestruirSQL). Its name is the stored query's
-// name, or "SQL" for a text. Column types come from the backend as
+// name; for a text, that of the stored query whose PegarSQL text it is or
+// was made from by filling its %s, or else "texto SQL sobre" the tables it
+// reads (query_naming.h). Column types come from the backend as
 // result_columns.h tells (an expression of ISO dates is a date column).
 //  sql            a stored-query name (letters, digits and '_' only, such as
 //                 "FuncSalario05") or a whole SQL text with `:Name`

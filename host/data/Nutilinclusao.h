@@ -32,6 +32,13 @@ namespace Nutilinclusao {
 //                  3  the single values gathered into one In list, then the
 //                     ranges: "(C In (1,8) Or C Between 3 And 5)"
 //                  Other values raise.
+//                  A list of more than 64 entries is written compactly
+//                  whatever the agrupamento, so that every database takes
+//                  it however long it is: adjacent and overlapping entries
+//                  joined, the lone numbers in ascending In lists of at most
+//                  500, then each longer run as one Between, no more than 64
+//                  terms joined by Or at one level of parentheses:
+//                  "((C In (2,4,...) Or ...) Or (... Or C Between 9 And 12))".
 // The calling code's own slips raise Exception "FilterInterval: ..." (a bad
 // column name, no column, an inclusion type or agrupamento not listed
 // above); they are checked only for a list that selects something, since an

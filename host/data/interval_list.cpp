@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_set>
 
 #include "host/sysutils/sysutils.h"
 
@@ -37,7 +38,7 @@ class Parser {
       ++pos_;
       SkipBlanks();
       list.ranges.emplace_back(first, Number());
-    } else if (std::find(list.values.begin(), list.values.end(), first) == list.values.end()) {
+    } else if (seen_.insert(first).second) {
       list.values.push_back(first);
     }
   }
@@ -61,6 +62,7 @@ class Parser {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::unordered_set<int64_t> seen_;  // the values so far, so a long list parses in linear time
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "host/data/backends/postgres/postgres_connection.h"
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
 
@@ -39,6 +40,9 @@ const void* pendingTempOwner = nullptr;
 extern "C" void OnSignal(int number) {
   if (number == SIGINT && interruptArmed != 0 && interruptFlag == 0) {
     interruptFlag = 1;
+    // A statement running on a database server is asked to stop too: the
+    // run may be waiting on it, far from any cancel probe.
+    nrw::data::postgres::CancelRunningStatements();
     return;
   }
   if (pendingTempSet != 0) ::unlink(pendingTemp);

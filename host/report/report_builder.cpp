@@ -58,8 +58,8 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
 
   if (!def.mainQuery.empty()) {
     const std::string sql = CompleteMainQuery(def.mainQuery, Nutildb::PegarSQL(def.mainQuery), MainQueryFilter(params));
+    // Named after the stored query, whose text it was made from; so are its errors.
     std::unique_ptr<TDataSet> main = Nutildb::ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, true);
-    if (main->Name().empty()) main->SetName(def.mainQuery);
     report->AddQuery(std::make_unique<TnpqQuery>(std::move(main)));
   }
   return report;

@@ -114,11 +114,11 @@ TEST_P(Salaries, ParametersMatchByNameAndMissingOnesAreNamed) {
   TParams partial;
   partial.CreateParam(TFieldType::ftInteger, "CODIGOEMPRESA", TParamType::ptInput).SetAsInteger(1);
   EXPECT_EXCEPTION_MESSAGE(Open(kByContract, &partial),
-                           "Erro na consulta 'SQL': o parâmetro 'codigofunccontr' não tem valor.");
+                           "Erro na consulta 'texto SQL sobre FuncSalario': o parâmetro 'codigofunccontr' não tem valor.");
   EXPECT_EXCEPTION_MESSAGE(Open(kByContract, nullptr),
-                           "Erro na consulta 'SQL': o parâmetro 'CodigoEmpresa' não tem valor.");
+                           "Erro na consulta 'texto SQL sobre FuncSalario': o parâmetro 'CodigoEmpresa' não tem valor.");
   EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), &partial, true),
-                           "Erro na consulta 'SQL': o parâmetro 'codigofunccontr' não tem valor.");
+                           "Erro na consulta 'texto SQL sobre FuncSalario': o parâmetro 'codigofunccontr' não tem valor.");
 }
 
 TEST_P(Salaries, ValuesBindInOrderOfFirstAppearance) {
@@ -129,9 +129,9 @@ TEST_P(Salaries, ValuesBindInOrderOfFirstAppearance) {
   EXPECT_EQ(Dates(*ds), "01/05/2021");
   EXPECT_EXCEPTION_MESSAGE(
       Nutildb::ExecutarSQL(text, std::vector<Variant>{1, 20, 3}, true, true, -1, "", nullptr, true),
-      "Erro na consulta 'SQL': ela tem 2 parâmetro(s), mas recebeu 3 valor(es).");
+      "Erro na consulta 'texto SQL sobre FuncSalario': ela tem 2 parâmetro(s), mas recebeu 3 valor(es).");
   EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{1}, true),
-                           "Erro na consulta 'SQL': ela tem 2 parâmetro(s), mas recebeu 1 valor(es).");
+                           "Erro na consulta 'texto SQL sobre FuncSalario': ela tem 2 parâmetro(s), mas recebeu 1 valor(es).");
 }
 
 TEST_P(Salaries, OutsideValuesReachTheEngineOnlyAsBoundValues) {
@@ -217,10 +217,10 @@ TEST_P(Salaries, RunsInsideAReadTransaction) {
 
 TEST_P(Salaries, EngineErrorsNameTheQuery) {
   EXPECT_EXCEPTION_MESSAGE(Open("Select Nada From FuncSalario"),
-                           "Erro na consulta 'SQL': " + Texts().UnknownColumn("Nada"));
+                           "Erro na consulta 'texto SQL sobre FuncSalario': " + Texts().UnknownColumn("Nada"));
   EXPECT_EXCEPTION_MESSAGE(Open("Select 1; Drop Table FuncSalario"),
-                           "Erro na consulta 'SQL': o texto contém mais de um comando SQL");
-  EXPECT_EXCEPTION_MESSAGE(Open("-- nada"), "Erro na consulta 'SQL': o texto não contém um comando SQL");
+                           "Erro na consulta 'texto SQL': o texto contém mais de um comando SQL");
+  EXPECT_EXCEPTION_MESSAGE(Open("-- nada"), "Erro na consulta 'texto SQL': o texto não contém um comando SQL");
   // A trailing semicolon and comment are no second command.
   EXPECT_EQ(Open("Select 1 A; -- fim")->FieldByName("A").AsInteger(), 1);
   EXPECT_EQ(Open("Select Count(*) N From FuncSalario")->FieldByName("N").AsInteger(), 6);
@@ -404,7 +404,7 @@ TEST_F(ColumnTypes, ARunRefusedHalfwayLeavesTheRowsBeforeItAndTheNextRunWorks) {
   auto ds = Nutildb::ExecutarSQL("Select Contrato, D From T Where Contrato = :C Order By D",
                                  std::vector<Variant>{1}, true, true, -1, "", nullptr, true);
   EXPECT_EXCEPTION_MESSAGE(Nutildb::RefreshSQL(ds.get(), std::vector<Variant>{2}, true),
-                           "Erro na consulta 'SQL': o valor '29/02/2020' da coluna 'D' não é uma data.");
+                           "Erro na consulta 'texto SQL sobre T': o valor '29/02/2020' da coluna 'D' não é uma data.");
   EXPECT_EQ(ds->RecordCount(), 1);
   EXPECT_EQ(ds->FieldByName("D").AsDateTime(), EncodeDate(2020, 1, 31));
   // The statement was let go halfway, so it runs again from the start.
@@ -417,7 +417,7 @@ TEST_F(ColumnTypes, TextThatIsNoDateInADateColumnIsRefused) {
   Exec("Create Table T (D Date)");
   Exec("Insert Into T Values ('31/12/2020')");
   EXPECT_EXCEPTION_MESSAGE(Open("Select D From T"),
-                           "Erro na consulta 'SQL': o valor '31/12/2020' da coluna 'D' não é uma data.");
+                           "Erro na consulta 'texto SQL sobre T': o valor '31/12/2020' da coluna 'D' não é uma data.");
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "host/data/Nutilinclusao.h"
 #include "host/data/interval_list.h"
 #include "support/test_database.h"
@@ -47,6 +53,81 @@ TEST(FilterInterval, ConjunctionNegationAndSeveralColumns) {
   EXPECT_EQ(FilterInterval({"A"}, " ", {1}, true, 3), "");
 }
 
+// "a;b;c" from the numbers, and "a-b;c-d" from the pairs.
+std::string ListOf(const std::vector<int64_t>& values) {
+  std::string list;
+  for (const int64_t v : values) list += (list.empty() ? "" : ";") + std::to_string(v);
+  return list;
+}
+std::string ListOf(const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+  std::string list;
+  for (const auto& [first, last] : ranges)
+    list += (list.empty() ? "" : ";") + std::to_string(first) + "-" + std::to_string(last);
+  return list;
+}
+std::vector<int64_t> Numbers(int64_t first, int64_t step, int count) {
+  std::vector<int64_t> numbers;
+  for (int i = 0; i < count; ++i) numbers.push_back(first + step * i);
+  return numbers;
+}
+
+// The most terms joined by Or inside one pair of parentheses, and the
+// deepest nesting of parentheses.
+std::pair<int, int> OrChainAndNesting(const std::string& sql) {
+  std::vector<int> chains = {0};
+  int longest = 0, deepest = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    if (sql[i] == '(') chains.push_back(0);
+    if (sql[i] == ')') chains.pop_back();
+    if (sql.compare(i, 4, " Or ") == 0) longest = std::max(longest, ++chains.back() + 1);
+    deepest = std::max(deepest, static_cast<int>(chains.size()) - 1);
+  }
+  return {longest, deepest};
+}
+
+// Beyond 64 entries a list is written compactly, for either agrupamento:
+// adjacent and overlapping entries joined, lone numbers in ascending In
+// lists, then the longer runs.
+TEST(FilterInterval, WritesALongListCompactly) {
+  const auto commas = [](const std::vector<int64_t>& values) {
+    std::string text;
+    for (const int64_t v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+    return text;
+  };
+  const std::pair<std::string, std::string> forms[] = {
+      {ListOf(Numbers(1, 2, 65)), "(C In (" + commas(Numbers(1, 2, 65)) + "))"},
+      {ListOf(Numbers(65, -1, 65)), "(C Between 1 And 65)"},
+      // 5-12, 10, 11-19 and 20 make one run; 640 lies inside 640-650.
+      {ListOf(Numbers(10, 10, 64)) + ";11-19;5-12;640-650",
+       "(C In (" + commas(Numbers(30, 10, 61)) + ") Or C Between 5 And 20 Or C Between 640 And 650)"},
+      {ListOf(std::vector<std::pair<int64_t, int64_t>>(70, {9, 1})), "(C Between 9 And 1)"},
+      {ListOf(Numbers(9223372036854775807 - 64, 1, 65)), "(C Between 9223372036854775743 And 9223372036854775807)"},
+  };
+  for (const auto& [list, condition] : forms) {
+    for (const int agrupamento : {0, 3}) {
+      EXPECT_EQ(FilterInterval({"C"}, list, {1}, false, agrupamento), condition)
+          << list.substr(0, 40) << "... agrupamento " << agrupamento;
+    }
+  }
+}
+
+// However many entries, no chain of Or is longer than 64 and the nesting
+// stays shallow; lone numbers go 500 to an In list.
+TEST(FilterInterval, KeepsLongListsShallow) {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  for (int64_t k = 0; k < 20000; ++k) pairs.emplace_back(3 * k + 1, 3 * k + 2);
+  for (const std::string& list : {ListOf(pairs), ListOf(Numbers(2, 2, 20000))}) {
+    const std::string sql = FilterInterval({"C"}, list, {1}, false, 0);
+    const auto [chain, nesting] = OrChainAndNesting(sql);
+    EXPECT_LE(chain, 64) << sql.substr(0, 200);
+    EXPECT_LE(nesting, 4) << sql.substr(0, 200);
+  }
+  const std::string sql = FilterInterval({"C"}, ListOf(Numbers(2, 2, 1001)), {1}, false, 0);
+  EXPECT_EQ(sql.substr(0, 13), "(C In (2,4,6,");
+  EXPECT_NE(sql.find(",1000) Or C In (1002,"), std::string::npos) << sql;
+  EXPECT_NE(sql.find(",2000) Or C In (2002))"), std::string::npos) << sql;
+}
+
 TEST(FilterInterval, RefusesEverythingElseQuotingTheText) {
   const char* const bad[] = {
       "1) or (1=1", "1 or 1=1", "1;2'", "'1'", "abc", "1;x", "-1", "+1", "1-", "-", "1--2", "1-2-3",
@@ -91,6 +172,41 @@ TEST_P(FilterIntervalInTheDatabase, SelectsTheListedRows) {
       for (; !ds->Eof(); ds->Next()) got += (got.empty() ? "" : ",") + ds->FieldByName("C").AsString();
       EXPECT_EQ(got, expected) << list << " agrupamento " << agrupamento;
     }
+  }
+}
+
+// Lists far longer than a chain of Or may be on SQLite: 5,000 separate
+// numbers, 5,000 adjacent ones, 1,200 separate ranges, each over the rows
+// 1 to one past its largest number. A long list is written alike for either
+// agrupamento.
+TEST_P(FilterIntervalInTheDatabase, TakesListsOfThousandsOfEntries) {
+  Exec("Create Table T (C Integer)");
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  for (int64_t k = 0; k < 1200; ++k) pairs.emplace_back(3 * k + 1, 3 * k + 2);
+  const std::pair<std::string, int64_t> cases[] = {
+      {ListOf(Numbers(2, 2, 5000)), 10001},
+      {ListOf(Numbers(5000, -1, 5000)), 5001},
+      {ListOf(Numbers(4, 3, 4999)) + ";1-2", 15001},
+      {ListOf(pairs), 3601},
+  };
+  for (const auto& [list, rows] : cases) {
+    SCOPED_TRACE(list.substr(0, 40) + "...");
+    Exec("Delete From T");
+    Exec("With Recursive N(X) As (Select 1 Union All Select X + 1 From N Where X < " + std::to_string(rows) +
+         ") Insert Into T Select X From N");
+    const nrw::data::IntervalList parsed = nrw::data::ParseIntervalList(list);
+    std::vector<bool> selected(rows + 1, false);
+    for (const int64_t v : parsed.values) selected[v] = true;
+    for (const auto& [first, last] : parsed.ranges) std::fill(selected.begin() + first, selected.begin() + last + 1, true);
+    int64_t count = 0, sum = 0;
+    for (int64_t v = 1; v <= rows; ++v)
+      if (selected[v]) ++count, sum += v;
+    auto ds = Open("Select Count(*) N, Coalesce(Sum(C), 0) S From T Where 1 = 1" +
+                   FilterInterval({"C"}, list, {1}, true, 0));
+    EXPECT_EQ(ds->FieldByName("N").AsInteger(), count);
+    EXPECT_EQ(ds->FieldByName("S").AsInteger(), sum);
+    auto excluded = Open("Select Count(*) N From T Where 1 = 1" + FilterInterval({"C"}, list, {2}, true, 3));
+    EXPECT_EQ(excluded->FieldByName("N").AsInteger(), rows - count);
   }
 }
 

@@ -262,9 +262,9 @@ TEST_F(PostgresBackend, ErrorsNameTheStatement) {
   Exec("Create Table T (A Integer); Insert Into T Values (1)");
   EXPECT_EXCEPTION_MESSAGE(Nutildb::ExecutarSQL("Select A / :Zero From T", std::vector<Variant>{0}, true, true,
                                                 -1, "", nullptr, true),
-                           "Erro na consulta 'SQL': division by zero");
-  EXPECT_EXCEPTION_MESSAGE(Open("Select 1; Select 2"), "Erro na consulta 'SQL': o texto contém mais de um comando SQL");
-  EXPECT_EXCEPTION_MESSAGE(Open(" -- nada\n ; /* */"), "Erro na consulta 'SQL': o texto não contém um comando SQL");
+                           "Erro na consulta 'texto SQL sobre T': division by zero");
+  EXPECT_EXCEPTION_MESSAGE(Open("Select 1; Select 2"), "Erro na consulta 'texto SQL': o texto contém mais de um comando SQL");
+  EXPECT_EXCEPTION_MESSAGE(Open(" -- nada\n ; /* */"), "Erro na consulta 'texto SQL': o texto não contém um comando SQL");
   // Semicolons inside quoted texts and dollar quotes are no command ends.
   EXPECT_EQ(Open("Select $$a;b$$ || ';' A;")->FieldByName("A").AsString(), "a;b;");
   EXPECT_EXCEPTION_MESSAGE(Exec("Select 1; Select * From Nada"), "Erro no comando SQL: relation \"nada\" does not exist");
@@ -273,7 +273,7 @@ TEST_F(PostgresBackend, ErrorsNameTheStatement) {
 TEST_F(PostgresBackend, AValueADateColumnCannotHoldIsRefused) {
   Exec("Create Table T (D Date); Insert Into T Values ('infinity')");
   EXPECT_EXCEPTION_MESSAGE(Open("Select D From T"),
-                           "Erro na consulta 'SQL': o valor 'infinity' da coluna 'd' não é uma data.");
+                           "Erro na consulta 'texto SQL sobre T': o valor 'infinity' da coluna 'd' não é uma data.");
 }
 
 // Statements sent ahead (Statement::Send): several executions on their way

@@ -131,9 +131,9 @@ TEST_P(StoredQueries, NamesAndTextsAreToldApart) {
   EXPECT_EXCEPTION_MESSAGE(Open("Ausente01"), "Consulta 'Ausente01' não encontrada no repositório SQL.");
   // Without the repository a name is taken as SQL and fails as SQL.
   EXPECT_EXCEPTION_MESSAGE(Nutildb::ExecutarSQL("Ausente01", nullptr, true, false, -1, "", nullptr, true),
-                           "Erro na consulta 'SQL': " + Texts().SyntaxErrorNear("Ausente01"));
+                           "Erro na consulta 'texto SQL': " + Texts().SyntaxErrorNear("Ausente01"));
   auto text = Open("Select 1 A");
-  EXPECT_EQ(text->Name(), "SQL");
+  EXPECT_EQ(text->Name(), "texto SQL");
 }
 
 TEST_P(StoredQueries, AStoredQueryWithAnErrorIsNamed) {

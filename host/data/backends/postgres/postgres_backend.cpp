@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/data/backends/postgres/conninfo_secrets.h"
 #include "host/data/backends/postgres/postgres_connection.h"
@@ -48,6 +50,35 @@ void AddSecretsOf(PGconn* conn, ConninfoSecrets& secrets) {
 // " (shown)", or nothing when there is nothing to show.
 std::string InParentheses(const std::string& shown) { return shown.empty() ? "" : " (" + shown + ")"; }
 
+// Connects with the options the text gives, and where it gives none a
+// connect timeout of 10 s (unless PGCONNECT_TIMEOUT sets one) and TCP
+// keepalives that find a dead server in about two minutes, so that a server
+// that never answers cannot hold the run for ever. The text comes last, so
+// that its own values win.
+PGconn* ConnectWithDefaults(const std::string& conninfo, const PQconninfoOption* given) {
+  const auto isGiven = [given](std::string_view keyword) {
+    for (const PQconninfoOption* o = given; o->keyword; ++o)
+      if (keyword == o->keyword) return o->val != nullptr && *o->val != '\0';
+    return false;
+  };
+  std::vector<const char*> keywords, values;
+  const auto add = [&](const char* keyword, const char* value) {
+    if (isGiven(keyword)) return;
+    keywords.push_back(keyword);
+    values.push_back(value);
+  };
+  if (const char* env = std::getenv("PGCONNECT_TIMEOUT"); env == nullptr || *env == '\0') add("connect_timeout", "10");
+  add("keepalives", "1");
+  add("keepalives_idle", "60");
+  add("keepalives_interval", "10");
+  add("keepalives_count", "6");
+  keywords.push_back("dbname");
+  values.push_back(conninfo.c_str());
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
 }  // namespace
 
 TFieldType PostgresDeclaredType(unsigned int oid) {
@@ -87,7 +118,7 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, std::strin
     return Exception(what + ": " + secrets.Scrub(reason, shown));
   };
 
-  ConnectionHandle conn(PQconnectdb(conninfo.c_str()));
+  ConnectionHandle conn(ConnectWithDefaults(conninfo, options.get()));
   if (!conn) throw failure("Não foi possível conectar ao PostgreSQL" + InParentheses(shown), nullptr);
   if (PQstatus(conn.get()) != CONNECTION_OK)
     throw failure("Não foi possível conectar ao PostgreSQL" + InParentheses(shown), conn.get());

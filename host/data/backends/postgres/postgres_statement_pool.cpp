@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/backends/postgres/postgres_connection.h"
 
 namespace nrw::data::postgres {
 
@@ -47,6 +48,7 @@ void IdlePool::Settle() {
     return;
   std::string commands;
   for (const std::string& name : closing_) commands += "DEALLOCATE " + name + ";";
+  const ServerWait wait(conn_);
   ResultHandle done(PQexec(conn_, commands.c_str()));
   // Were it refused otherwise, the connection is gone and the statements
   // with it: nothing is left to retry.
@@ -97,6 +99,7 @@ Pipeline::Arrival Pipeline::TakeInFirst() {
   // libpq's message.
   ResultHandle result;
   bool synced = !sent.synced;
+  const ServerWait wait(conn_);
   while (PGresult* r = PQgetResult(conn_)) {
     if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
       PQclear(r);

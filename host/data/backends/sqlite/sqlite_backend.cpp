@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host/data/backends/sqlite/sqlite_connection.h"
 #include "host/sysutils/sysutils.h"
@@ -24,35 +25,119 @@ TFieldType SqliteDeclaredType(const char* declared) {
 
 std::unique_ptr<Connection> OpenSqlite(const std::string& path) { return OpenSqlite(path, false); }
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create) {
-  const bool memory = path == ":memory:";
-  if (!memory && !create) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-      throw Exception("Banco de dados '" + path + "' não encontrado.");
+namespace {
+
+int busyTimeoutMs = kDefaultSqliteBusyTimeoutMs;
+
+// Refuses, naming it, a path that cannot be a database file.
+void RefuseWhatIsNoFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found || (ec && !std::filesystem::exists(status)))
+    throw Exception("Banco de dados '" + path + "' não encontrado.");
+  if (status.type() == std::filesystem::file_type::directory)
+    throw Exception("'" + path + "' é uma pasta, não um banco de dados SQLite.");
+  if (status.type() != std::filesystem::file_type::regular)
+    throw Exception("'" + path + "' não é um arquivo comum, não um banco de dados SQLite.");
+  if (std::filesystem::file_size(path, ec) == 0 && !ec)
+    throw Exception("O arquivo '" + path + "' está vazio: não é um banco de dados SQLite.");
+}
+
+// True when the file's header marks it as written through a write-ahead
+// log (bytes 18 and 19 of the header are 2).
+bool IsWalDatabase(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char header[20] = {};
+  return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
+// A URI that opens the file as SQLite's "immutable": no locks and no
+// shared-memory file, so it needs no write access to the folder.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
   }
-  const int flags = memory || create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  return uri + "?immutable=1";
+}
+
+sqlite::DatabaseHandle OpenHandle(const std::string& path, const std::string& name, int flags) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite::DatabaseHandle db(raw);
   if (rc != SQLITE_OK) {
     const std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     throw Exception("Não foi possível abrir o banco de dados '" + path + "': " + message);
   }
   sqlite3_extended_result_codes(db.get(), 1);
-  // Another program writing the file (the demo generator) should make us
-  // wait a little, not fail at once.
-  sqlite3_busy_timeout(db.get(), 5000);
-  // Opening reads nothing yet: a file that is no database (or a damaged one)
-  // would fail only at the first query, under that query's name. Reading the
-  // schema now names the file instead.
+  sqlite3_busy_timeout(db.get(), busyTimeoutMs);
+  return db;
+}
+
+// Opening reads nothing yet: a file that is no database (or a damaged one)
+// would fail only at the first query, under that query's name. Reading the
+// schema now names the file instead. SQLITE_OK, or the code of the failure
+// with its message in `message`.
+int ReadSchema(sqlite3* db, std::string& message) {
   char* error = nullptr;
-  if (!memory && sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error != nullptr ? error : sqlite3_errmsg(db.get());
-    sqlite3_free(error);
-    throw Exception("O arquivo '" + path + "' não é um banco de dados SQLite legível: " + message);
+  const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) message = error != nullptr ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  return rc;
+}
+
+// A write-ahead-log database that another program left with nothing in its
+// log holds everything in the file itself, so it can be read as immutable
+// where its shared-memory file cannot be made (a folder the user cannot
+// write). A log with content would be left unread that way, so then not.
+bool CanReadAsImmutable(const std::string& path) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  return IsWalDatabase(path) && (ec || walSize == 0);
+}
+
+}  // namespace
+
+void SetSqliteBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds; }
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create) {
+  const bool memory = path == ":memory:";
+  if (!memory && !create) RefuseWhatIsNoFile(path);
+  const int flags = memory || create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  sqlite::DatabaseHandle db = OpenHandle(path, path, flags);
+  if (memory) return std::make_unique<sqlite::SqliteConnection>(std::move(db));
+  std::string message;
+  int rc = ReadSchema(db.get(), message);
+  if (rc != SQLITE_OK && !create && (rc & 0xff) != SQLITE_BUSY && CanReadAsImmutable(path)) {
+    db = OpenHandle(path, ImmutableUri(path), flags | SQLITE_OPEN_URI);
+    rc = ReadSchema(db.get(), message);
   }
-  return std::make_unique<sqlite::SqliteConnection>(std::move(db));
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+      return std::make_unique<sqlite::SqliteConnection>(std::move(db));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      throw Exception("O banco de dados '" + path + "' está bloqueado por outro programa (esperou " +
+                      std::to_string(busyTimeoutMs) + " ms).");
+    case SQLITE_CORRUPT:
+      throw Exception("O arquivo '" + path + "' é um banco de dados SQLite danificado: " + message);
+    case SQLITE_NOTADB:
+      throw Exception("O arquivo '" + path + "' não é um banco de dados SQLite.");
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      throw Exception("Não foi possível ler o banco de dados '" + path +
+                      "': falta permissão no arquivo ou na pasta (" + message + ").");
+    default:
+      throw Exception("O arquivo '" + path + "' não é um banco de dados SQLite legível: " + message);
+  }
 }
 
 }  // namespace nrw::data

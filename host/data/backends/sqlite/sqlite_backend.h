@@ -14,18 +14,35 @@ namespace nrw::data {
 // a fresh database in memory for ":memory:", and returns the connection.
 // The caller owns it; it closes the database when destroyed, and must
 // outlive every statement it prepared. It is used from one thread at a
-// time.
+// time. A database in write-ahead-log mode whose folder the user cannot
+// write (its shared-memory file cannot be made) is read as immutable when
+// its log holds nothing.
 //
 // Raises Exception naming the file: "Banco de dados 'PATH' não
-// encontrado." when there is no such file (it is never created), "Não foi
-// possível abrir o banco de dados 'PATH': SQLite's message" when SQLite
-// cannot open it, and "O arquivo 'PATH' não é um banco de dados SQLite
-// legível: SQLite's message" when it is no database or a damaged one.
+// encontrado." when there is no such file (it is never created); "'PATH' é
+// uma pasta, não um banco de dados SQLite." for a folder, and likewise for
+// anything else that is not a plain file; "O arquivo 'PATH' está vazio: ..."
+// for an empty one; "O arquivo 'PATH' não é um banco de dados SQLite." when
+// the file is something else; "O banco de dados 'PATH' está bloqueado por
+// outro programa (esperou N ms)." when another program holds it locked past
+// the busy timeout; "Não foi possível ler o banco de dados 'PATH': falta
+// permissão ..." when the file or its folder cannot be read as SQLite needs;
+// "Não foi possível abrir o banco de dados 'PATH': SQLite's message" when
+// SQLite cannot open it, "O arquivo 'PATH' é um banco de dados SQLite
+// danificado: SQLite's message" for a damaged one, and "O arquivo 'PATH' não
+// é um banco de dados SQLite legível: SQLite's message" for any other
+// failure to read it.
 std::unique_ptr<Connection> OpenSqlite(const std::string& path);
 // With `create`, opens the file for reading and writing and makes it when
 // missing (the demo generator); without, as above. Raises as above, but
 // for the missing file.
 std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create);
+
+// How long an open and every statement wait for a lock another program
+// holds on the file before they fail, for the databases opened after the
+// call; kDefaultSqliteBusyTimeoutMs until set.
+inline constexpr int kDefaultSqliteBusyTimeoutMs = 5000;
+void SetSqliteBusyTimeout(int milliseconds);
 
 // The field type of an SQLite declared column type, by SQLite's own affinity
 // words; ftUnknown for an expression (no declared type, null or "").

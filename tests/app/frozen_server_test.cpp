@@ -1,0 +1,152 @@
+// A PostgreSQL server that does not answer: one that accepts connections
+// and never says a word (a loopback listener of the test's own) gives up
+// at the connect timeout, the text's or 10 s by default; and a statement
+// running on a real server (CTPS_PG_CONNINFO) is cancelled there by the
+// path the first Ctrl-C takes.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "host/data/backend.h"
+#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/platform/platform.h"
+#include "host/sysutils/sysutils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ::testing::HasSubstr;
+
+// Listens on 127.0.0.1, takes every connection and never answers; closes
+// all when destroyed, and after a minute whatever happens.
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SilentServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    std::vector<int> taken;
+    const auto end = Clock::now() + std::chrono::minutes(1);
+    while (!stop_ && Clock::now() < end) {
+      pollfd ready{listener_, POLLIN, 0};
+      if (::poll(&ready, 1, 50) == 1) taken.push_back(::accept(listener_, nullptr, nullptr));
+    }
+    for (const int fd : taken) ::close(fd);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// How long OpenPostgres took to give up on `conninfo`, and its message.
+std::pair<double, std::string> TimeToGiveUp(const std::string& conninfo) {
+  const auto start = Clock::now();
+  std::string message = "connected";
+  try {
+    nrw::data::OpenPostgres(conninfo);
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), message};
+}
+
+TEST(FrozenServer, AServerThatNeverAnswersIsGivenUpAtTheConnectTimeout) {
+  const SilentServer server;
+  ASSERT_GT(server.Port(), 0);
+  const std::string at = "host=127.0.0.1 port=" + std::to_string(server.Port()) + " dbname=folha user=ctps";
+  ::unsetenv("PGCONNECT_TIMEOUT");
+  const auto [given, givenMessage] = TimeToGiveUp(at + " connect_timeout=2");
+  EXPECT_THAT(givenMessage, HasSubstr("Não foi possível conectar ao PostgreSQL"));
+  EXPECT_GE(given, 1.5);
+  EXPECT_LT(given, 5.0);
+  const auto [byDefault, defaultMessage] = TimeToGiveUp(at);
+  EXPECT_THAT(defaultMessage, HasSubstr("Não foi possível conectar ao PostgreSQL"));
+  EXPECT_GE(byDefault, 9.0);
+  EXPECT_LT(byDefault, 14.0);
+}
+
+// Runs `sql` directly and presses Ctrl-C 300 ms in, through the program's
+// own handler: how long the command took, and the message it ended with.
+std::pair<double, std::string> CtrlCDuring(nrw::data::Connection& db, const std::string& sql) {
+  nrw::platform::ClearInterrupt();
+  nrw::platform::InstallInterruptHandler();
+  std::thread ctrlC([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(::getpid(), SIGINT);
+  });
+  const auto start = Clock::now();
+  std::string message = "ran to its end";
+  try {
+    db.ExecuteDirect(sql);
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  ctrlC.join();
+  EXPECT_TRUE(nrw::platform::InterruptRequested());
+  nrw::platform::ClearInterrupt();
+  return {took, message};
+}
+
+TEST(FrozenServer, CtrlCCancelsTheStatementRunningOnTheServer) {
+  const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+  if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  auto db = nrw::data::OpenPostgres(conninfo);
+  const auto [took, message] = CtrlCDuring(*db, "select pg_sleep(30)");
+  EXPECT_THAT(message, HasSubstr("canceling statement due to user request"));
+  EXPECT_LT(took, 1.5) << "the statement went on after the Ctrl-C";
+  // The connection serves on after the cancel.
+  db->ExecuteDirect("select 1");
+}
+
+// The server process of the session stopped (SIGSTOP), so that neither the
+// statement nor the cancel request is ever answered: the connection is cut
+// a second after the Ctrl-C, and the run is free to end.
+TEST(FrozenServer, CtrlCFreesARunWhoseServerAnswersNothing) {
+  const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+  if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  auto db = nrw::data::OpenPostgres(conninfo);
+  auto pid = db->Prepare("select pg_backend_pid()", "Processo01");
+  pid->Execute();
+  ASSERT_TRUE(pid->Step());
+  const pid_t server = static_cast<pid_t>(pid->Column(0).AsInteger());
+  pid.reset();
+  if (::kill(server, SIGSTOP) != 0) GTEST_SKIP() << "the server's process cannot be stopped from here";
+  const auto [took, message] = CtrlCDuring(*db, "select 1");
+  ::kill(server, SIGCONT);
+  EXPECT_THAT(message, HasSubstr("Erro no comando SQL"));
+  EXPECT_LT(took, 2.5) << "the run stayed on a server that answers nothing";
+}
+
+}  // namespace
