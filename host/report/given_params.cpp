@@ -84,7 +84,9 @@ std::string Checked(const ParamDef& param, const std::string& value) {
 GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given) {
   GivenParams checked;
   std::vector<std::string> named;
-  for (const auto& [name, value] : given) {
+  for (const auto& entry : given) {
+    const std::string& name = entry.first;
+    const std::string& value = entry.second;
     if (const ParamDef* param = Declared(def, name)) {
       checked.values.emplace_back(name, Checked(*param, value));
       continue;
