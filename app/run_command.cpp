@@ -18,6 +18,7 @@
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
 #include "host/render/sink_factory.h"
+#include "host/report/given_params.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
@@ -149,6 +150,8 @@ int Run(const RunOptions& o) {
     const nrw::report::ReportDefinition def = nrw::report::LoadReportDefinition(o.report);
     for (const std::string& name : o.noParams)
       if (!Declares(def, *plan, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
+    const nrw::report::GivenParams given = nrw::report::CheckGivenParams(def, plan->params);
+    for (const std::string& note : given.undeclared) std::cerr << "ctps-report: " << note << "\n";
     if (!o.sqlDir.empty())
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
@@ -168,12 +171,17 @@ int Run(const RunOptions& o) {
       db->ExecuteDirect(db->Dialect() == "postgresql" ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
                                                       : "BEGIN");
       inTransaction = true;
-      report = nrw::report::BuildReport(def, plan->params, o.noParams, *sink);
+      report = nrw::report::BuildReport(def, given.values, o.noParams, *sink);
       bool cancelled = false;
       report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
       report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
       nrw::platform::InstallInterruptHandler();
-      plugin->Imprimir(report.get());
+      try {
+        plugin->Imprimir(report.get());
+      } catch (const nrw::report::RunCancelled&) {
+        // The engine stopped the run in the middle of a card: a cancel as
+        // the plug-in's own, which the probe has already recorded.
+      }
       db->ExecuteDirect("COMMIT");
       inTransaction = false;
       bar.Finish();

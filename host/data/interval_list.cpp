@@ -11,6 +11,7 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSeparator(char c) { return c == ';' || c == ','; }
 
 class Parser {
  public:
@@ -53,7 +54,6 @@ class Parser {
     return value;
   }
 
-  static bool IsSeparator(char c) { return c == ';' || c == ','; }
   bool AtEnd() const { return pos_ >= text_.size(); }
   void SkipBlanks() {
     while (!AtEnd() && IsBlank(text_[pos_])) ++pos_;
@@ -71,6 +71,17 @@ bool IntervalList::Contains(int64_t v) const {
   if (std::find(values.begin(), values.end(), v) != values.end()) return true;
   return std::any_of(ranges.begin(), ranges.end(),
                      [v](const auto& r) { return r.first <= v && v <= r.second; });
+}
+
+bool OnlySeparators(std::string_view text) {
+  bool separator = false;
+  for (const char c : text) {
+    if (IsSeparator(c))
+      separator = true;
+    else if (!IsBlank(c))
+      return false;
+  }
+  return separator;
 }
 
 IntervalList ParseIntervalList(std::string_view text) { return Parser(text).Run(); }

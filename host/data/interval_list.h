@@ -27,6 +27,11 @@ struct IntervalList {
 // no members is written as, since the empty list means "no restriction".
 inline constexpr std::string_view kEmptyIntervalList = "1-0";
 
+// Whether the text holds separators and nothing but separators and blanks
+// (";", " ; ,"): a list of no entries, which reads as the empty list does.
+// A text of blanks only holds no separator and is not such a list.
+bool OnlySeparators(std::string_view text);
+
 // Raises Exception "Intervalo inválido: 'TEXT'" for anything outside the
 // grammar (letters, quotes, parentheses, signs, a number beyond int64).
 IntervalList ParseIntervalList(std::string_view text);

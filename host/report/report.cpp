@@ -8,6 +8,11 @@ using nrw::report::BandDef;
 using nrw::report::CellDef;
 using nrw::report::CellSource;
 
+namespace nrw::report {
+RunCancelled::RunCancelled() : Exception("Relatório cancelado pelo usuário.") {}
+RunCancelled::~RunCancelled() = default;
+}  // namespace nrw::report
+
 TnpqQuery::TnpqQuery(std::unique_ptr<TDataSet> dataset) : dataset_(std::move(dataset)) {}
 TnpqQuery::~TnpqQuery() = default;
 
@@ -54,6 +59,7 @@ double TnrwReport::BodyTopMm() const {
 }
 
 void TnrwReport::RepPrintSection(int band) {
+  if (cancelProbe_ && cancelProbe_()) throw nrw::report::RunCancelled();
   const BandDef& def = FindBand(layout_, band);
   const nrw::report::Placement placement = paginator_->Place(def.heightMm);
   if (placement.endsPage) ClosePage();

@@ -17,6 +17,16 @@
 
 namespace nrw::report {
 class Paginator;
+
+// Raised by TnrwReport::RepPrintSection once the user asked to cancel: the
+// run stops in the middle of a card, the plug-in's clean-up runs on the
+// way out, and the host that catches it ends the run as cancelled (what
+// was printed stays printed).
+class RunCancelled : public Exception {
+ public:
+  RunCancelled();
+  ~RunCancelled() override;
+};
 }
 
 // One query of the report; query 0 is the main query, one row per contract.
@@ -58,7 +68,8 @@ class TnpqPowerQuery : public TObject {
   std::vector<std::unique_ptr<TnpqQuery>> queries_;
 };
 
-// Answers whether the user asked to stop; called by CSLShowProgress.
+// Answers whether the user asked to stop; called by CSLShowProgress and
+// before every band, so it must be cheap.
 using CancelProbe = std::function<bool()>;
 // Shows progress (done, total) to the user; may be empty.
 using ProgressDisplay = std::function<void(int done, int total)>;
@@ -83,6 +94,10 @@ class TnrwReport : public TnpqPowerQuery {
   // Raises Exception "Banda N não existe no layout do relatório." for a band
   // the layout lacks, and as TDataSet::FieldByName does for a field cell
   // whose field the main query lacks (while the query has a current row).
+  // Raises RunCancelled, printing nothing, when the cancel probe says the
+  // user asked to stop: the plug-in asks for progress only after the last
+  // copy of a card, and a card of many copies or many lines would otherwise
+  // run on long after the user asked.
   void RepPrintSection(int band);
   // `list` holds pairs (band, rows): true when band `band` and `rows` bands
   // of its detail band (band + 1) after it fit on the current page together.

@@ -166,7 +166,7 @@ PageDef ReadPage(const json& node, const std::string& source) {
 }
 
 ParamDef ReadParam(const json& node, const std::string& path, const std::string& source) {
-  const ObjectReader r(node, path, source, {"name", "kind", "default", "defaultToday", "caption"});
+  const ObjectReader r(node, path, source, {"name", "kind", "default", "defaultToday", "max", "caption"});
   ParamDef param;
   param.name = r.String("name", "");
   if (param.name.empty()) r.Fail(path, "parâmetro sem \"name\".");
@@ -179,13 +179,23 @@ ParamDef ReadParam(const json& node, const std::string& path, const std::string&
     param.kind = TnpqParamKind::Integer;
   else if (kind == "date")
     param.kind = TnpqParamKind::Date;
+  else if (kind == "list")
+    param.list = true;
   else
-    r.Fail(r.Path("kind"), "tipo de parâmetro desconhecido \"" + kind + "\" (text, integer ou date).");
+    r.Fail(r.Path("kind"), "tipo de parâmetro desconhecido \"" + kind + "\" (text, list, integer ou date).");
   param.defaultValue = r.String("default", "");
   param.defaultToday = r.Bool("defaultToday", false);
   if (param.defaultToday && r.Has("default")) r.Fail(path, "use \"default\" ou \"defaultToday\", não os dois.");
   if (param.defaultToday && param.kind != TnpqParamKind::Date)
     r.Fail(r.Path("defaultToday"), "só vale para parâmetros \"date\".");
+  if (r.Has("max")) {
+    if (param.kind != TnpqParamKind::Integer) r.Fail(r.Path("max"), "só vale para parâmetros \"integer\".");
+    const json& max = r.Get("max");
+    if (!max.is_number_integer() || (!max.is_number_unsigned() && max.get<int64_t>() < 0) ||
+        (max.is_number_unsigned() && max.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)))
+      r.Fail(r.Path("max"), "esperado um número inteiro não negativo.");
+    param.max = max.get<int64_t>();
+  }
   param.caption = r.String("caption", "");
   return param;
 }

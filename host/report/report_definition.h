@@ -3,6 +3,8 @@
 // reports/README.md.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,15 @@ namespace nrw::report {
 struct ParamDef {
   std::string name;
   TnpqParamKind kind = TnpqParamKind::Text;
+  // A text parameter that holds an interval list ("1;3-5"), kind "list" in
+  // the file.
+  bool list = false;
   std::string defaultValue;
   // The default is the date of the day the report is built (the run's
   // emission date), not a fixed text.
   bool defaultToday = false;
+  // The largest value an integer parameter may be given, when it has one.
+  std::optional<int64_t> max;
   std::string caption;
 };
 

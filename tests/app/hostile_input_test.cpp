@@ -54,6 +54,58 @@ class HostileInput : public ProgramTest {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Files(), before) << "something was written";
   }
+
+  struct Interrupted {
+    bool reached = false;        // the temporary file grew past the size in time
+    int raw = 0;                 // the program's status, as waitpid gives it
+    double secondsToExit = 0;    // from the signal to the program's end
+  };
+
+  // Starts a run with `args` (standard error to the folder's "stderr"), and
+  // once the temporary file beside `target` holds more than `bytes` (or a
+  // minute went by) sends SIGINT, as a Ctrl-C does. Waits `patience` seconds
+  // for the program to end, then kills it.
+  Interrupted InterruptWhenWritten(const std::vector<std::string>& args, const fs::path& target, uintmax_t bytes,
+                                   double patience) const {
+    std::vector<std::string> all = {Program(), "run", "--db", db_, "--quiet", "--out", target.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = (dir_ / "stderr").string();
+    Interrupted result;
+    const pid_t child = ::fork();
+    if (child < 0) return result;
+    if (child == 0) {
+      std::freopen(errPath.c_str(), "w", stderr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    const std::string temporary = "." + target.filename().string();
+    for (int i = 0; i < 6000 && !result.reached; ++i) {
+      for (const auto& entry : fs::directory_iterator(dir_)) {
+        std::error_code ec;
+        if (entry.path().filename().string().rfind(temporary, 0) == 0 && fs::file_size(entry.path(), ec) > bytes)
+          result.reached = true;
+      }
+      if (!result.reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGINT);
+    const auto signalled = std::chrono::steady_clock::now();
+    const auto elapsed = [&signalled] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    };
+    while (::waitpid(child, &result.raw, WNOHANG) == 0) {
+      if (elapsed() > patience) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &result.raw, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    result.secondsToExit = elapsed();
+    return result;
+  }
 };
 
 TEST_F(HostileInput, SqlTextInASelectionParameterIsRefusedBeforeAnythingIsWritten) {
@@ -83,18 +135,45 @@ TEST_F(HostileInput, SqlTextInASelectionParameterIsRefusedBeforeAnythingIsWritte
   EXPECT_EQ(count->Column(0).AsInteger(), 2) << "the database is as it was";
 }
 
-TEST_F(HostileInput, DatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAWord) {
+// Read as the plug-in reads them, such dates would fall back to a default
+// nobody typed (the zero date, an emission date of 30/12/1899), and copies
+// beyond any need would run for hours: each is refused before the run.
+TEST_F(HostileInput, DatesThatAreNoDatesAndCopiesBeyondTheBoundAreRefusedNamingTheValue) {
+  struct Case {
+    const char* param;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"pDataEmissao", "31/02/2024", "pDataEmissao: '31/02/2024' não é uma data dd/mm/aaaa válida"},
+      {"pDataEmissao", "31/12/2020; Drop Table FuncContrato",
+       "pDataEmissao: '31/12/2020; Drop Table FuncContrato' não é uma data dd/mm/aaaa válida"},
+      {"pDataInicial", "01/01/2020' Or '1'='1", "pDataInicial: '01/01/2020' Or '1'='1' não é uma data"},
+      {"pDataInicial", "31/02/2020", "pDataInicial: '31/02/2020' não é uma data dd/mm/aaaa válida"},
+      {"pDataFinal", "abc", "pDataFinal: 'abc' não é uma data dd/mm/aaaa válida"},
+      {"pDataFinal", "31-12-2020", "pDataFinal: '31-12-2020' não é uma data dd/mm/aaaa válida"},
+      {"pNumeroCopias", "1000", "pNumeroCopias: '1000' é maior que o máximo de 999"},
+      {"pNumeroCopias", "2147483647", "pNumeroCopias: '2147483647' é maior que o máximo de 999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.param) + "=" + c.value);
+    ExpectRefused({"--param", std::string(c.param) + "=" + c.value}, c.message);
+    const Outcome toStandardOutput = Run({"--param", std::string(c.param) + "=" + c.value});
+    EXPECT_EQ(toStandardOutput.status, 1);
+    EXPECT_EQ(toStandardOutput.out, "") << "refused before the document begins";
+  }
+}
+
+// An empty or blank date keeps its documented meaning, and copies that are
+// no whole number are one copy, without a word.
+TEST_F(HostileInput, EmptyDatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAWord) {
   struct Case {
     const char* param;
     const char* unparsable;
     const char* asDefault;  // what the documented default is written as
   };
   const Case cases[] = {
-      {"pDataInicial", "01/01/2020' Or '1'='1", ""},
-      {"pDataInicial", "31/02/2020", ""},
-      {"pDataFinal", "amanhã", ""},
-      {"pDataFinal", "31-12-2020", ""},
-      {"pDataEmissao", "31/12/2020; Drop Table FuncContrato", ""},
+      {"pDataInicial", "   ", ""},  // blank: empty, the period starts at the zero date
       {"pNumeroCopias", "dois", "1"},
       {"pNumeroCopias", "2 Or 1=1", "1"},
       {"pNumeroCopias", "", "1"},
@@ -105,14 +184,59 @@ TEST_F(HostileInput, DatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAWord) 
     const Outcome byDefault = Run({"--param", std::string(c.param) + "=" + c.asDefault});
     ASSERT_EQ(typed.status, 0) << typed.err;
     EXPECT_EQ(typed.err, "");
-    // The header shows the pDataFinal text as typed; everything else must
-    // be what the default gives.
-    std::string shown = typed.out;
-    for (size_t at = shown.find(c.unparsable); *c.unparsable != '\0' && at != std::string::npos;
-         at = shown.find(c.unparsable, at))
-      shown.replace(at, std::string(c.unparsable).size(), c.asDefault);
-    EXPECT_EQ(shown, byDefault.out);
+    EXPECT_EQ(typed.out, byDefault.out);
   }
+  const Outcome noStart = Run({"--param", "pDataInicial=", "--param", "pDataEmissao=31/12/2024"});
+  ASSERT_EQ(noStart.status, 0) << noStart.err;
+  EXPECT_THAT(noStart.out, HasSubstr("\"RDataInicial\": \"Admissão\"")) << "the period starts at the zero date";
+}
+
+// A list of separators only is the empty list for each list parameter: all
+// guide types, all companies (of the calculation group, when one is given),
+// all contracts.
+TEST_F(HostileInput, AListOfSeparatorsOnlyMeansWhatAnEmptyListMeans) {
+  {
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect(
+        "Insert Into GrupoCalculo Values (1, 'Grupo');"
+        "Insert Into GrupoCalculoEmpresa Values (1, 1);");
+  }
+  const std::vector<std::string> common = {"--param", "pTipoCons= ", "--param", "pDataEmissao=31/12/2024"};
+  for (const char* group : {"0", "1"}) {
+    for (const char* param : {"pTipoGRCSCHeck", "pCodigoEmpresa", "pCodigoFuncContr"}) {
+      std::vector<std::string> args = common;
+      args.insert(args.end(), {"--param", std::string("pCodigoGrupoProc=") + group, "--param"});
+      std::vector<std::string> empty = args;
+      empty.push_back(std::string(param) + "=");
+      const Outcome asEmpty = Run(empty);
+      ASSERT_EQ(asEmpty.status, 0) << asEmpty.err;
+      EXPECT_THAT(asEmpty.out, HasSubstr("Livro L2")) << "every contract";
+      for (const char* separators : {";", ";;;", " , ; "}) {
+        SCOPED_TRACE(std::string("pCodigoGrupoProc=") + group + " " + param + "='" + separators + "'");
+        std::vector<std::string> typed = args;
+        typed.push_back(std::string(param) + "=" + separators);
+        const Outcome run = Run(typed);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, asEmpty.out);
+      }
+    }
+  }
+}
+
+// Added as the documentation says, but never unseen: a misspelt name would
+// otherwise print the whole history without a word.
+TEST_F(HostileInput, AParameterTheDefinitionDoesNotDeclareIsNamedWithTheNameItIsNearest) {
+  const Outcome plain = Run({"--param", "pDataEmissao=31/12/2024"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const Outcome typo =
+      Run({"--param", "pDataEmissao=31/12/2024", "--param", "pDataInical=01/01/2024", "--param", "pOutro=1"});
+  EXPECT_EQ(typo.status, 0) << typo.err;
+  EXPECT_EQ(typo.err,
+            "ctps-report: parâmetro 'pDataInical' não é declarado na definição; acrescentado (seria "
+            "'pDataInicial'?)\n"
+            "ctps-report: parâmetro 'pOutro' não é declarado na definição; acrescentado\n");
+  EXPECT_EQ(typo.out, plain.out) << "the added parameters change nothing the report reads";
 }
 
 TEST_F(HostileInput, BrokenFilesAndNamesAreRefusedNamingWhatIsWrong) {
@@ -202,32 +326,11 @@ TEST_F(HostileInput, EveryFormatShowsABrokenByteOfTheDatabaseAsTheReplacementCha
 TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancelled) {
   AddContracts(20000);
   const fs::path target = dir_ / "cartoes.pdf";
-  const std::string program = Program();
-  const std::string errPath = (dir_ / "stderr").string();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::freopen(errPath.c_str(), "w", stderr);
-    ::execl(program.c_str(), program.c_str(), "run", "--db", db_.c_str(), "--quiet", "--out", target.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  // Wait until pages have reached the temporary file beside the target.
-  bool signalled = false;
-  for (int i = 0; i < 600 && !signalled; ++i) {
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      std::error_code ec;
-      if (name.rfind(".cartoes.pdf", 0) == 0 && fs::file_size(entry.path(), ec) > 20000) signalled = true;
-    }
-    if (!signalled) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ::kill(child, SIGINT);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  ASSERT_TRUE(signalled) << "no pages reached the file in a minute";
-  ASSERT_TRUE(WIFEXITED(raw)) << "the first Ctrl-C must not kill the program";
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadAll(errPath);
+  // Once pages have reached the temporary file beside the target.
+  const Interrupted run = InterruptWhenWritten({}, target, 20000, 60);
+  ASSERT_TRUE(run.reached) << "no pages reached the file in a minute";
+  ASSERT_TRUE(WIFEXITED(run.raw)) << "the first Ctrl-C must not kill the program";
+  EXPECT_EQ(WEXITSTATUS(run.raw), 0) << ReadAll(dir_ / "stderr");
   ASSERT_TRUE(fs::exists(target));
 
   const fs::path info = dir_ / "info.txt", text = dir_ / "last-page.txt";
@@ -246,6 +349,33 @@ TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancel
                             .c_str()),
             0);
   EXPECT_THAT(ReadAll(text), HasSubstr("Func")) << "the last page holds a card";
+}
+
+// The plug-in asks whether to stop only after all copies of a card; the
+// engine asks before every band, so neither copies nor a card of many lines
+// keep a Ctrl-C waiting.
+TEST_F(HostileInput, CtrlCDuringACardOfManyLinesAndCopiesEndsTheRunWithinASecond) {
+  {
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect(
+        "With Recursive N(I) As (Select 1 Union All Select I + 1 From N Where I < 20000)"
+        " Insert Into FuncAnotacao Select 1, 1, '2020-03-08', I, 'Texto' From N;");
+  }
+  const fs::path target = dir_ / "cartoes.jsonl";
+  const Interrupted run = InterruptWhenWritten(
+      {"--param", "pTipoCons=9", "--param", "pNumeroCopias=999", "--param", "pDataEmissao=31/12/2024"}, target,
+      1 << 20, 20);
+  ASSERT_TRUE(run.reached) << "no lines reached the file in a minute";
+  ASSERT_TRUE(WIFEXITED(run.raw)) << "still running " << run.secondsToExit << " s after the Ctrl-C";
+  EXPECT_EQ(WEXITSTATUS(run.raw), 0) << ReadAll(dir_ / "stderr");
+  // A second on an idle machine is plenty; the margin is for a loaded one.
+  EXPECT_LT(run.secondsToExit, 2.0);
+  const std::string out = ReadAll(target);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "{\"end\": \"cancelled\"}\n");
+  size_t headers = 0;
+  for (size_t at = out.find("{\"band\": 8,"); at != std::string::npos; at = out.find("{\"band\": 8,", at + 1)) ++headers;
+  EXPECT_LE(headers, 3u) << "the copies still to come did not print";
 }
 
 // Every database statement of runs given SQL text in each input parameter,

@@ -28,7 +28,8 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
     "page": {"heightMm": 200, "marginTopMm": 5},
     "parameters": [{"name": "pData", "kind": "date", "default": "01/01/2020", "caption": "Data"},
                    {"name": "pHoje", "kind": "date", "defaultToday": true},
-                   {"name": "pN", "kind": "integer"}, {"name": "pT"}],
+                   {"name": "pN", "kind": "integer", "max": 999}, {"name": "pT"},
+                   {"name": "pL", "kind": "list"}],
     "pageHeader": {"heightMm": 8, "cells": [{"kind": "pageNumber", "prefix": "Página "}]},
     "bands": [{"number": 9, "name": "cabeçalho", "heightMm": 6.5, "lineBelow": true, "cells": [
       {"kind": "text", "value": "Nome", "xMm": 1, "yMm": 2, "widthMm": 30, "heightMm": 4, "align": "right",
@@ -40,12 +41,17 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   EXPECT_EQ(def.layout.page.heightMm, 200);
   EXPECT_EQ(def.layout.page.marginTopMm, 5);
   EXPECT_EQ(def.layout.page.marginBottomMm, 12) << "unset members keep the A4 defaults";
-  ASSERT_EQ(def.params.size(), 4u);
+  ASSERT_EQ(def.params.size(), 5u);
   EXPECT_EQ(def.params[0].kind, TnpqParamKind::Date);
   EXPECT_EQ(def.params[0].defaultValue, "01/01/2020");
   EXPECT_TRUE(def.params[1].defaultToday);
   EXPECT_EQ(def.params[2].kind, TnpqParamKind::Integer);
+  EXPECT_EQ(def.params[2].max, 999);
   EXPECT_EQ(def.params[3].kind, TnpqParamKind::Text);
+  EXPECT_FALSE(def.params[3].list);
+  EXPECT_FALSE(def.params[3].max.has_value());
+  EXPECT_EQ(def.params[4].kind, TnpqParamKind::Text) << "a list is read as text";
+  EXPECT_TRUE(def.params[4].list);
   EXPECT_TRUE(def.layout.hasPageHeader);
   EXPECT_FALSE(def.layout.hasPageFooter);
   EXPECT_EQ(def.layout.pageHeader.cells.at(0).source, CellSource::PageNumber);
@@ -107,7 +113,15 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
       {R"({"parameters": [{"name": "pA"}, {"name": "PA"}], "bands": []})",
        "teste.json: parameters[1]: o parâmetro \"PA\" já foi declarado."},
       {R"({"parameters": [{"name": "pA", "kind": "money"}], "bands": []})",
-       "teste.json: parameters[0].kind: tipo de parâmetro desconhecido \"money\" (text, integer ou date)."},
+       "teste.json: parameters[0].kind: tipo de parâmetro desconhecido \"money\" (text, list, integer ou date)."},
+      {R"({"parameters": [{"name": "pA", "kind": "date", "max": 3}], "bands": []})",
+       "teste.json: parameters[0].max: só vale para parâmetros \"integer\"."},
+      {R"({"parameters": [{"name": "pA", "kind": "integer", "max": -1}], "bands": []})",
+       "teste.json: parameters[0].max: esperado um número inteiro não negativo."},
+      {R"({"parameters": [{"name": "pA", "kind": "integer", "max": 9.5}], "bands": []})",
+       "teste.json: parameters[0].max: esperado um número inteiro não negativo."},
+      {R"({"parameters": [{"name": "pA", "kind": "integer", "max": 18446744073709551615}], "bands": []})",
+       "teste.json: parameters[0].max: esperado um número inteiro não negativo."},
       {R"({"parameters": [{"name": "pA", "defaultToday": true}], "bands": []})",
        "teste.json: parameters[0].defaultToday: só vale para parâmetros \"date\"."},
       {R"({"parameters": [{"kind": "text"}], "bands": []})", "teste.json: parameters[0]: parâmetro sem \"name\"."},
@@ -139,6 +153,11 @@ TEST(ReportDefinition, TheShippedDefinitionHasTheReportsParametersAndBands) {
   EXPECT_EQ(names,
             "pDataInicial=;pDataFinal=;pDataEmissao=<hoje>;pTipoCons= ;pTipoGRCSCHeck=;pNumeroCopias=1;"
             "pRelatorioProfessor=S;pCodigoEmpresa=;pCodigoGrupoProc=0;pCodigoFuncContr=;");
+  std::string lists;
+  for (const ParamDef& p : def.params)
+    if (p.list) lists += p.name + ";";
+  EXPECT_EQ(lists, "pTipoGRCSCHeck;pCodigoEmpresa;pCodigoFuncContr;");
+  EXPECT_EQ(def.params[5].max, 999) << "pNumeroCopias has a bound no office reaches";
   for (int band = 8; band <= 35; ++band) {
     SCOPED_TRACE(band);
     EXPECT_EQ(def.layout.Find(band) != nullptr, band != 31);

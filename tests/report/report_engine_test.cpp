@@ -306,6 +306,29 @@ TEST(TnrwReport, ShowsProgressThenTellsTheSinkThenAsksWhetherToStop) {
                                 "probe"}));
 }
 
+// The plug-in asks for progress only after a card's last copy; the engine
+// asks the probe before every band too, so a card of many copies or many
+// lines stops as soon as the user asks, with what was printed kept.
+TEST(TnrwReport, ACancelAskedInTheMiddleOfACardStopsItBeforeTheNextBand) {
+  LogSink sink;
+  TnrwReport report(SmallPage(), sink);
+  int asked = 0;
+  report.SetCancelProbe([&] { return ++asked > 2; });
+  report.RepPrintSection(1);
+  report.RepPrintSection(4);
+  EXPECT_THROW(report.RepPrintSection(4), RunCancelled);
+  EXPECT_THROW(report.RepPrintSection(1), RunCancelled) << "and every band after it";
+  EXPECT_EQ(report.BandsPrinted(), 2);
+  report.Finish(RunEnd::Cancelled, "");
+  EXPECT_EQ(sink.Take(), (Lines{"document", "begin 1/1", "header p1/1 @10+10", "band 1 p1/1 @20+20",
+                                "band 4 p1/1 @40+10", "footer p1/1 @85+5", "end 1/1", "finish cancelled"}));
+  try {
+    throw RunCancelled();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Relatório cancelado pelo usuário.") << "a cancel is the host's one error class";
+  }
+}
+
 TEST(TnrwReport, WithoutAProbeNeverStopsAndFinishesOnce) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);

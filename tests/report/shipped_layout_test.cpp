@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "host/report/report_definition.h"
+#include "support/shipped_definition.h"
 
 namespace nrw::report {
 namespace {
 
-const ReportDefinition& Shipped() {
-  static const ReportDefinition def =
-      LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
-  return def;
-}
+const ReportDefinition& Shipped() { return ctps::test::ShippedReportDefinition(); }
 
 bool IsOutputColumn(const CellDef& cell) {
   return cell.source == CellSource::Parameter && cell.value.size() == 2 && cell.value[0] == 'C' &&

@@ -152,10 +152,16 @@ RunResult ReportFixture::Run(const Params& params, const std::vector<std::string
       nrw::report::ReportDefinition definition = ShippedDefinition();
       if (adjustDefinition) adjustDefinition(definition);
       report = nrw::report::BuildReport(definition, set, removed, sink);
-      if (cancelAt > 0)
-        report->SetCancelProbe([&sink, cancelAt] { return static_cast<int>(sink.progress.size()) >= cancelAt; });
+      if (cancelAt > 0 || cancelWhen)
+        report->SetCancelProbe([this, &sink, cancelAt] {
+          return (cancelAt > 0 && static_cast<int>(sink.progress.size()) >= cancelAt) ||
+                 (cancelWhen && cancelWhen(sink));
+        });
       Imprimir(report.get());
       report->Finish(nrw::report::RunEnd::Completed, "");
+    } catch (const nrw::report::RunCancelled&) {
+      result.cancelled = true;
+      report->Finish(nrw::report::RunEnd::Cancelled, "");
     } catch (const Exception& e) {
       result.failed = true;
       result.error = e.Message();

@@ -25,6 +25,7 @@ struct RunResult {
   std::vector<std::pair<int, int>> progress;
   int pageEnds = 0;
   bool failed = false;
+  bool cancelled = false;     // the engine stopped the run in a card (RunCancelled)
   std::string error;          // the Exception's message when the run failed
   int liveDatasetsAfter = 0;  // datasets alive once the run is over
   int liveInstancesAfter = 0;
@@ -70,6 +71,9 @@ class ReportFixture : public DatabaseTest {
   // the page header and footer.
   static double BodyHeight(const nrw::report::ReportDefinition& definition);
 
+  // When set, the runs' cancel probe also answers this, asked with what was
+  // printed so far.
+  std::function<bool(const RecordingSink&)> cancelWhen;
   // When set, the runs use the shipped definition as this changes it.
   std::function<void(nrw::report::ReportDefinition&)> adjustDefinition;
 

@@ -1,5 +1,8 @@
 // The run's set-up: period, selected sections, copies, and the employee
 // loop's header, progress, cancel and clean-up.
+#include <algorithm>
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "support/report_fixture.h"
@@ -124,6 +127,41 @@ TEST_P(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
   EXPECT_EQ(run.Of(8).back()["RMatricula"], "Livro L2 - Folha 20");
   EXPECT_EQ(run.progress.size(), 2u);
   EXPECT_EQ(run.liveDatasetsAfter, 0);
+}
+
+// The plug-in asks for progress only after a card's last copy; the engine
+// refuses the next band once the user asked, so the copies still to come
+// and the cards after them never print, and the run's datasets are freed.
+TEST_P(RunTest, CancelAskedDuringACopyStopsTheRunBeforeTheNextBand) {
+  AddContract(1, 1, "2015-01-01");
+  AddContract(1, 2, "2016-01-01");
+  for (int k = 1; k <= 3; ++k)
+    Exec("INSERT INTO FuncAnotacao VALUES (1, 1, '2020-03-0" + std::to_string(k) + "', 1, 'Texto');");
+  Params params = YearOf2020(";2;9;");
+  params["pNumeroCopias"] = "3";
+  const std::vector<int> whole = Run(params).Numbers();
+  struct Case {
+    const char* when;
+    std::function<bool(const RecordingSink&)> cancel;
+    std::vector<int> printed;
+  };
+  const std::vector<Case> cases = {
+      {"between copies", [](const RecordingSink& s) { return !s.bands.empty() && s.bands.back().number == 27; },
+       std::vector<int>(whole.begin(), std::find(whole.begin(), whole.end(), 27) + 1)},
+      {"between bands", [](const RecordingSink& s) { return s.bands.size() >= 3; },
+       std::vector<int>(whole.begin(), whole.begin() + 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    cancelWhen = c.cancel;
+    const RunResult run = Run(params);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_FALSE(run.failed) << run.error;
+    EXPECT_EQ(run.Numbers(), c.printed);
+    EXPECT_TRUE(run.progress.empty()) << "no card was finished";
+    EXPECT_EQ(run.liveDatasetsAfter, 0);
+    EXPECT_EQ(run.liveInstancesAfter, 0);
+  }
 }
 
 TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {

@@ -1,0 +1,39 @@
+// The parameter values a user gives a run (--param NAME=VALUE), checked
+// against the report definition before anything is opened: a value that its
+// declared kind cannot mean is refused, and a name the definition does not
+// declare is named, since nobody may read it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/report/report_definition.h"
+
+namespace nrw::report {
+
+using GivenValues = std::vector<std::pair<std::string, std::string>>;
+
+struct GivenParams {
+  // The values as the report takes them, in the order given.
+  GivenValues values;
+  // One note per name the definition does not declare, in the order first
+  // given: "parâmetro 'X' não é declarado na definição; acrescentado", and
+  // " (seria 'Y'?)" when a declared name lies within two edits of it.
+  std::vector<std::string> undeclared;
+};
+
+// Names match the definition's without regard to case. For a declared
+// parameter:
+//  date     a value that is not blank must be a date in the short date form;
+//           else Exception "NAME: 'VALUE' não é uma data dd/mm/aaaa válida".
+//           A blank value keeps the meaning the report gives an empty one.
+//  integer  with a max, a whole number above it raises Exception "NAME:
+//           'VALUE' é maior que o máximo de MAX". Text that is no whole number
+//           is left to the report's own default.
+//  list     a value of separators only (";;;") becomes "", the empty list,
+//           so every reader takes it as it takes an empty one.
+// Any other value passes as given.
+GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given);
+
+}  // namespace nrw::report
