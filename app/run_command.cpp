@@ -181,6 +181,12 @@ int Run(const RunOptions& o) {
       } catch (const nrw::report::RunCancelled&) {
         // The engine stopped the run in the middle of a card: a cancel as
         // the plug-in's own, which the probe has already recorded.
+      } catch (const Exception&) {
+        // The Ctrl-C also asks the server to cancel the statement it is
+        // running, which then fails: that failure is the cancel the user
+        // asked for. A write that failed stays a failure.
+        if (!nrw::platform::InterruptRequested() || (file && file->Failed())) throw;
+        cancelled = true;
       }
       db->ExecuteDirect("COMMIT");
       inTransaction = false;

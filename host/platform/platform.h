@@ -11,7 +11,7 @@
 namespace nrw::platform {
 
 // The first Ctrl-C (SIGINT) only sets the interrupt flag, which the run's
-// cancel probe reads after each contract, so the run stops cleanly and keeps
+// cancel probe reads before every band, so the run stops cleanly and keeps
 // what it printed; it also asks a PostgreSQL server to cancel the statement
 // it is running, so a run waiting on the server gets its answer (an error)
 // within about a second. A second Ctrl-C ends the process by SIGINT, as

@@ -6,12 +6,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +22,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/program_fixture.h"
 #include "host/data/backend.h"
 #include "host/data/backends/postgres/postgres_backend.h"
 #include "host/platform/platform.h"
@@ -147,6 +151,70 @@ TEST(FrozenServer, CtrlCFreesARunWhoseServerAnswersNothing) {
   ::kill(server, SIGCONT);
   EXPECT_THAT(message, HasSubstr("Erro no comando SQL"));
   EXPECT_LT(took, 2.5) << "the run stayed on a server that answers nothing";
+}
+
+// The first Ctrl-C while ctps-report waits on a statement the server runs
+// for long: the server cancels it, and the run ends as cancelled, keeping
+// what it printed, as a cancel between contracts does.
+TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
+  namespace fs = std::filesystem;
+  using ctps::test::Program;
+  using ctps::test::Quote;
+  using ctps::test::ReadAll;
+  const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+  if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  const std::string schema = "cancelado_" + std::to_string(::getpid());
+  auto admin = nrw::data::OpenPostgres(conninfo);
+  admin->ExecuteDirect("Drop Schema If Exists " + schema + " Cascade; Create Schema " + schema);
+  const std::string server = std::string(conninfo) + " options='-csearch_path=" + schema + "'";
+  const fs::path dir = fs::temp_directory_path() / ("ctps-cancel-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sql");
+  ASSERT_EQ(std::system((Quote(Program()) + " demo --pg " + Quote(server) + " --contracts 2 >/dev/null").c_str()), 0);
+  // The annotations of every card wait half a minute on the server.
+  std::string slow = ReadAll(std::string(CTPS_SOURCE_DIR) + "/host/data/sql/FuncAnotacao02.sql");
+  const std::size_t where = slow.find(" Where ");
+  ASSERT_NE(where, std::string::npos);
+  slow.insert(where + 7, "(Select pg_sleep(30)) Is Not Null And ");
+  std::ofstream(dir / "sql" / "FuncAnotacao02.sql") << slow;
+
+  std::vector<std::string> args = {Program(), "run", "--pg", server, "--sql-dir", (dir / "sql").string(),
+                                   "--param", "pDataInicial=01/01/2024", "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = (dir / "out.jsonl").string(), err = (dir / "err.txt").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(child, SIGINT);
+  const auto signalled = Clock::now();
+  int raw = 0;
+  while (::waitpid(child, &raw, WNOHANG) == 0) {
+    if (Clock::now() - signalled > std::chrono::seconds(20)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &raw, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+  const std::string output = ReadAll(out);
+  admin->ExecuteDirect("Drop Schema " + schema + " Cascade");
+  fs::remove_all(dir);
+
+  ASSERT_TRUE(WIFEXITED(raw)) << "the first Ctrl-C must not kill the program";
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << output;
+  EXPECT_LT(took, 1.5) << "the run went on waiting after the Ctrl-C";
+  ASSERT_GE(output.size(), 2u);
+  const std::size_t last = output.rfind('\n', output.size() - 2);
+  EXPECT_EQ(output.substr(last + 1), "{\"end\": \"cancelled\"}\n");
+  EXPECT_NE(output.find("\"band\": 8"), std::string::npos) << "what was printed before the Ctrl-C is kept";
 }
 
 }  // namespace
