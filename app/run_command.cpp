@@ -173,6 +173,7 @@ int Run(const RunOptions& o) {
       inTransaction = true;
       report = nrw::report::BuildReport(def, given.values, o.noParams, *sink);
       bool cancelled = false;
+      bool cancelledOnServer = false;
       report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
       report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
       nrw::platform::InstallInterruptHandler();
@@ -186,9 +187,15 @@ int Run(const RunOptions& o) {
         // running, which then fails: that failure is the cancel the user
         // asked for. A write that failed stays a failure.
         if (!nrw::platform::InterruptRequested() || (file && file->Failed())) throw;
-        cancelled = true;
+        cancelled = cancelledOnServer = true;
       }
-      db->ExecuteDirect("COMMIT");
+      try {
+        db->ExecuteDirect("COMMIT");
+      } catch (const Exception&) {
+        // A server that answered neither the statement nor the cancel had
+        // its connection cut; the run only read, so nothing is lost.
+        if (!cancelledOnServer) throw;
+      }
       inTransaction = false;
       bar.Finish();
       report->Finish(cancelled ? nrw::report::RunEnd::Cancelled : nrw::report::RunEnd::Completed, "");

@@ -14,9 +14,9 @@ namespace nrw::platform {
 // cancel probe reads before every band, so the run stops cleanly and keeps
 // what it printed; it also asks a PostgreSQL server to cancel the statement
 // it is running, so a run waiting on the server gets its answer within about
-// a second (an error, which the program takes for the cancel). A second Ctrl-C ends the process by SIGINT, as
-// usual, for a run stuck where it never asks; the OutputFile under way is
-// removed first.
+// a second (an error, which the program takes for the cancel). A second
+// Ctrl-C ends the process by SIGINT, as usual, for a run stuck where it
+// never asks; the OutputFile under way is removed first.
 void InstallInterruptHandler();
 bool InterruptRequested();
 void ClearInterrupt();

@@ -154,8 +154,9 @@ TEST(FrozenServer, CtrlCFreesARunWhoseServerAnswersNothing) {
 }
 
 // The first Ctrl-C while ctps-report waits on a statement the server runs
-// for long: the server cancels it, and the run ends as cancelled, keeping
-// what it printed, as a cancel between contracts does.
+// for long: the server cancels it, or, when the server's process is stopped
+// and answers nothing, the connection is cut; either way the run ends as
+// cancelled, keeping what it printed, as a cancel between contracts does.
 TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   namespace fs = std::filesystem;
   using ctps::test::Program;
@@ -178,43 +179,64 @@ TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   slow.insert(where + 7, "(Select pg_sleep(30)) Is Not Null And ");
   std::ofstream(dir / "sql" / "FuncAnotacao02.sql") << slow;
 
-  std::vector<std::string> args = {Program(), "run", "--pg", server, "--sql-dir", (dir / "sql").string(),
-                                   "--param", "pDataInicial=01/01/2024", "--quiet"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = (dir / "out.jsonl").string(), err = (dir / "err.txt").string();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ::kill(child, SIGINT);
-  const auto signalled = Clock::now();
-  int raw = 0;
-  while (::waitpid(child, &raw, WNOHANG) == 0) {
-    if (Clock::now() - signalled > std::chrono::seconds(20)) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &raw, 0);
-      break;
+  const struct {
+    bool stopServer;
+    double patience;  // seconds from the Ctrl-C to the end of the run
+  } cases[] = {{false, 1.5}, {true, 2.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stopServer ? "the server's process stopped" : "the server answers the cancel");
+    std::vector<std::string> args = {Program(), "run", "--pg", server, "--sql-dir", (dir / "sql").string(),
+                                     "--param", "pDataInicial=01/01/2024", "--quiet"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = (dir / "out.jsonl").string(), err = (dir / "err.txt").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    pid_t stopped = 0;
+    if (c.stopServer) {
+      auto sleeper = admin->Prepare(
+          "Select pid From pg_stat_activity Where query Like '%pg_sleep(30)%' And pid <> pg_backend_pid()",
+          "Dorminhoco01");
+      sleeper->Execute();
+      if (sleeper->Step()) stopped = static_cast<pid_t>(sleeper->Column(0).AsInteger());
+      sleeper.reset();
+      if (stopped == 0 || ::kill(stopped, SIGSTOP) != 0) stopped = 0;
+    }
+    ::kill(child, SIGINT);
+    const auto signalled = Clock::now();
+    int raw = 0;
+    while (::waitpid(child, &raw, WNOHANG) == 0) {
+      if (Clock::now() - signalled > std::chrono::seconds(20)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &raw, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+    if (stopped != 0) ::kill(stopped, SIGCONT);
+    if (c.stopServer && stopped == 0) {
+      ADD_FAILURE() << "the server process of the run's statement was not found or could not be stopped";
+      continue;
+    }
+    const std::string output = ReadAll(out);
+    ASSERT_TRUE(WIFEXITED(raw)) << "the first Ctrl-C must not kill the program";
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << output << ReadAll(err);
+    EXPECT_LT(took, c.patience) << "the run went on waiting after the Ctrl-C";
+    ASSERT_GE(output.size(), 2u);
+    const std::size_t last = output.rfind('\n', output.size() - 2);
+    EXPECT_EQ(output.substr(last + 1), "{\"end\": \"cancelled\"}\n");
+    EXPECT_NE(output.find("\"band\": 8"), std::string::npos) << "what was printed before the Ctrl-C is kept";
   }
-  const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
-  const std::string output = ReadAll(out);
   admin->ExecuteDirect("Drop Schema " + schema + " Cascade");
   fs::remove_all(dir);
-
-  ASSERT_TRUE(WIFEXITED(raw)) << "the first Ctrl-C must not kill the program";
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << output;
-  EXPECT_LT(took, 1.5) << "the run went on waiting after the Ctrl-C";
-  ASSERT_GE(output.size(), 2u);
-  const std::size_t last = output.rfind('\n', output.size() - 2);
-  EXPECT_EQ(output.substr(last + 1), "{\"end\": \"cancelled\"}\n");
-  EXPECT_NE(output.find("\"band\": 8"), std::string::npos) << "what was printed before the Ctrl-C is kept";
 }
 
 }  // namespace
