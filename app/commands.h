@@ -35,7 +35,7 @@ void RegisterRunCommand(CLI::App& app);
 void RegisterVersionCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
 
-// The plug-in built beside this program.
+// The report plug-in in the program's plug-in folder (platform::PluginDir).
 std::string DefaultPluginPath();
 
 }  // namespace ctps::cli

@@ -13,6 +13,6 @@ const TnrwBaseDllClass& PluginEntry::ClassDll() const {
   return *registered;
 }
 
-std::string DefaultPluginPath() { return nrw::platform::ExecutableDir() + "/libxeloORAtualizacaoCTPS.so"; }
+std::string DefaultPluginPath() { return nrw::platform::PluginDir() + "/libxeloORAtualizacaoCTPS.so"; }
 
 }  // namespace ctps::cli

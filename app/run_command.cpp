@@ -31,7 +31,7 @@ struct RunOptions {
   std::string db;
   std::string pg;
   std::string sqlDir;
-  std::string report = std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json";
+  std::string report;  // empty: the shipped definition (ShippedReport)
   std::string plugin;
   std::vector<std::string> params;
   std::vector<std::string> noParams;
@@ -132,7 +132,11 @@ struct DefaultConnection {
   ~DefaultConnection() { Nutildb::SetDefaultConnection(nullptr); }
 };
 
-int Run(const RunOptions& o) {
+// reports/atualizacao_ctps.json in the program's data folder.
+std::string ShippedReport() { return nrw::platform::DataDir() + "/reports/atualizacao_ctps.json"; }
+
+int Run(RunOptions o) {
+  if (o.report.empty()) o.report = ShippedReport();
   std::string problem;
   const std::optional<RunPlan> plan = Plan(o, problem);
   if (!plan) return UsageError(problem);
@@ -241,12 +245,16 @@ void RegisterRunCommand(CLI::App& app) {
   command->add_option("--pg", o->pg, "Servidor PostgreSQL a ler, por uma conexão da libpq ('host=... dbname=...')")
       ->type_name("CONEXAO")
       ->excludes(db);
-  command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host")
+  command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host "
+                      "(padrão: nenhuma; o repositório é PREFIXO/share/ctps-report/sql)")
       ->type_name("PASTA")
       // The check's own label ("DIR") would follow the Portuguese one.
       ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
-  command->add_option("--report", o->report, "Definição do relatório (JSON)")->capture_default_str();
-  command->add_option("--plugin", o->plugin, "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so junto do programa)");
+  command->add_option("--report", o->report,
+                      "Definição do relatório (JSON) (padrão: reports/atualizacao_ctps.json na pasta de dados, "
+                      "PREFIXO/share/ctps-report para o programa em PREFIXO/bin)");
+  command->add_option("--plugin", o->plugin,
+                      "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so em PREFIXO/lib/ctps-report)");
   command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
       ->type_name("NOME=VALOR")
       ->expected(1)

@@ -7,13 +7,15 @@
 #include "demo/contract_plan.h"
 #include "demo/history_writers.h"
 #include "demo/reference_data.h"
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::demo {
 
 std::string DemoSchemaText(const std::string& dialect) {
-  std::ifstream in(CTPS_DEMO_SCHEMA, std::ios::binary);
-  if (!in) throw Exception(std::string("Esquema do banco de demonstração não encontrado: ") + CTPS_DEMO_SCHEMA);
+  const std::string schema = nrw::platform::DataDir() + "/schema.sql";
+  std::ifstream in(schema, std::ios::binary);
+  if (!in) throw Exception("Esquema do banco de demonstração não encontrado: " + schema);
   std::ostringstream text;
   text << in.rdbuf();
   if (dialect == "sqlite") return text.str();

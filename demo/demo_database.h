@@ -26,8 +26,9 @@ struct DemoOptions {
 };
 
 // The schema text for the connection's dialect: as written for SQLite; for
-// PostgreSQL without the SQLite-only table options. Raises Exception when
-// the schema file cannot be read.
+// PostgreSQL without the SQLite-only table options. The schema is
+// schema.sql in the program's data folder (platform::DataDir). Raises
+// Exception when the schema file cannot be read.
 std::string DemoSchemaText(const std::string& dialect);
 
 // Creates the tables on an empty database and fills them, in one

@@ -4,11 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
-
-#ifndef CTPS_DEFAULT_SQL_DIR
-#define CTPS_DEFAULT_SQL_DIR "sql"
-#endif
 
 namespace nrw::data {
 
@@ -24,7 +21,7 @@ struct SqlRepository::Cache {
 SqlRepository::SqlRepository(std::vector<std::string> folders)
     : folders_(std::move(folders)), cache_(std::make_shared<Cache>()) {}
 
-std::string SqlRepository::ShippedFolder() { return CTPS_DEFAULT_SQL_DIR; }
+std::string SqlRepository::ShippedFolder() { return nrw::platform::DataDir() + "/sql"; }
 
 bool SqlRepository::IsQueryName(const std::string& text) {
   if (text.empty()) return false;

@@ -25,7 +25,8 @@ class SqlRepository {
   // copies serve one thread at a time). A file added or changed after it
   // was read is not seen.
   explicit SqlRepository(std::vector<std::string> folders);
-  // The shipped repository (host/data/sql).
+  // The shipped repository: sql/ in the program's data folder
+  // (platform::DataDir), a copy of host/data/sql.
   static std::string ShippedFolder();
 
   // A name is letters, digits and '_' only; anything else is never looked up.

@@ -194,6 +194,18 @@ std::string ExecutableDir() {
   return exe.parent_path().string();
 }
 
+namespace {
+
+std::string BesideProgram(const char* relative) {
+  return (std::filesystem::path(ExecutableDir()).parent_path() / relative).string();
+}
+
+}  // namespace
+
+std::string DataDir() { return BesideProgram("share/ctps-report"); }
+
+std::string PluginDir() { return BesideProgram("lib/ctps-report"); }
+
 std::string FormatProgress(int done, int total, double elapsedSeconds) {
   constexpr int kBarWidth = 20;
   std::string text = "  " + std::to_string(done) + "/" + std::to_string(total) + " contratos";

@@ -29,6 +29,15 @@ bool IsTerminal(int fd);
 // REASON" when it cannot be read.
 std::string ExecutableDir();
 
+// Where the program's files lie, found from the program's own folder so an
+// installed tree, an unpacked package and a moved folder all work: the
+// program in PREFIX/bin, its data (report definitions, stored queries, the
+// demo schema) in PREFIX/share/ctps-report and its plug-ins in
+// PREFIX/lib/ctps-report. The build tree has the same layout. Both raise as
+// ExecutableDir does.
+std::string DataDir();
+std::string PluginDir();
+
 // "  1234/5000 contratos  [#####...............]  24%  410,5/s  restam 00:09"
 // The rate and time left need some elapsed time; before that they are left
 // out. Pure, so the wording can be checked without a terminal.

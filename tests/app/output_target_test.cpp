@@ -101,7 +101,7 @@ TEST_F(OutputTarget, AnOutThatIsOneOfTheRunsInputsIsRefused) {
   const fs::path report = dir_ / "relatorio.json";
   fs::copy_file(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json", report);
   const fs::path plugin = dir_ / "plugin.so";
-  fs::copy_file(std::string(CTPS_BINARY_DIR) + "/bin/libxeloORAtualizacaoCTPS.so", plugin);
+  fs::copy_file(std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/libxeloORAtualizacaoCTPS.so", plugin);
   fs::create_hard_link(db_, dir_ / "outro-nome.db");
   fs::create_symlink(db_, dir_ / "atalho.pdf");
   fs::create_hard_link(report, dir_ / "relatorio.txt");

@@ -167,7 +167,7 @@ TEST(SharedLibraryTest, NamesAMissingFileAndAMissingExport) {
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("/nao/existe/libx.so"), std::string::npos) << e.Message();
   }
-  const SharedLibrary plugin(std::string(CTPS_BINARY_DIR) + "/bin/libxeloORAtualizacaoCTPS.so");
+  const SharedLibrary plugin(std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/libxeloORAtualizacaoCTPS.so");
   EXPECT_NE(plugin.Symbol("Imprimir"), nullptr);
   EXPECT_THROW(plugin.Symbol("ImprimirInterno"), Exception) << "only the two exports are reachable";
 }

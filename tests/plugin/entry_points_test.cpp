@@ -149,7 +149,7 @@ TEST(ClassDll, VirtualConstructorBindsTheInstanceToTheReport) {
 }
 
 TEST(SharedLibrary, ExportsExactlyImprimirAndClassDll) {
-  const std::string library = std::string(CTPS_BINARY_DIR) + "/bin/libxeloORAtualizacaoCTPS.so";
+  const std::string library = std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/libxeloORAtualizacaoCTPS.so";
   const std::string command = "nm -D --defined-only '" + library + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
