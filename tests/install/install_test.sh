@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# tests/install/install_test.sh BUILD_DIR: installs the build into a scratch
+# prefix, moves the prefix elsewhere and checks that the installed program,
+# run from another folder, prints the demo; that no source path of the
+# build machine is in the installed binaries (their code and data, debug
+# information aside); and that a plug-in built outside the tree against the
+# installed SDK (tests/consumer, by CMake and by pkg-config) is loaded and
+# prints its band.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+. "$root/tests/install/run_demo.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+cmake --install "$build" --prefix "$scratch/staged" >/dev/null
+mv "$scratch/staged" "$scratch/moved"
+prefix=$scratch/moved
+mkdir "$scratch/work"
+run_demo "$prefix" "$scratch/work"
+test -f "$prefix/share/man/man1/ctps-report.1"
+readlink "$prefix/lib/libnrwhost.so" | grep -qx 'libnrwhost\.so\.[0-9]*'
+
+for binary in "$prefix/bin/ctps-report" "$prefix"/lib/libnrwhost.so.*.*.* "$prefix"/lib/ctps-report/*.so; do
+  objcopy --strip-debug "$binary" "$scratch/stripped"
+  if strings "$scratch/stripped" | grep -F -e "$root" -e "$build"; then
+    echo "$binary holds a path of the build machine" >&2
+    exit 1
+  fi
+done
+
+cmake -S "$root/tests/consumer" -B "$scratch/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/consumer" >/dev/null
+bands=$(cd "$scratch/work" && "$prefix/bin/ctps-report" run --db demo.db --quiet --plugin "$scratch/consumer/libhello_band.so")
+[ "$(grep -c '"band": 8' <<<"$bands")" -eq 1 ] || { echo "the consumer plug-in printed: $bands" >&2; exit 1; }
+
+# The same plug-in through nrwhost.pc.
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs nrwhost)
+# shellcheck disable=SC2086
+c++ -shared -fPIC -fvisibility=hidden -o "$scratch/by_pc.so" "$root/tests/consumer/hello_band.cpp" $flags
+(cd "$scratch/work" && "$prefix/bin/ctps-report" run --db demo.db --quiet --plugin "$scratch/by_pc.so") | grep -q '"band": 8'
+echo "install test: ok"
