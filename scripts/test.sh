@@ -38,5 +38,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
   ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+# The plain build installed into a moved prefix, a plug-in built against it,
+# and the Debian package unpacked and run.
+"$root/tests/install/install_test.sh" "$build"
+"$root/tests/install/package_test.sh" "$build"
 # The fuzz targets, a bounded number of inputs each (scripts/fuzz.sh).
 "$root/scripts/fuzz.sh"
