@@ -7,11 +7,7 @@
 # installed SDK (tests/consumer, by CMake and by pkg-config) is loaded and
 # prints its band.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$1" && pwd)
-. "$root/tests/install/run_demo.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/common.sh" "$1"
 
 cmake --install "$build" --prefix "$scratch/staged" >/dev/null
 mv "$scratch/staged" "$scratch/moved"

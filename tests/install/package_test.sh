@@ -4,11 +4,7 @@
 # binaries, unpacks it (dpkg-deb -x) into a scratch folder and prints the demo
 # with the program from there.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$1" && pwd)
-. "$root/tests/install/run_demo.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/common.sh" "$1"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=ctps-report_${version}_$(dpkg --print-architecture).deb

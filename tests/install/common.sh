@@ -1,5 +1,13 @@
+# What the install and package tests share; sourced with the build folder as
+# its argument. Sets root (the sources), build and scratch, a folder removed
+# when the test ends.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "$1" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
 # run_demo PREFIX FOLDER: the program of PREFIX, run from FOLDER, makes the
-# demo database and prints its PDF; fails unless the PDF has pages. Sourced.
+# demo database and prints its PDF; fails unless the PDF has pages.
 run_demo() {
   local program=$1/bin/ctps-report
   (cd "$2" && "$program" demo --db demo.db >/dev/null &&
