@@ -251,8 +251,8 @@ void RegisterRunCommand(CLI::App& app) {
       // The check's own label ("DIR") would follow the Portuguese one.
       ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   command->add_option("--report", o->report,
-                      "Definição do relatório (JSON) (padrão: reports/atualizacao_ctps.json na pasta de dados, "
-                      "PREFIXO/share/ctps-report para o programa em PREFIXO/bin)");
+                      "Definição do relatório, em JSON (padrão: reports/atualizacao_ctps.json da pasta de dados, "
+                      "PREFIXO/share/ctps-report com o programa em PREFIXO/bin)");
   command->add_option("--plugin", o->plugin,
                       "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so em PREFIXO/lib/ctps-report)");
   command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
