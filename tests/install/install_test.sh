@@ -17,6 +17,10 @@ run_demo "$prefix" "$scratch/work"
 test -f "$prefix/share/man/man1/ctps-report.1"
 readlink "$prefix/lib/libnrwhost.so" | grep -qx 'libnrwhost\.so\.[0-9]*'
 
+if "$prefix/bin/ctps-report" run --help | grep -F -e "$root" -e "$build"; then
+  echo "run --help names a path of the build machine" >&2
+  exit 1
+fi
 for binary in "$prefix/bin/ctps-report" "$prefix"/lib/libnrwhost.so.*.*.* "$prefix"/lib/ctps-report/*.so; do
   objcopy --strip-debug "$binary" "$scratch/stripped"
   if strings "$scratch/stripped" | grep -F -e "$root" -e "$build"; then
