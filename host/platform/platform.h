@@ -1,6 +1,7 @@
 // What the host binds to the operating system: Ctrl-C, the terminal, the
-// progress bar, output files written beside their target, and loading the
-// plug-in. Everything else of the host is plain C++.
+// progress bar, output files written beside their target, the program's own
+// folder with the files found from it, and loading the plug-in. Everything
+// else of the host is plain C++.
 #pragma once
 
 #include <chrono>
