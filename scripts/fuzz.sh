@@ -22,7 +22,7 @@ all=$(cd "$root/fuzz/corpus" && ls)
 targets=${*:-$all}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCTPS_FUZZ=ON -DCTPS_BUILD_TESTS=OFF >/dev/null
+  -DCTPS_FUZZ=ON -DCTPS_BUILD_TESTS=OFF -DCTPS_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ctps_fuzzers
 
 mkdir -p "$build/artifacts"

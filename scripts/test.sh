@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh            the whole suite
-# Build folders: build/ (override with CTPS_BUILD_DIR) and build-asan/, the
-# same suite under AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer (override with CTPS_ASAN_BUILD_DIR); any report fails the run.
+# Build folders: build/ with the default compiler, GCC on Debian (override with
+# CTPS_BUILD_DIR) and build-asan/, the same suite built with clang under
+# AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer (override
+# with CTPS_ASAN_BUILD_DIR); any report fails the run. Both compilers build
+# the project with warnings as errors.
 # The database tests run on SQLite and on a PostgreSQL server that this
 # script starts and stops (scripts/pg_test_server.sh).
 set -euo pipefail
@@ -14,8 +16,9 @@ ctps_install_packages
 build=${CTPS_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_WERROR=ON >/dev/null
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCTPS_SANITIZE=ON -DCTPS_WERROR=ON >/dev/null
 # Both folders build side by side; either failing fails the run.
 cmake --build "$build" -j "$jobs" & plain_pid=$!
 cmake --build "$asan" -j "$jobs" & asan_pid=$!

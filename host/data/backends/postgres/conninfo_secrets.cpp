@@ -122,17 +122,22 @@ class Finder {
   // secret there.
   void Walk(const std::function<std::optional<Item>(bool swallowing)>& next, bool inUri) {
     bool swallowing = false;
-    std::optional<std::size_t> begin;
+    // The open span to hide, [begin, end), if `open`. A flag rather than a
+    // std::optional: GCC 12 at -O3 takes the optional's value, read only
+    // once it is set, for maybe uninitialized (GCC bug 80635).
+    bool open = false;
+    std::size_t begin = 0;
     std::size_t end = 0;
     const auto close = [&] {
-      if (begin) Hide(*begin, end);
-      begin.reset();
+      if (open) Hide(begin, end);
+      open = false;
       swallowing = false;
     };
     while (const std::optional<Item> item = next(swallowing)) {
       const Keyword kind = Classify(item->key, inUri);
       if (swallowing && !(item->assigns && kind != Keyword::kUnknown)) {
-        if (!begin) begin = item->begin;
+        if (!open) begin = item->begin;
+        open = true;
         end = item->end;
         secrets.push_back(item->read);
         continue;
@@ -140,6 +145,7 @@ class Finder {
       close();
       if (item->assigns && kind != Keyword::kPlain) {
         begin = item->value;
+        open = true;
         end = item->end;
         secrets.push_back(item->read);
         swallowing = true;
