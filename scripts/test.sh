@@ -17,6 +17,11 @@ build=${CTPS_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_WERROR=ON >/dev/null
+# A folder configured earlier with another compiler is made afresh: CMake
+# keeps the compiler a folder was first configured with.
+if [ -f "$asan/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$asan/CMakeCache.txt"; then
+  rm -rf "$asan"
+fi
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCTPS_SANITIZE=ON -DCTPS_WERROR=ON >/dev/null
 # Both folders build side by side; either failing fails the run.
