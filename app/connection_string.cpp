@@ -3,22 +3,12 @@
 #include "host/data/backends/postgres/conninfo_secrets.h"
 #include "host/data/backends/postgres/postgres_backend.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
-#include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view word) {
-  return text.size() >= word.size() && SameText(text.substr(0, word.size()), word);
-}
-
-}  // namespace
 
 std::string RedactConninfo(std::string_view text) { return nrw::data::ConninfoSecrets(text).Shown(); }
 
-bool IsPostgresUri(std::string_view text) {
-  return StartsWithNoCase(text, "postgresql://") || StartsWithNoCase(text, "postgres://");
-}
+bool IsPostgresUri(std::string_view text) { return nrw::data::SchemeLength(text, 0) != 0; }
 
 std::string DatabaseArgument::Shown() const { return server ? RedactConninfo(text) : text; }
 

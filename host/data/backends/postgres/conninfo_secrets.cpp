@@ -59,13 +59,6 @@ bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view wo
   return text.size() - at >= word.size() && SameText(text.substr(at, word.size()), word);
 }
 
-// The length of the URI scheme at `at` ("postgresql://" or "postgres://",
-// in any case), or 0.
-std::size_t SchemeLength(std::string_view text, std::size_t at) {
-  for (const std::string_view scheme : {"postgresql://", "postgres://"})
-    if (StartsWithNoCase(text, at, scheme)) return scheme.size();
-  return 0;
-}
 
 // "%XX" read as the byte it stands for; anything else as written.
 std::string PercentDecoded(std::string_view text) {
@@ -306,6 +299,12 @@ std::string Masked(const std::string& text, const std::vector<std::string>& secr
 }
 
 }  // namespace
+
+std::size_t SchemeLength(std::string_view text, std::size_t at) {
+  for (const std::string_view scheme : {"postgresql://", "postgres://"})
+    if (StartsWithNoCase(text, at, scheme)) return scheme.size();
+  return 0;
+}
 
 ConninfoSecrets::ConninfoSecrets(std::string_view conninfo) : text_(conninfo) {
   Finder finder(text_);

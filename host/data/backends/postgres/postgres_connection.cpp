@@ -353,8 +353,6 @@ std::string_view PostgresStatement::ColumnText(int column) const {
   return {PQgetvalue(r, row_, column), static_cast<std::size_t>(PQgetlength(r, row_, column))};
 }
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
 TFieldType PostgresStatement::DeclaredType(int column) const {
   return PostgresDeclaredType(Described().types.at(static_cast<std::size_t>(column)));
 }
