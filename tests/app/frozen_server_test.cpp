@@ -159,6 +159,7 @@ TEST(FrozenServer, CtrlCFreesARunWhoseServerAnswersNothing) {
 // cancelled, keeping what it printed, as a cancel between contracts does.
 TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   namespace fs = std::filesystem;
+  using ctps::test::BackgroundProgram;
   using ctps::test::Program;
   using ctps::test::Quote;
   using ctps::test::ReadAll;
@@ -185,19 +186,10 @@ TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   } cases[] = {{false, 1.5}, {true, 2.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stopServer ? "the server's process stopped" : "the server answers the cancel");
-    std::vector<std::string> args = {Program(), "run", "--pg", server, "--sql-dir", (dir / "sql").string(),
-                                     "--param", "pDataInicial=01/01/2024", "--quiet"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = (dir / "out.jsonl").string(), err = (dir / "err.txt").string();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    BackgroundProgram program({"run", "--pg", server, "--sql-dir", (dir / "sql").string(), "--param",
+                               "pDataInicial=01/01/2024", "--quiet"},
+                              (dir / "out.jsonl").string(), (dir / "err.txt").string());
+    ASSERT_TRUE(program.Started());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     pid_t stopped = 0;
     if (c.stopServer) {
@@ -209,26 +201,17 @@ TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
       sleeper.reset();
       if (stopped == 0 || ::kill(stopped, SIGSTOP) != 0) stopped = 0;
     }
-    ::kill(child, SIGINT);
-    const auto signalled = Clock::now();
-    int raw = 0;
-    while (::waitpid(child, &raw, WNOHANG) == 0) {
-      if (Clock::now() - signalled > std::chrono::seconds(20)) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &raw, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+    program.Signal(SIGINT);
+    const double took = program.WaitUpTo(20);
+    const int raw = program.Raw();
     if (stopped != 0) ::kill(stopped, SIGCONT);
     if (c.stopServer && stopped == 0) {
       ADD_FAILURE() << "the server process of the run's statement was not found or could not be stopped";
       continue;
     }
-    const std::string output = ReadAll(out);
+    const std::string output = ReadAll(dir / "out.jsonl");
     ASSERT_TRUE(WIFEXITED(raw)) << "the first Ctrl-C must not kill the program";
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << output << ReadAll(err);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << output << ReadAll(dir / "err.txt");
     EXPECT_LT(took, c.patience) << "the run went on waiting after the Ctrl-C";
     ASSERT_GE(output.size(), 2u);
     const std::size_t last = output.rfind('\n', output.size() - 2);

@@ -67,20 +67,11 @@ class HostileInput : public ProgramTest {
   // for the program to end, then kills it.
   Interrupted InterruptWhenWritten(const std::vector<std::string>& args, const fs::path& target, uintmax_t bytes,
                                    double patience) const {
-    std::vector<std::string> all = {Program(), "run", "--db", db_, "--quiet", "--out", target.string()};
+    std::vector<std::string> all = {"run", "--db", db_, "--quiet", "--out", target.string()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string errPath = (dir_ / "stderr").string();
     Interrupted result;
-    const pid_t child = ::fork();
-    if (child < 0) return result;
-    if (child == 0) {
-      std::freopen(errPath.c_str(), "w", stderr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    BackgroundProgram program(all, "", (dir_ / "stderr").string());
+    if (!program.Started()) return result;
     const std::string temporary = "." + target.filename().string();
     for (int i = 0; i < 6000 && !result.reached; ++i) {
       for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -90,20 +81,9 @@ class HostileInput : public ProgramTest {
       }
       if (!result.reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(child, SIGINT);
-    const auto signalled = std::chrono::steady_clock::now();
-    const auto elapsed = [&signalled] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    };
-    while (::waitpid(child, &result.raw, WNOHANG) == 0) {
-      if (elapsed() > patience) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &result.raw, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.secondsToExit = elapsed();
+    program.Signal(SIGINT);
+    result.secondsToExit = program.WaitUpTo(patience);
+    result.raw = program.Raw();
     return result;
   }
 };
