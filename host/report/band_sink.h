@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/layout.h"
@@ -20,6 +21,28 @@ inline const std::vector<std::string>& OutputParameterNames() {
 
 enum class RunEnd { Completed, Cancelled, Error };
 
+// One line of a cell's text, where the engine placed it. Lengths are
+// millimetres from the page's top and left edges.
+struct PlacedLine {
+  std::string_view text;   // a piece of PrintedCell::text
+  double xMm = 0;          // where the text starts, its alignment applied
+  double topMm = 0;        // top of the line's box
+  double baselineMm = 0;   // the baseline the glyphs stand on
+  double widthMm = 0;      // the text's advance width
+};
+
+// A cell as the engine placed it on this page. A band split between pages
+// shows on each page the lines that landed there; a sink draws exactly
+// these lines and measures nothing itself.
+struct PrintedCell {
+  double xMm = 0;       // the cell's box on the page
+  double topMm = 0;
+  double widthMm = 0;
+  double heightMm = 0;
+  std::string text;     // the printable text the lines point into
+  std::vector<PlacedLine> lines;
+};
+
 // A band as printed: its definition, where it landed and the texts of its
 // cells resolved at the moment it printed.
 struct PrintedBand {
@@ -33,6 +56,7 @@ struct PrintedBand {
   bool pageHeaderOrFooter = false;
   std::vector<std::string> outputValues;  // one per OutputParameterNames()
   std::vector<std::string> cellTexts;     // one per cell of band->cells
+  std::vector<PrintedCell> cells;         // one per cell of band->cells
 };
 
 // The engine (TnrwReport) calls its sink one call at a time, on the thread

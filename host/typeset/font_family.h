@@ -1,0 +1,78 @@
+// The fonts a report prints with: the regular and bold faces of the
+// definition's family, found through fontconfig and read with harfbuzz's
+// own OpenType functions (no FreeType). Every format measures its text
+// with these faces, and the PDF embeds them, so what the engine measured
+// is what is drawn.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+
+namespace nrw::typeset {
+
+// One face read from its file. Immutable once made: harfbuzz may shape
+// with it from any number of threads at once.
+class Face {
+ public:
+  // Throws Exception "Não foi possível ler a fonte "PATH"." when the file
+  // is missing or is not a font harfbuzz can read.
+  explicit Face(std::string path);
+  ~Face();
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+
+  const std::string& Path() const { return path_; }
+  hb_blob_t* Blob() const { return blob_; }
+  hb_face_t* HbFace() const { return face_; }
+  // Scaled to units per em, so advances come out in font units.
+  hb_font_t* HbFont() const { return font_; }
+  unsigned UnitsPerEm() const { return unitsPerEm_; }
+  // Font units from the baseline, as the face's horizontal metrics give
+  // them: ascender up (positive), descender down (negative).
+  int Ascender() const { return ascender_; }
+  int Descender() const { return descender_; }
+  int LineGap() const { return lineGap_; }
+  // The PostScript name, for the PDF's font objects ("DejaVuSans-Bold").
+  const std::string& PostScriptName() const { return postScriptName_; }
+
+ private:
+  std::string path_;
+  hb_blob_t* blob_ = nullptr;
+  hb_face_t* face_ = nullptr;
+  hb_font_t* font_ = nullptr;
+  unsigned unitsPerEm_ = 1000;
+  int ascender_ = 0;
+  int descender_ = 0;
+  int lineGap_ = 0;
+  std::string postScriptName_;
+};
+
+class FontFamily {
+ public:
+  // The family's regular and bold faces, looked up once per process and
+  // shared afterwards. A family without a bold face prints bold with the
+  // regular one. Throws Exception "A fonte "FAMILY" não está instalada."
+  // (followed by what to install for DejaVu Sans, the default) when
+  // fontconfig finds no face of that family: it would otherwise hand back
+  // some other family, and every measure would be off.
+  static std::shared_ptr<const FontFamily> Find(const std::string& family);
+
+  FontFamily(std::string name, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold);
+  ~FontFamily();
+
+  const std::string& Name() const { return name_; }
+  const Face& Regular() const { return *regular_; }
+  const Face& Bold() const { return bold_ ? *bold_ : *regular_; }
+  const Face& ForStyle(bool bold) const { return bold ? Bold() : Regular(); }
+
+ private:
+  std::string name_;
+  std::unique_ptr<Face> regular_;
+  std::unique_ptr<Face> bold_;
+};
+
+}  // namespace nrw::typeset

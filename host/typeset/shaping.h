@@ -1,0 +1,52 @@
+// Text shaped by harfbuzz into glyphs, kept in a bounded cache: a report
+// draws the same few thousand texts (captions, dates, names) on page after
+// page, and shaping each once is what makes measuring and printing cheap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nrw::typeset {
+
+class Face;
+
+// One glyph as harfbuzz placed it; every length is in font units.
+struct Glyph {
+  uint32_t id = 0;       // glyph id in the face (0: the face lacks the character)
+  int32_t advance = 0;   // horizontal advance
+  int32_t xOffset = 0;
+  int32_t yOffset = 0;
+  uint32_t cluster = 0;  // byte offset in the text of the character(s) it draws
+};
+
+struct ShapedRun {
+  std::vector<Glyph> glyphs;
+  int64_t advance = 0;  // the sum of the glyphs' advances
+};
+
+// Thread-safe: page-building threads shape through one cache.
+class ShapeCache {
+ public:
+  // Keeps at most about `maxRuns` runs; older ones are dropped first.
+  explicit ShapeCache(size_t maxRuns = 1 << 16);
+  ~ShapeCache();
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+
+  // The run of `text` (valid UTF-8, left to right) in `face`. The run stays
+  // valid while the caller holds it, even once the cache has dropped it.
+  std::shared_ptr<const ShapedRun> Shape(const Face& face, std::string_view text);
+
+  // The cache every part of the process shares.
+  static ShapeCache& Shared();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nrw::typeset
