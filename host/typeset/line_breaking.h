@@ -1,0 +1,28 @@
+// Breaking a text into lines that fit a width, by the Unicode line
+// breaking rules (libunibreak). The measure is the caller's: the engine
+// passes a font's advance widths, the text output a count of characters,
+// so every format breaks with the one rule.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "host/typeset/text_measure.h"
+
+namespace nrw::typeset {
+
+// The width of a piece of the text, in the caller's unit.
+using WidthOf = std::function<double(std::string_view piece)>;
+
+// Breaks `text` (valid UTF-8) into lines no wider than `width`, replacing
+// the contents of `lines`; each line's widthMm is what `widthOf` gave for
+// it, in the caller's unit. Lines break where the rules allow, the blanks
+// at a break left out of both lines; a line feed forces a break. A word
+// wider than the whole width is broken between its characters (never
+// inside a UTF-8 sequence), so every character but the blanks at breaks
+// lands on exactly one line, in order. An empty text gives no line.
+void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines);
+
+}  // namespace nrw::typeset
