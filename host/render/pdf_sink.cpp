@@ -1,15 +1,22 @@
 #include "host/render/pdf_sink.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
+#include "host/render/pdf/page_pipeline.h"
+#include "host/render/pdf/pdf_deflate.h"
+#include "host/render/pdf/pdf_file.h"
+#include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_numbers.h"
+#include "host/render/pdf/pdf_objects.h"
+#include "host/render/pdf/pdf_page.h"
 #include "host/render/printed_cell.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/font_family.h"
+#include "host/typeset/shaping.h"
+#include "host/typeset/text_measure.h"
 
 namespace nrw::render {
 
@@ -18,281 +25,294 @@ namespace {
 // Thin enough for a form's frames, thick enough to survive a fax.
 constexpr double kLineWidthPt = 0.5;
 constexpr double kShadeGrey = 0.9;
+constexpr double kNoteSizePt = 9;
+constexpr const char* kWriteFailed = "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
 
 double Pt(double mm) { return mm * kPointsPerMm; }
 
-std::string StatusText(cairo_status_t status) {
-  switch (status) {
-    case CAIRO_STATUS_WRITE_ERROR:
-      return "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
-    case CAIRO_STATUS_NO_MEMORY:
-      return "memória insuficiente";
-    case CAIRO_STATUS_FILE_NOT_FOUND:
-      return "arquivo não encontrado";
-    case CAIRO_STATUS_INVALID_SIZE:
-      return "tamanho de página inválido";
-    default:
-      return cairo_status_to_string(status);
+std::time_t CreationTime(const PdfOptions& options) {
+  if (options.creationTime) return *options.creationTime;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != nullptr && *end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
   }
-}
-
-// cairo's sink for the document's bytes; a failed write puts the surface in
-// error, which every later call and the finish report.
-cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
-  auto& out = *static_cast<std::ostream*>(closure);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-  return out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return std::time(nullptr);
 }
 
 }  // namespace
 
-struct PdfSink::Cairo {
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-  PangoContext* pango = nullptr;
-
-  Cairo() = default;
-  Cairo(const Cairo&) = delete;
-  Cairo& operator=(const Cairo&) = delete;
-  ~Cairo() {
-    if (pango != nullptr) g_object_unref(pango);
-    if (cr != nullptr) cairo_destroy(cr);
-    // Destroying the last reference finishes the surface, so even a sink
-    // dropped without EndDocument leaves a readable file.
-    if (surface != nullptr) cairo_surface_destroy(surface);
-  }
-
-  cairo_status_t Status() const {
-    const cairo_status_t status = cairo_surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS || cr == nullptr) return status;
-    return cairo_status(cr);
-  }
-};
-
-struct PdfSink::Style {
-  PangoLayout* layout = nullptr;
-  double lineHeightPt = 0;
-
-  Style() = default;
-  Style(const Style&) = delete;
-  Style& operator=(const Style&) = delete;
-  ~Style() {
-    if (layout != nullptr) g_object_unref(layout);
-  }
-};
-
-PdfSink::PdfSink(std::string path, std::string title)
-    : path_(std::move(path)), title_(std::move(title)) {}
-
-PdfSink::PdfSink(std::ostream& out, std::string shownPath, std::string title)
-    : path_(std::move(shownPath)), title_(std::move(title)), out_(&out) {}
-
-PdfSink::~PdfSink() {
-  // The layouts belong to the pango context held by cairo_.
-  styles_.clear();
+int DefaultRenderThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 
+PdfSink::PdfSink(std::string path, std::string title, PdfOptions options)
+    : path_(std::move(path)), title_(std::move(title)), options_(options) {}
+
+PdfSink::PdfSink(std::ostream& out, std::string shownPath, std::string title, PdfOptions options)
+    : path_(std::move(shownPath)), title_(std::move(title)), options_(options), out_(&out) {}
+
+PdfSink::~PdfSink() {
+  try {
+    EndDocument(report::RunEnd::Completed, "");
+  } catch (const std::exception&) {
+    // Nobody is left to tell; the host that drops a sink has its own error.
+  }
+}
+
+double PdfSink::X(double mm) const { return Pt(mm); }
+double PdfSink::Y(double mm) const { return Pt(page_.heightMm - mm); }
+
+int PdfSink::FontIndex(bool bold) const { return bold && faces_.size() > 1 ? 1 : 0; }
+
 void PdfSink::BeginDocument(const report::PageDef& page) {
-  styles_.clear();
-  cairo_.reset();
+  pipeline_.reset();
+  file_.reset();
   page_ = page;
   pageOpen_ = false;
+  pageIds_.clear();
+
+  family_ = typeset::FontFamily::Find(page.fontFamily);
+  faces_ = {&family_->Regular()};
+  if (&family_->Bold() != &family_->Regular()) faces_.push_back(&family_->Bold());
+  fonts_.clear();
+  for (const typeset::Face* face : faces_)
+    fonts_.push_back(std::make_unique<pdf::PdfFont>(face->HbFace(), face->PostScriptName()));
 
   if (out_ == nullptr || ownFile_ != nullptr) {
     ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
     out_ = ownFile_.get();
   }
-  auto cairo = std::make_unique<Cairo>();
-  cairo->surface = cairo_pdf_surface_create_for_stream(WriteToStream, out_, Pt(page.widthMm), Pt(page.heightMm));
-  const cairo_status_t status = *out_ ? cairo_surface_status(cairo->surface) : CAIRO_STATUS_WRITE_ERROR;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Não foi possível criar o arquivo PDF \"" + path_ +
-                    "\": " + StatusText(status) + ".");
-  }
-  cairo_pdf_surface_set_metadata(cairo->surface, CAIRO_PDF_METADATA_TITLE, title_.c_str());
-  cairo->cr = cairo_create(cairo->surface);
+  if (!*out_) throw Exception("Não foi possível criar o arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
+  file_ = std::make_unique<pdf::PdfFile>(*out_);
+  catalogId_ = file_->NewObject();
+  pagesId_ = file_->NewObject();
+  infoId_ = file_->NewObject();
+  resourcesId_ = file_->NewObject();
+  fontIds_.clear();
+  for (size_t i = 0; i < fonts_.size(); ++i) fontIds_.push_back(file_->NewObject());
 
-  cairo->pango = pango_cairo_create_context(cairo->cr);
-  // Unhinted metrics: a PDF is printed and zoomed, so glyph advances must
-  // be the font's own, not rounded to some screen's pixels.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(cairo->pango, options);
-  cairo_font_options_destroy(options);
+  std::vector<pdf::PdfFont*> fonts;
+  for (const auto& font : fonts_) fonts.push_back(font.get());
+  pipeline_ = std::make_unique<pdf::PagePipeline>(
+      options_.renderThreads,
+      [this, fonts](const pdf::PageDrawing& drawing) {
+        // The engine measured these texts through the same shared cache,
+        // so most runs are found there already shaped.
+        const pdf::ShapeText shape = [this](int font, std::string_view text) {
+          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text);
+        };
+        return pdf::Deflate(pdf::BuildContent(drawing, fonts, shape));
+      },
+      [this](std::string& content) { WritePage(content); });
+  if (file_->Failed())
+    throw Exception("Não foi possível criar o arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
+}
 
-  cairo_set_line_width(cairo->cr, kLineWidthPt);
-  cairo_ = std::move(cairo);
-  ThrowOnError("iniciar o documento");
+void PdfSink::OpenPage() {
+  drawing_ = std::make_unique<pdf::PageDrawing>();
+  drawing_->LineWidth(kLineWidthPt);
+  pageOpen_ = true;
+  bottomMm_ = page_.marginTopMm;
+}
+
+void PdfSink::SubmitPage() {
+  pageOpen_ = false;
+  std::unique_ptr<pdf::PageDrawing> drawing = std::move(drawing_);
+  pipeline_->Submit(std::move(*drawing));
+}
+
+void PdfSink::WritePage(std::string& content) {
+  const int contents = file_->NewObject();
+  file_->WriteStream(contents, "", content);
+  const int page = file_->NewObject();
+  std::string body = "<< /Type /Page /Parent ";
+  pdf::AppendInteger(body, pagesId_);
+  body += " 0 R /Contents ";
+  pdf::AppendInteger(body, contents);
+  body += " 0 R >>";
+  file_->WriteObject(page, body);
+  pageIds_.push_back(page);
+  if (file_->Failed())
+    throw Exception("Erro ao gravar a página do arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
 }
 
 void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
-  if (!cairo_) return;
-  if (pageOpen_) {
-    // The previous page was never ended; it still goes out, on its own sheet.
-    cairo_show_page(cairo_->cr);
-  }
-  pageOpen_ = true;
-  bottomMm_ = page_.marginTopMm;
-}
-
-PdfSink::Style& PdfSink::StyleFor(bool bold, double sizePt) {
-  const auto key = std::make_pair(bold, static_cast<int>(std::lround(sizePt * 10)));
-  auto found = styles_.find(key);
-  if (found != styles_.end()) return *found->second;
-
-  auto style = std::make_unique<Style>();
-  style->layout = pango_layout_new(cairo_->pango);
-  PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, page_.fontFamily.c_str());
-  pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  // Absolute size in user units, which are points here: pango's own point
-  // sizes assume a 96 dpi screen.
-  pango_font_description_set_absolute_size(font, key.second / 10.0 * PANGO_SCALE);
-  pango_layout_set_font_description(style->layout, font);
-  pango_font_description_free(font);
-  pango_layout_set_ellipsize(style->layout, PANGO_ELLIPSIZE_END);
-  pango_layout_set_single_paragraph_mode(style->layout, TRUE);
-  pango_layout_set_auto_dir(style->layout, FALSE);
-
-  // One line's height from a sample with accents and descenders, so every
-  // cell of a style sits on the same baseline whatever its text.
-  pango_layout_set_text(style->layout, "ÁÇgj", -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(style->layout, nullptr, &logical);
-  style->lineHeightPt = static_cast<double>(logical.height) / PANGO_SCALE;
-
-  return *styles_.emplace(key, std::move(style)).first->second;
-}
-
-void PdfSink::DrawCell(const report::CellDef& cell, const report::BandDef& band,
-                       const std::string& text, double bandTopMm) {
-  const CellBox box = PlaceCell(cell, band, page_);
-  if (box.Empty()) return;
-  cairo_t* cr = cairo_->cr;
-  const double x = Pt(page_.marginLeftMm + box.xMm);
-  const double y = Pt(bandTopMm + box.yMm);
-  const double width = Pt(box.widthMm);
-  const double height = Pt(box.heightMm);
-
-  if (cell.box) {
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_stroke(cr);
-  }
-
-  const std::string line = PrintableLine(text);
-  if (line.empty()) return;
-  const double padding = Pt(CellPaddingMm(box.widthMm));
-  Style& style = StyleFor(cell.bold, cell.fontSizePt);
-  PangoLayout* layout = style.layout;
-  pango_layout_set_width(layout, static_cast<int>((width - 2 * padding) * PANGO_SCALE));
-  pango_layout_set_alignment(layout, cell.align == report::Align::Right    ? PANGO_ALIGN_RIGHT
-                                     : cell.align == report::Align::Center ? PANGO_ALIGN_CENTER
-                                                                           : PANGO_ALIGN_LEFT);
-  pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
-
-  const bool tooTall = style.lineHeightPt > height;
-  if (tooTall) {
-    // A font larger than its cell is cut at the frame rather than spill
-    // over the next row.
-    cairo_save(cr);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
-  }
-  cairo_move_to(cr, x + padding, y + (height - style.lineHeightPt) / 2);
-  pango_cairo_show_layout(cr, layout);
-  if (tooTall) cairo_restore(cr);
+  if (!file_) return;
+  // A page never ended still goes out, on its own sheet.
+  if (pageOpen_) SubmitPage();
+  OpenPage();
 }
 
 void PdfSink::Band(const report::PrintedBand& printed) {
-  if (!cairo_ || printed.band == nullptr) return;
-  pageOpen_ = true;
+  if (!file_ || printed.band == nullptr) return;
+  if (!pageOpen_) OpenPage();
   bottomMm_ = std::max(bottomMm_, printed.topMm + printed.heightMm);
   const report::BandDef& band = *printed.band;
-  cairo_t* cr = cairo_->cr;
-  const double left = Pt(page_.marginLeftMm);
+  pdf::PageDrawing& drawing = *drawing_;
+  const double left = X(page_.marginLeftMm);
   const double contentWidth = Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm);
-  const double top = Pt(printed.topMm);
+  const double foot = Y(printed.topMm + printed.heightMm);
   const double height = Pt(printed.heightMm);
 
-  cairo_save(cr);
-  // A band cut at the page's foot shows only what fits; the slack lets the
+  // Only a band cut at the page's foot needs a clip; the slack lets the
   // frames on its edges keep their full stroke.
-  cairo_rectangle(cr, left - kLineWidthPt, top - kLineWidthPt, contentWidth + 2 * kLineWidthPt,
-                  height + 2 * kLineWidthPt);
-  cairo_clip(cr);
+  const bool cut = printed.heightMm < band.heightMm;
+  if (cut)
+    drawing.PushClip(left - kLineWidthPt, foot - kLineWidthPt, contentWidth + 2 * kLineWidthPt,
+                     height + 2 * kLineWidthPt);
+  if (band.shade) drawing.FillRect(left, foot, contentWidth, height, kShadeGrey);
 
-  if (band.shade) {
-    cairo_set_source_rgb(cr, kShadeGrey, kShadeGrey, kShadeGrey);
-    cairo_rectangle(cr, left, top, contentWidth, height);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+  if (printed.cells.empty()) {
+    DrawCellsWithoutLines(printed);
+  } else {
+    const size_t count = std::min(band.cells.size(), printed.cells.size());
+    for (size_t i = 0; i < count; ++i) {
+      const report::CellDef& def = band.cells[i];
+      const report::PrintedCell& cell = printed.cells[i];
+      if (def.box && cell.widthMm > 0 && cell.heightMm > 0)
+        drawing.StrokeRect(X(cell.xMm), Y(cell.topMm + cell.heightMm), Pt(cell.widthMm), Pt(cell.heightMm));
+      for (const report::PlacedLine& line : cell.lines)
+        drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
+    }
   }
-  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
-  for (size_t i = 0; i < count; ++i) {
-    DrawCell(band.cells[i], band, printed.cellTexts[i], printed.topMm);
+
+  if (band.lineBelow && !cut) {
+    const double rule = Y(printed.topMm + band.heightMm);
+    drawing.Line(left, rule, left + contentWidth, rule);
   }
-  if (band.lineBelow && printed.heightMm >= band.heightMm) {
-    const double foot = Pt(printed.topMm + band.heightMm);
-    cairo_move_to(cr, left, foot);
-    cairo_line_to(cr, left + contentWidth, foot);
-    cairo_stroke(cr);
-  }
-  cairo_restore(cr);
+  if (cut) drawing.PopClip();
 }
 
-void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
-  if (!cairo_) return;
-  cairo_show_page(cairo_->cr);
-  pageOpen_ = false;
-  bottomMm_ = page_.marginTopMm;
-  ThrowOnError("gravar a página");
+// A band from a host whose engine placed no lines: each cell's text on one
+// line, centred in its height, cut at its frame when it is wider.
+void PdfSink::DrawCellsWithoutLines(const report::PrintedBand& printed) {
+  const report::BandDef& band = *printed.band;
+  const typeset::TextMeasure measure(family_);
+  pdf::PageDrawing& drawing = *drawing_;
+  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
+  for (size_t i = 0; i < count; ++i) {
+    const report::CellDef& cell = band.cells[i];
+    const CellBox box = PlaceCell(cell, band, page_);
+    if (box.Empty()) continue;
+    const double xMm = page_.marginLeftMm + box.xMm;
+    const double topMm = printed.topMm + box.yMm;
+    if (cell.box) drawing.StrokeRect(X(xMm), Y(topMm + box.heightMm), Pt(box.widthMm), Pt(box.heightMm));
+    const std::string line = PrintableLine(printed.cellTexts[i]);
+    if (line.empty()) continue;
+    const typeset::TextStyle style{.bold = cell.bold, .sizePt = cell.fontSizePt};
+    const double padding = CellPaddingMm(box.widthMm);
+    const double inner = box.widthMm - 2 * padding;
+    const double width = measure.WidthMm(line, style);
+    double x = xMm + padding;
+    if (cell.align == report::Align::Right) x += inner - width;
+    if (cell.align == report::Align::Center) x += (inner - width) / 2;
+    const double lineHeight = measure.LineHeightMm(style);
+    const double baseline = topMm + (box.heightMm - lineHeight) / 2 + measure.AscentMm(style);
+    const bool clip = width > inner || lineHeight > box.heightMm;
+    if (clip) drawing.PushClip(X(xMm), Y(topMm + box.heightMm), Pt(box.widthMm), Pt(box.heightMm));
+    drawing.Text(FontIndex(cell.bold), cell.fontSizePt, X(std::max(x, xMm + padding)), Y(baseline), line);
+    if (clip) drawing.PopClip();
+  }
 }
 
 void PdfSink::Progress(int /*done*/, int /*total*/) {}
 
+void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
+  if (!file_) return;
+  if (!pageOpen_) OpenPage();
+  SubmitPage();
+}
+
+// The note below the last band, in lines that fit the content width, as
+// many as fit above the bottom margin.
+void PdfSink::DrawNote(const std::string& note) {
+  constexpr double kNoteMm = 8;
+  if (!pageOpen_ || bottomMm_ + kNoteMm > page_.heightMm - page_.marginBottomMm) return;
+  const typeset::TextMeasure measure(family_);
+  const typeset::TextStyle style{.bold = true, .sizePt = kNoteSizePt};
+  std::vector<typeset::LineSpan> lines;
+  measure.Wrap(note, style, page_.widthMm - page_.marginLeftMm - page_.marginRightMm, lines);
+  double top = bottomMm_ + 2;
+  for (const typeset::LineSpan& line : lines) {
+    if (top + measure.LineHeightMm(style) > page_.heightMm - page_.marginBottomMm) break;
+    drawing_->Text(FontIndex(true), kNoteSizePt, X(page_.marginLeftMm), Y(top + measure.AscentMm(style)),
+                   std::string_view(note).substr(line.begin, line.length));
+    top += measure.LineHeightMm(style);
+  }
+}
+
 void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
-  if (!cairo_) return;
-  if (end != report::RunEnd::Completed) {
+  if (!file_) return;
+  std::string reason;
+  try {
     // A run that stopped early says so, so the pages printed never pass for
     // a whole report: in the document's properties, and below the last band
     // when the page under way has room (a page that ended gets no sheet of
     // its own for it).
     const std::string note = RunEndNote(end, message);
-    cairo_pdf_surface_set_metadata(cairo_->surface, CAIRO_PDF_METADATA_SUBJECT, note.c_str());
-    constexpr double kNoteMm = 8;
-    if (pageOpen_ && bottomMm_ + kNoteMm <= page_.heightMm - page_.marginBottomMm) {
-      PangoLayout* layout = StyleFor(true, 9).layout;
-      pango_layout_set_width(
-          layout, static_cast<int>(Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm) * PANGO_SCALE));
-      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-      pango_layout_set_text(layout, note.data(), static_cast<int>(note.size()));
-      cairo_move_to(cairo_->cr, Pt(page_.marginLeftMm), Pt(bottomMm_ + 2));
-      pango_cairo_show_layout(cairo_->cr, layout);
-    }
+    if (!note.empty()) DrawNote(note);
+    // A document needs a page: a run that printed nothing gets a blank one.
+    if (!pageOpen_ && pageIds_.empty()) OpenPage();
+    if (pageOpen_) SubmitPage();
+    pipeline_->Finish();
+    WriteDocumentEnd(note);
+  } catch (const std::exception& e) {
+    reason = dynamic_cast<const Exception*>(&e) != nullptr ? static_cast<const Exception&>(e).Message() : e.what();
   }
-  if (pageOpen_) cairo_show_page(cairo_->cr);
-  pageOpen_ = false;
-  styles_.clear();
-  cairo_surface_finish(cairo_->surface);
-  cairo_status_t status = cairo_->Status();
-  cairo_.reset();
+  pipeline_.reset();
+  file_.reset();
+  drawing_.reset();
   // The stream's buffer holds the document's tail until flushed, and a file
   // of its own is written out only by its close.
   out_->flush();
   if (ownFile_ != nullptr) ownFile_->close();
-  if (status == CAIRO_STATUS_SUCCESS && out_->fail()) status = CAIRO_STATUS_WRITE_ERROR;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + StatusText(status) + ".");
-  }
+  if (out_->fail()) reason = kWriteFailed;
+  if (!reason.empty()) throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason + ".");
 }
 
-void PdfSink::ThrowOnError(const char* doing) const {
-  const cairo_status_t status = cairo_->Status();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Erro ao " + std::string(doing) + " do arquivo PDF \"" + path_ +
-                    "\": " + StatusText(status) + ".");
+void PdfSink::WriteDocumentEnd(const std::string& subject) {
+  std::string resources = "<< /Font <<";
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (!fonts_[i]->Used()) continue;
+    fonts_[i]->Write(*file_, fontIds_[i]);
+    resources += " /F";
+    pdf::AppendInteger(resources, static_cast<int64_t>(i));
+    resources.push_back(' ');
+    pdf::AppendInteger(resources, fontIds_[i]);
+    resources += " 0 R";
   }
+  resources += " >> /ProcSet [/PDF /Text] >>";
+  file_->WriteObject(resourcesId_, resources);
+
+  std::string pages = "<< /Type /Pages /Count ";
+  pdf::AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
+  pages += " /MediaBox [0 0 ";
+  pdf::AppendNumber(pages, Pt(page_.widthMm));
+  pages.push_back(' ');
+  pdf::AppendNumber(pages, Pt(page_.heightMm));
+  pages += "] /Resources ";
+  pdf::AppendInteger(pages, resourcesId_);
+  pages += " 0 R /Kids [";
+  for (const int id : pageIds_) {
+    pdf::AppendInteger(pages, id);
+    pages += " 0 R ";
+  }
+  pages += "] >>";
+  file_->WriteObject(pagesId_, pages);
+
+  std::string info = "<< /Title " + pdf::TextString(title_) + " /Producer (ctps-report) /CreationDate " +
+                     pdf::DateString(CreationTime(options_));
+  if (!subject.empty()) info += " /Subject " + pdf::TextString(subject);
+  info += " >>";
+  file_->WriteObject(infoId_, info);
+
+  std::string catalog = "<< /Type /Catalog /Pages ";
+  pdf::AppendInteger(catalog, pagesId_);
+  catalog += " 0 R >>";
+  file_->WriteObject(catalogId_, catalog);
+  file_->Finish(catalogId_, infoId_);
 }
 
 }  // namespace nrw::render
