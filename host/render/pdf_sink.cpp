@@ -72,6 +72,7 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   page_ = page;
   pageOpen_ = false;
   pageIds_.clear();
+  pagesSubmitted_ = 0;
 
   family_ = typeset::FontFamily::Find(page.fontFamily);
   faces_ = {&family_->Regular()};
@@ -119,6 +120,7 @@ void PdfSink::OpenPage() {
 
 void PdfSink::SubmitPage() {
   pageOpen_ = false;
+  ++pagesSubmitted_;
   std::unique_ptr<pdf::PageDrawing> drawing = std::move(drawing_);
   pipeline_->Submit(std::move(*drawing));
 }
@@ -254,7 +256,7 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     const std::string note = RunEndNote(end, message);
     if (!note.empty()) DrawNote(note);
     // A document needs a page: a run that printed nothing gets a blank one.
-    if (!pageOpen_ && pageIds_.empty()) OpenPage();
+    if (!pageOpen_ && pagesSubmitted_ == 0) OpenPage();
     if (pageOpen_) SubmitPage();
     pipeline_->Finish();
     WriteDocumentEnd(note);

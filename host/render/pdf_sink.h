@@ -103,7 +103,8 @@ class PdfSink : public report::BandSink {
   std::unique_ptr<pdf::PageDrawing> drawing_;
   int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
   std::vector<int> fontIds_;
-  std::vector<int> pageIds_;
+  std::vector<int> pageIds_;  // the pages written, in order
+  size_t pagesSubmitted_ = 0;
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;

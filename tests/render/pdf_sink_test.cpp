@@ -1,6 +1,7 @@
-// The PDF sink, fed bands by hand and read back with poppler's tools: pages,
-// texts with accents, where the words land, and the pixels of frames, rules,
-// shading and margins.
+// The PDF sink, fed bands by hand with their lines placed as the engine
+// places them, and read back with qpdf and poppler's tools: the file's
+// structure and fonts, pages, texts with accents, every word inside its
+// cell, and the pixels of frames, rules, shading and margins.
 #include "host/render/pdf_sink.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
+#include "render/placed_lines.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -82,6 +87,27 @@ std::vector<Word> PageWords(const fs::path& pdf, int sheet) {
   return words;
 }
 
+// qpdf finds nothing wrong, and pdffonts lists exactly `fonts`, each
+// embedded, subset (a tag of six capitals and "+") and with a ToUnicode map.
+void ExpectSoundStructure(const fs::path& pdf, std::set<std::string> fonts) {
+  const std::string check = RunCommand("qpdf --check " + Quoted(pdf));
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::istringstream table(RunCommand("pdffonts " + Quoted(pdf)));
+  std::string line;
+  std::getline(table, line);
+  std::getline(table, line);  // the header and its rule
+  std::set<std::string> seen;
+  while (std::getline(table, line)) {
+    SCOPED_TRACE(line);
+    const std::regex row("([A-Z]{6})\\+(\\S+) +CID TrueType +Identity-H +yes +yes +yes +\\d+ +0");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, row));
+    seen.insert(match[2]);
+  }
+  EXPECT_EQ(seen, fonts);
+}
+
 const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   for (const Word& word : words) {
     if (word.text == text) return &word;
@@ -123,8 +149,52 @@ Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
   return grey;
 }
 
+// The cells of every band fed, as placed, with the sheet they went to and
+// the text of the lines placed in them.
+struct PlacedCell {
+  int sheet;
+  double xMin, yMin, xMax, yMax;  // points from the page's top-left corner
+  std::string text;
+};
+
 class PdfSinkTest : public ::testing::Test {
  protected:
+  // Places each band's lines before the sink sees it, and keeps its cells.
+  Feeder::Place Placer() {
+    return [this](PrintedBand& band) {
+      test::PlaceLines(band, page_);
+      for (const report::PrintedCell& cell : band.cells) {
+        std::string drawn;
+        for (const report::PlacedLine& line : cell.lines) drawn += std::string(line.text) + " ";
+        if (!drawn.empty())
+          placed_.push_back({band.physicalPage, cell.xMm * kPtPerMm, cell.topMm * kPtPerMm,
+                             (cell.xMm + cell.widthMm) * kPtPerMm, (cell.topMm + cell.heightMm) * kPtPerMm,
+                             drawn});
+      }
+    };
+  }
+
+  // Every word of every cell fed is on its sheet, inside its cell's box
+  // (poppler's box of a word is its glyphs' advance and the font's ascent
+  // to descent, so the height gets a little slack).
+  void ExpectEveryWordInsideItsCell(const fs::path& pdf) {
+    std::map<int, std::vector<Word>> sheets;
+    for (const PlacedCell& cell : placed_) {
+      if (!sheets.contains(cell.sheet)) sheets[cell.sheet] = PageWords(pdf, cell.sheet);
+      std::istringstream words(cell.text);
+      for (std::string word; words >> word;) {
+        bool inside = false;
+        for (const Word& found : sheets[cell.sheet]) {
+          const double middle = (found.yMin + found.yMax) / 2;
+          inside = inside || (found.text == word && found.xMin >= cell.xMin - 0.5 && found.xMax <= cell.xMax + 0.5 &&
+                              middle >= cell.yMin && middle <= cell.yMax + 1);
+        }
+        EXPECT_TRUE(inside) << "\"" << word << "\" of \"" << cell.text << "\" not inside its cell on sheet "
+                            << cell.sheet;
+      }
+    }
+  }
+
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("pdf_sink_" + std::to_string(getpid()) + "_" +
@@ -135,6 +205,7 @@ class PdfSinkTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   PageDef page_;
+  std::vector<PlacedCell> placed_;
 };
 
 // A work card in miniature: a page header with the card's page number, the
@@ -239,7 +310,7 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   SampleForm form;
   {
     PdfSink sink(pdf.string(), "Atualização da CTPS");
-    Feeder feed(sink);
+    Feeder feed(sink, Placer());
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo", 60);
@@ -272,13 +343,12 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   EXPECT_NE(third.find("João Estêvão Gonçalves"), std::string::npos);
   EXPECT_EQ(third.find("Maria"), std::string::npos);
 
-  const std::string fonts = RunCommand("pdffonts " + Quoted(pdf));
-  EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
-  EXPECT_NE(fonts.find("DejaVuSans "), std::string::npos) << fonts;
+  ExpectSoundStructure(pdf, {"DejaVuSans", "DejaVuSans-Bold"});
+  ExpectEveryWordInsideItsCell(pdf);
   EXPECT_NE(RunCommand("pdfinfo " + Quoted(pdf)).find("A4"), std::string::npos);
 }
 
-TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
+TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrOutsideItsCell) {
   const fs::path pdf = SampleFormPath().parent_path() / "margin_check.pdf";
   SampleForm form;
   // Cells drawn past the right margin, as a careless layout would have them.
@@ -290,7 +360,7 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
       {Cell(0, 0, 40, 8), Cell(150, 0, 80, 8, Align::Right), Cell(190, 0, 10, 8, Align::Left)});
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    Feeder feed(sink, Placer());
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo dos Santos Pereira de Albuquerque Neta", 30);
@@ -324,18 +394,8 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
   EXPECT_NEAR(amount->xMax, rightMarginPt - 0.8 * kPtPerMm, 1.0)
       << "right alignment against the margin, not against the overhanging edge";
 
-  // The long reason stops before the position column. Poppler reads the
-  // ellipsis back as the words it stands for, so what shows the cut is the
-  // box of the last word read ending before the next column.
-  const double positionColumnPt = (12 + 110 - 0.8) * kPtPerMm;
-  bool sawCut = false;
-  for (const Word& word : PageWords(pdf, 1)) {
-    if (word.text.find("único") != std::string::npos) {
-      sawCut = true;
-      EXPECT_LE(word.xMax, positionColumnPt + 0.5) << word.text;
-    }
-  }
-  EXPECT_TRUE(sawCut);
+  // The long reason's lines stay in its own column.
+  ExpectEveryWordInsideItsCell(pdf);
 }
 
 // Each alignment against the cell it sits in: x of the cell's inner edges
@@ -359,7 +419,7 @@ TEST_F(PdfSinkTest, TextSitsInItsCellByAlignmentAndSize) {
   const fs::path pdf = dir_ / "align.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    Feeder feed(sink, Placer());
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     for (size_t i = 0; i < cases.size(); ++i) feed.Print(bands[i], 20 + 10.0 * i, {cases[i].text});
@@ -402,7 +462,7 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   const fs::path pdf = dir_ / "drawing.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    Feeder feed(sink, Placer());
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     feed.Print(shaded, 30, {"Sombra"});
@@ -431,7 +491,7 @@ TEST_F(PdfSinkTest, BandCutAtThePageFootShowsOnlyWhatFits) {
   const fs::path pdf = dir_ / "cut.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    Feeder feed(sink, Placer());
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     feed.Print(tall, 270, {"Acima do corte", "Abaixo do corte"}, 15);
@@ -467,7 +527,7 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     const fs::path pdf = dir_ / ("ended" + std::to_string(i) + ".pdf");
     {
       PdfSink sink(pdf.string());
-      Feeder feed(sink);
+      Feeder feed(sink, Placer());
       sink.BeginDocument(page_);
       for (int p = 1; p <= c.pagesEnded; ++p) {
         feed.Page(p, p);
@@ -487,32 +547,40 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
   }
 }
 
+// Pages written as they end, not at the document's end: with worker threads
+// at most a few pages per worker are still on their way.
 TEST_F(PdfSinkTest, PagesReachTheFileBeforeTheDocumentEnds) {
-  const fs::path pdf = dir_ / "streaming.pdf";
   const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6), Cell(60, 0, 60, 6, Align::Right)});
-  PdfSink sink(pdf.string());
-  Feeder feed(sink);
-  sink.BeginDocument(page_);
-  const auto printPages = [&](int from, int to) {
-    for (int p = from; p <= to; ++p) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    // A stream without a file's buffer, so what was written shows at once.
+    std::ostringstream out;
+    PdfSink sink(out, "streaming.pdf", "Relatório", {.renderThreads = threads});
+    Feeder feed(sink, Placer());
+    sink.BeginDocument(page_);
+    const auto pagesInFile = [&] {
+      const std::string bytes = out.str();
+      size_t pages = 0;
+      for (size_t at = bytes.find("/Type /Page "); at != std::string::npos; at = bytes.find("/Type /Page ", at + 1))
+        ++pages;
+      return static_cast<int>(pages);
+    };
+    for (int p = 1; p <= 50; ++p) {
       feed.Page(p, p);
       for (int row = 0; row < 40; ++row) {
         feed.Print(band, 20 + 6.0 * row,
                    {"Linha " + std::to_string(p * 100 + row), std::to_string(p * 7919 + row)});
       }
       feed.EndPage();
+      if (p % 10 == 0) {
+        EXPECT_GE(pagesInFile(), threads == 1 ? p : p - 2 * threads) << "after page " << p;
+      }
     }
-  };
-  printPages(1, 50);
-  const auto afterFifty = fs::file_size(pdf);
-  printPages(51, 100);
-  const auto afterHundred = fs::file_size(pdf);
-  // Fifty pages of rows are well past any write buffer; held back until the
-  // end, they would leave the file empty or barely growing.
-  EXPECT_GT(afterFifty, 20u * 1000) << "pages held back until the end";
-  EXPECT_GT(afterHundred, afterFifty + afterFifty / 2);
-  sink.EndDocument(RunEnd::Completed, "");
-  EXPECT_EQ(PageCount(pdf), 100);
+    sink.EndDocument(RunEnd::Completed, "");
+    const fs::path pdf = dir_ / "streaming.pdf";
+    std::ofstream(pdf, std::ios::binary) << out.str();
+    EXPECT_EQ(PageCount(pdf), 50);
+  }
 }
 
 TEST_F(PdfSinkTest, FileThatCannotBeCreatedIsReportedInPortuguese) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,10 +39,12 @@ inline report::BandDef MakeBand(int number, double height, std::vector<report::C
 }
 
 // Feeds a sink as the engine would: pages begun and ended, bands with their
-// places and texts.
+// places and texts; `place`, when given, fills each band's cells with its
+// placed lines before the sink sees it.
 class Feeder {
  public:
-  explicit Feeder(report::BandSink& sink) : sink_(sink) {}
+  using Place = std::function<void(report::PrintedBand&)>;
+  explicit Feeder(report::BandSink& sink, Place place = {}) : sink_(sink), place_(std::move(place)) {}
   void Page(int page, int sheet) {
     page_ = page;
     sheet_ = sheet;
@@ -56,12 +59,14 @@ class Feeder {
     printed.topMm = topMm;
     printed.heightMm = heightMm < 0 ? band.heightMm : heightMm;
     printed.cellTexts = std::move(texts);
+    if (place_) place_(printed);
     sink_.Band(printed);
   }
   void EndPage() { sink_.EndPage(page_, sheet_); }
 
  private:
   report::BandSink& sink_;
+  Place place_;
   int page_ = 0;
   int sheet_ = 0;
 };
