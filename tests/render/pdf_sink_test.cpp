@@ -514,19 +514,21 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     int pagesEnded;
     bool bandOnOpenPage;
     int expectedPages;
+    int threads;
   };
-  const std::vector<Case> cases = {{RunEnd::Cancelled, 0, true, 1},
-                                   {RunEnd::Cancelled, 2, false, 2},
-                                   {RunEnd::Cancelled, 2, true, 3},
-                                   {RunEnd::Error, 1, true, 2},
-                                   {RunEnd::Completed, 0, false, 1}};
+  const std::vector<Case> cases = {{RunEnd::Cancelled, 0, true, 1, 1},
+                                   {RunEnd::Cancelled, 2, false, 2, 1},
+                                   {RunEnd::Cancelled, 2, true, 3, 3},
+                                   {RunEnd::Error, 1, true, 2, 1},
+                                   {RunEnd::Error, 4, true, 5, 3},
+                                   {RunEnd::Completed, 0, false, 1, 1}};
   const BandDef band = MakeBand(3, 8, {Cell(0, 0, 100, 8)});
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
     const fs::path pdf = dir_ / ("ended" + std::to_string(i) + ".pdf");
     {
-      PdfSink sink(pdf.string());
+      PdfSink sink(pdf.string(), "Relatório", {.renderThreads = c.threads});
       Feeder feed(sink, Placer());
       sink.BeginDocument(page_);
       for (int p = 1; p <= c.pagesEnded; ++p) {
@@ -538,13 +540,87 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
         feed.Page(c.pagesEnded + 1, c.pagesEnded + 1);
         feed.Print(band, 20, {"Folha interrompida"});
       }
-      sink.EndDocument(c.end, c.end == RunEnd::Error ? "falha" : "");
+      sink.EndDocument(c.end, c.end == RunEnd::Error ? "falha ao ler o banco" : "");
     }
     EXPECT_EQ(PageCount(pdf), c.expectedPages);
+    const std::string note = c.end == RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
+                             : c.end == RunEnd::Error   ? "*** Erro: falha ao ler o banco"
+                                                        : "";
+    // The note is the only bold text.
+    if (c.bandOnOpenPage && !note.empty()) {
+      ExpectSoundStructure(pdf, {"DejaVuSans", "DejaVuSans-Bold"});
+    } else {
+      ExpectSoundStructure(pdf, {"DejaVuSans"});
+    }
+    if (note.empty()) {
+      EXPECT_EQ(RunCommand("pdfinfo " + Quoted(pdf)).find("Subject:"), std::string::npos);
+    } else {
+      std::string subject;
+      std::getline(InfoField(pdf, "Subject:") >> std::ws, subject);
+      EXPECT_EQ(subject, note);
+    }
+    const std::string last = PageText(pdf, c.expectedPages);
     if (c.bandOnOpenPage) {
-      EXPECT_NE(PageText(pdf, c.expectedPages).find("Folha interrompida"), std::string::npos);
+      EXPECT_NE(last.find("Folha interrompida"), std::string::npos) << last;
+      // Below the last band of the page under way.
+      EXPECT_NE(last.find(note), std::string::npos) << last;
+    } else if (!note.empty()) {
+      EXPECT_EQ(last.find("***"), std::string::npos) << "a page that ended gets no note: " << last;
     }
   }
+}
+
+// A character none of the fonts has prints as the missing-glyph box, reads
+// back as U+FFFD, and the rest of its text prints around it.
+TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
+  const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
+  const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
+  {
+    PdfSink sink(pdf.string());
+    Feeder feed(sink, Placer());
+    sink.BeginDocument(page_);
+    feed.Page(1, 1);
+    // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
+    // DejaVu Sans.
+    feed.Print(band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"});
+    feed.EndPage();
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  ExpectSoundStructure(pdf, {"DejaVuSans"});
+  const std::vector<Word> words = PageWords(pdf, 1);
+  const Word* before = FindWord(words, "Antes");
+  const Word* after = FindWord(words, "depois");
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(FindWord(words, "\xEF\xBF\xBD\xEF\xBF\xBD"), nullptr) << "two missing glyphs read as U+FFFD: " << PageText(pdf, 1);
+  // The boxes are drawn: ink between the two words.
+  const Grey grey = Rasterise(pdf, 1, 100);
+  int ink = 0;
+  for (double x = before->xMax / kPtPerMm + 2; x < after->xMin / kPtPerMm - 1; x += 0.25)
+    for (double y = 20; y < 30; y += 0.25) ink += grey.At(x, y) < 128;
+  EXPECT_GT(ink, 20);
+}
+
+// The same bands make the same bytes whatever the number of threads that
+// build the pages.
+TEST_F(PdfSinkTest, FileIsTheSameWhateverTheNumberOfThreads) {
+  SampleForm form;
+  std::vector<std::string> files;
+  for (const int threads : {1, 2, 7}) {
+    std::ostringstream out;
+    {
+      PdfSink sink(out, "threads.pdf", "Atualização da CTPS", {.renderThreads = threads, .creationTime = 1735689600});
+      Feeder feed(sink, Placer());
+      int sheet = 0;
+      sink.BeginDocument(page_);
+      for (const char* name : {"Maria da Conceição Araújo", "João Estêvão Gonçalves", "Ana Ülrich Øster"})
+        form.Card(feed, sheet, name, 70);
+      sink.EndDocument(RunEnd::Completed, "");
+    }
+    files.push_back(out.str());
+  }
+  EXPECT_GT(files[0].size(), 10u * 1000);
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[i] == files[0]) << "file " << i << " differs";
 }
 
 // Pages written as they end, not at the document's end: with worker threads

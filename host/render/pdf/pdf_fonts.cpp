@@ -178,9 +178,12 @@ std::string PdfFont::Subset() const {
   for (size_t glyph = 0; glyph < widths_.size(); ++glyph)
     if (used_[glyph].load()) hb_set_add(glyphs, static_cast<hb_codepoint_t>(glyph));
   // Glyph ids stay as they are, so the page streams written before the
-  // subset was made draw the right glyphs; hinting is for screens at small
-  // sizes, which a viewer's own rasteriser handles.
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  // subset was made draw the right glyphs; the missing-glyph box keeps its
+  // outline (hb-subset empties it otherwise), so a character the font lacks
+  // still shows; hinting is for screens at small sizes, which a viewer's
+  // own rasteriser handles.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE |
+                                       HB_SUBSET_FLAGS_NO_HINTING);
   hb_face_t* subset = hb_subset_or_fail(face_, input);
   hb_subset_input_destroy(input);
   if (subset == nullptr) return "";
