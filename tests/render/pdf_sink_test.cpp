@@ -546,12 +546,12 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     const std::string note = c.end == RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
                              : c.end == RunEnd::Error   ? "*** Erro: falha ao ler o banco"
                                                         : "";
-    // The note is the only bold text.
-    if (c.bandOnOpenPage && !note.empty()) {
-      ExpectSoundStructure(pdf, {"DejaVuSans", "DejaVuSans-Bold"});
-    } else {
-      ExpectSoundStructure(pdf, {"DejaVuSans"});
-    }
+    // The note is the only bold text; a document that printed nothing has
+    // a blank page and no font.
+    std::set<std::string> fonts;
+    if (c.pagesEnded > 0 || c.bandOnOpenPage) fonts.insert("DejaVuSans");
+    if (c.bandOnOpenPage && !note.empty()) fonts.insert("DejaVuSans-Bold");
+    ExpectSoundStructure(pdf, fonts);
     if (note.empty()) {
       EXPECT_EQ(RunCommand("pdfinfo " + Quoted(pdf)).find("Subject:"), std::string::npos);
     } else {
