@@ -19,6 +19,7 @@
 
 #include "host/sysutils/sysutils.h"
 #include "render/placed_lines.h"
+#include "support/grey_image.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -115,16 +116,12 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   return nullptr;
 }
 
-// A page rendered in grey levels (0 black, 255 white) at a given resolution.
-struct Grey {
-  int width = 0;
-  int height = 0;
+// A page rendered in grey levels (0 black, 255 white) at a given
+// resolution, its pixels found by millimetres from the page's top-left.
+struct Grey : ctps::test::GreyImage {
   double pxPerMm = 0;
-  std::vector<unsigned char> pixels;
   int At(double xMm, double yMm) const {
-    const int x = static_cast<int>(xMm * pxPerMm);
-    const int y = static_cast<int>(yMm * pxPerMm);
-    return pixels[static_cast<size_t>(y) * width + x];
+    return GreyImage::At(static_cast<int>(xMm * pxPerMm), static_cast<int>(yMm * pxPerMm));
   }
 };
 
@@ -133,19 +130,9 @@ Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
   const std::string n = std::to_string(sheet);
   RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + n + " -l " + n +
              " -singlefile " + Quoted(pdf) + " " + Quoted(prefix));
-  std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
   Grey grey;
-  in >> magic >> grey.width >> grey.height >> maxValue;
-  in.get();
-  EXPECT_EQ(magic, "P5");
-  EXPECT_EQ(maxValue, 255);
+  static_cast<ctps::test::GreyImage&>(grey) = ctps::test::ReadGreyImage(prefix.string() + ".pgm");
   grey.pxPerMm = dpi / 25.4;
-  grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
-  in.read(reinterpret_cast<char*>(grey.pixels.data()),
-          static_cast<std::streamsize>(grey.pixels.size()));
-  EXPECT_TRUE(in) << "short raster " << prefix;
   return grey;
 }
 
