@@ -1,5 +1,7 @@
 #include "host/render/pdf/pdf_page.h"
 
+#include <cmath>
+
 #include "host/render/pdf/pdf_fonts.h"
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
@@ -113,10 +115,14 @@ class ContentWriter {
       font_ = fontIndex;
       size_ = size;
     }
-    Numbers({x - lineX_, y - lineY_});
+    // Td moves from the last line's start; moving by the rounded step, and
+    // keeping the rounded position, lets no rounding add up over a page.
+    const double dx = std::round((x - lineX_) * 100) / 100;
+    const double dy = std::round((y - lineY_) * 100) / 100;
+    Numbers({dx, dy});
     out_ += "Td ";
-    lineX_ = x;
-    lineY_ = y;
+    lineX_ += dx;
+    lineY_ += dy;
 
     // Corrections in thousandths of the size, positive to the left, as TJ
     // takes them.
