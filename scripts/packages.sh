@@ -7,6 +7,7 @@ CTPS_PACKAGES=(
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev
+  libqpdf-dev
   dpkg-dev
 )
 
