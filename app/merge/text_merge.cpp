@@ -37,25 +37,23 @@ void MergeText(const std::vector<std::string>& parts, std::ostream& out) {
   for (const std::string& part : parts) {
     std::ifstream in = OpenPart(part);
     std::string pending;  // the lines since the last page's end
-    bool afterRule = false;
+    size_t afterRule = 0;  // the width of the rule the last line was, if it was one
     long number = 0;
     for (std::string line; std::getline(in, line);) {
       ++number;
       if (!WellFormedUtf8(line))
         MalformedPart(part, kFormat, "a linha " + std::to_string(number) + " não é texto UTF-8");
-      if (afterRule && line.empty()) {
+      if (afterRule != 0 && line.empty()) {
         // The rule and its blank line end the page.
+        if (ruleWidth != 0 && afterRule != ruleWidth)
+          MalformedPart(part, kFormat, "as páginas têm outra largura que as das partes anteriores");
+        ruleWidth = afterRule;
         out << pending << "\n";
         pending.clear();
-        afterRule = false;
+        afterRule = 0;
         continue;
       }
-      if (IsPageRule(line)) {
-        if (ruleWidth != 0 && line.size() != ruleWidth)
-          MalformedPart(part, kFormat, "as páginas têm outra largura que as das partes anteriores");
-        ruleWidth = line.size();
-      }
-      afterRule = IsPageRule(line);
+      afterRule = IsPageRule(line) ? line.size() : 0;
       pending += line;
       pending += '\n';
     }
