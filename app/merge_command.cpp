@@ -92,7 +92,9 @@ void RegisterMergeCommand(CLI::App& app) {
                                  "Junta, na ordem dada, as saídas das partes de um relatório (run --slice K/N) "
                                  "na saída do relatório inteiro",
                                  [o] { return Merge(*o); });
-  command->add_option("--out", o->out, "Arquivo da junção, escrito só quando inteiro")->required();
+  command->add_option("--out", o->out, "Arquivo da junção, escrito só quando inteiro")
+      ->type_name("ARQUIVO")
+      ->required();
   command->add_option("partes", o->parts, "As saídas das partes, todas de um formato, na ordem das fatias")
       ->type_name("PARTE")
       ->required();
