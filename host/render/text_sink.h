@@ -1,14 +1,18 @@
 // TextSink: the report as plain text for a terminal or a text file. Each
-// band becomes one line per row of cells, placed on a grid of character
-// columns that maps the page's millimetres, so columns line up as on paper.
-// A page ends with a rule of '='.
+// row of a band's cells is placed on a grid of character columns that maps
+// the page's millimetres, so columns line up as on paper. Every cell keeps
+// its columns, one blank before the next, and a value wider than that goes
+// on in further lines of the same columns: nothing is cut. The pages are the
+// engine's; a page ends with a rule of '='.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/band_sink.h"
+#include "host/typeset/text_measure.h"
 
 namespace nrw::render {
 
@@ -40,6 +44,15 @@ class TextSink : public report::BandSink {
   // One entry per column of the line being composed: the UTF-8 bytes of the
   // character there.
   std::vector<std::string> grid_;
+  // The cells of the row being composed, and their lines.
+  struct Column {
+    int start = 0;
+    int width = 0;
+    report::Align align = report::Align::Left;
+    std::string_view text;
+    std::vector<typeset::LineSpan> lines;
+  };
+  std::vector<Column> cells_;
 };
 
 }  // namespace nrw::render

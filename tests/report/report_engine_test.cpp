@@ -103,7 +103,9 @@ TEST(TnrwReport, PrintsTheEnginesHeaderAndFooterAroundTheBandsOfEveryPage) {
   EXPECT_EQ(report.BandsPrinted(), 3);
 }
 
-TEST(TnrwReport, PrintsATallBandAloneCutAtTheFootAndGoesOn) {
+// Band 3 (200 mm, no text) on a 65 mm body: it begins in the 45 mm left
+// below band 1 and goes on over the pages it needs; band 4 follows its end.
+TEST(TnrwReport, PrintsABandTallerThanThePageOverThePagesItNeeds) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);
   report.RepPrintSection(1);
@@ -116,8 +118,9 @@ TEST(TnrwReport, PrintsATallBandAloneCutAtTheFootAndGoesOn) {
       if (line.rfind("band", 0) == 0 || line.rfind("end", 0) == 0) out.push_back(line);
     return out;
   }();
-  EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "end 1/1", "band 3 p2/2 @20+65", "end 2/2", "band 4 p3/3 @20+10",
-                          "end 3/3"}));
+  EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "band 3 p1/1 @40+45", "end 1/1", "band 3 p2/2 @20+65", "end 2/2",
+                          "band 3 p3/3 @20+65", "end 3/3", "band 3 p4/4 @20+25", "band 4 p4/4 @45+10", "end 4/4"}));
+  EXPECT_EQ(report.BandsPrinted(), 3) << "a band in pieces is one band";
 }
 
 TEST(TnrwReport, PageEndsAndPageNumbersFollowTheCards) {
