@@ -18,9 +18,10 @@ namespace nrw::render {
 
 class TextSink : public report::BandSink {
  public:
-  // Millimetres per character column: a 9 pt monospaced glyph is about this
-  // wide, so an A4 page with 12 mm margins gives 93 columns.
-  static constexpr double kMmPerColumn = 2.0;
+  // Millimetres per character column: about the width of an 8 pt
+  // monospaced glyph, so a 20 mm column holds a date (dd/mm/yyyy) and the
+  // blank before the next; an A4 page with 12 mm margins gives 106 columns.
+  static constexpr double kMmPerColumn = 1.75;
 
   // Writes well-formed UTF-8 text to out, which must outlive the sink: a
   // malformed byte of a cell's text is written as U+FFFD. Flushed only at

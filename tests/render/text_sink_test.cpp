@@ -14,22 +14,23 @@
 namespace nrw::render {
 namespace {
 
+// A cell `width` columns wide from column `x` (0: to the margin).
 report::CellDef Cell(double x, double width, report::Align align = report::Align::Left, double y = 0) {
   report::CellDef cell;
   cell.source = report::CellSource::Parameter;
-  cell.xMm = x;
+  cell.xMm = x * TextSink::kMmPerColumn;
   cell.yMm = y;
-  cell.widthMm = width;
+  cell.widthMm = width * TextSink::kMmPerColumn;
   cell.align = align;
   return cell;
 }
 
-// A page 20 columns wide: 40 mm of printable width.
+// A page 20 columns wide.
 report::PageDef NarrowPage() {
   report::PageDef page;
-  page.widthMm = 60;
   page.marginLeftMm = 10;
   page.marginRightMm = 10;
+  page.widthMm = 20 + 20 * TextSink::kMmPerColumn;
   return page;
 }
 
@@ -45,8 +46,8 @@ std::string Print(const report::BandDef& band, std::vector<std::string> texts) {
 
 TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
   report::BandDef band;
-  band.cells = {Cell(0, 10), Cell(10, 10, report::Align::Right), Cell(20, 10, report::Align::Center),
-                Cell(30, 0, report::Align::Right)};
+  band.cells = {Cell(0, 5), Cell(5, 5, report::Align::Right), Cell(10, 5, report::Align::Center),
+                Cell(15, 0, report::Align::Right)};
   struct Case {
     std::vector<std::string> texts;
     std::string line;
@@ -77,7 +78,7 @@ TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
 
 TEST(TextSink, WritesOneLinePerRowOfCellsAndARuleBelowWhenAsked) {
   report::BandDef band;
-  band.cells = {Cell(0, 20, report::Align::Left, 5), Cell(0, 20, report::Align::Left, 0)};
+  band.cells = {Cell(0, 10, report::Align::Left, 5), Cell(0, 10, report::Align::Left, 0)};
   band.lineBelow = true;
   EXPECT_EQ(Print(band, {"segunda", "primeira"}), "primeira\nsegunda\n--------------------\n");
   report::BandDef empty;
@@ -87,7 +88,7 @@ TEST(TextSink, WritesOneLinePerRowOfCellsAndARuleBelowWhenAsked) {
 
 TEST(TextSink, AWrappingCellKeepsItsLineBreaks) {
   report::BandDef band;
-  band.cells = {Cell(0, 20), Cell(20, 20)};
+  band.cells = {Cell(0, 10), Cell(10, 10)};
   band.cells[0].wrap = true;
   EXPECT_EQ(Print(band, {"um\ndois\r\ntrês", "fim"}), "um        fim\ndois\ntrês\n");
 }
