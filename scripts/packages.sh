@@ -8,6 +8,7 @@ CTPS_PACKAGES=(
   libharfbuzz-dev libfontconfig-dev libunibreak-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev
+  libqpdf-dev
   dpkg-dev
 )
 

@@ -12,7 +12,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
-#include "host/render/printed_cell.h"
+#include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
@@ -27,6 +27,8 @@ constexpr double kLineWidthPt = 0.5;
 constexpr double kShadeGrey = 0.9;
 constexpr double kNoteSizePt = 9;
 constexpr const char* kWriteFailed = "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
 
 double Pt(double mm) { return mm * kPointsPerMm; }
 
@@ -156,67 +158,20 @@ void PdfSink::Band(const report::PrintedBand& printed) {
   const double left = X(page_.marginLeftMm);
   const double contentWidth = Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm);
   const double foot = Y(printed.topMm + printed.heightMm);
-  const double height = Pt(printed.heightMm);
 
-  // Only a band cut at the page's foot needs a clip; the slack lets the
-  // frames on its edges keep their full stroke.
-  const bool cut = printed.heightMm < band.heightMm;
-  if (cut)
-    drawing.PushClip(left - kLineWidthPt, foot - kLineWidthPt, contentWidth + 2 * kLineWidthPt,
-                     height + 2 * kLineWidthPt);
-  if (band.shade) drawing.FillRect(left, foot, contentWidth, height, kShadeGrey);
-
-  if (printed.cells.empty()) {
-    DrawCellsWithoutLines(printed);
-  } else {
-    const size_t count = std::min(band.cells.size(), printed.cells.size());
-    for (size_t i = 0; i < count; ++i) {
-      const report::CellDef& def = band.cells[i];
-      const report::PrintedCell& cell = printed.cells[i];
-      if (def.box && cell.widthMm > 0 && cell.heightMm > 0)
-        drawing.StrokeRect(X(cell.xMm), Y(cell.topMm + cell.heightMm), Pt(cell.widthMm), Pt(cell.heightMm));
-      for (const report::PlacedLine& line : cell.lines)
-        drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
-    }
-  }
-
-  if (band.lineBelow && !cut) {
-    const double rule = Y(printed.topMm + band.heightMm);
-    drawing.Line(left, rule, left + contentWidth, rule);
-  }
-  if (cut) drawing.PopClip();
-}
-
-// A band from a host whose engine placed no lines: each cell's text on one
-// line, centred in its height, cut at its frame when it is wider.
-void PdfSink::DrawCellsWithoutLines(const report::PrintedBand& printed) {
-  const report::BandDef& band = *printed.band;
-  const typeset::TextMeasure measure(family_);
-  pdf::PageDrawing& drawing = *drawing_;
-  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
+  if (band.shade) drawing.FillRect(left, foot, contentWidth, Pt(printed.heightMm), kShadeGrey);
+  const size_t count = std::min(band.cells.size(), printed.cells.size());
   for (size_t i = 0; i < count; ++i) {
-    const report::CellDef& cell = band.cells[i];
-    const CellBox box = PlaceCell(cell, band, page_);
-    if (box.Empty()) continue;
-    const double xMm = page_.marginLeftMm + box.xMm;
-    const double topMm = printed.topMm + box.yMm;
-    if (cell.box) drawing.StrokeRect(X(xMm), Y(topMm + box.heightMm), Pt(box.widthMm), Pt(box.heightMm));
-    const std::string line = PrintableLine(printed.cellTexts[i]);
-    if (line.empty()) continue;
-    const typeset::TextStyle style{.bold = cell.bold, .sizePt = cell.fontSizePt};
-    const double padding = CellPaddingMm(box.widthMm);
-    const double inner = box.widthMm - 2 * padding;
-    const double width = measure.WidthMm(line, style);
-    double x = xMm + padding;
-    if (cell.align == report::Align::Right) x += inner - width;
-    if (cell.align == report::Align::Center) x += (inner - width) / 2;
-    const double lineHeight = measure.LineHeightMm(style);
-    const double baseline = topMm + (box.heightMm - lineHeight) / 2 + measure.AscentMm(style);
-    const bool clip = width > inner || lineHeight > box.heightMm;
-    if (clip) drawing.PushClip(X(xMm), Y(topMm + box.heightMm), Pt(box.widthMm), Pt(box.heightMm));
-    drawing.Text(FontIndex(cell.bold), cell.fontSizePt, X(std::max(x, xMm + padding)), Y(baseline), line);
-    if (clip) drawing.PopClip();
+    const report::CellDef& def = band.cells[i];
+    const report::PrintedCell& cell = printed.cells[i];
+    if (cell.widthMm <= 0) continue;
+    if (def.box && cell.heightMm > 0)
+      drawing.StrokeRect(X(cell.xMm), Y(cell.topMm + cell.heightMm), Pt(cell.widthMm), Pt(cell.heightMm));
+    for (const report::PlacedLine& line : cell.lines)
+      drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
   }
+  // The rule is the band's foot, on the page of its last piece.
+  if (band.lineBelow && printed.lastPiece) drawing.Line(left, foot, left + contentWidth, foot);
 }
 
 void PdfSink::Progress(int /*done*/, int /*total*/) {}

@@ -62,7 +62,7 @@ class PdfSink : public report::BandSink {
   // these calls and EndDocument do nothing.
   void BeginPage(int page, int physicalPage) override;
   // Draws the lines the engine placed in `band.cells`, the cells' frames,
-  // the band's shading and its rule.
+  // the band's shading and, on its last piece, its rule.
   void Band(const report::PrintedBand& band) override;
   // Throws Exception "Erro ao gravar a página do arquivo PDF "PATH":
   // REASON." when a page could not be written (with worker threads, the
@@ -80,7 +80,6 @@ class PdfSink : public report::BandSink {
  private:
   void OpenPage();
   void SubmitPage();
-  void DrawCellsWithoutLines(const report::PrintedBand& printed);
   void DrawNote(const std::string& note);
   void WritePage(std::string& content);
   void WriteDocumentEnd(const std::string& subject);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
-#include "render/placed_lines.h"
 #include "support/grey_image.h"
 #include "render/sink_test_support.h"
 
@@ -144,23 +143,32 @@ struct PlacedCell {
   std::string text;
 };
 
+// Keeps the cells of every band on its way to the sink it passes them to.
+class CellLog : public report::BandSink {
+ public:
+  CellLog(report::BandSink& sink, std::vector<PlacedCell>& log) : sink_(sink), log_(log) {}
+  void BeginPage(int page, int sheet) override { sink_.BeginPage(page, sheet); }
+  void Band(const PrintedBand& band) override {
+    for (const report::PrintedCell& cell : band.cells) {
+      std::string drawn;
+      for (const report::PlacedLine& line : cell.lines) drawn += std::string(line.text) + " ";
+      if (!drawn.empty())
+        log_.push_back({band.physicalPage, cell.xMm * kPtPerMm, cell.topMm * kPtPerMm,
+                        (cell.xMm + cell.widthMm) * kPtPerMm, (cell.topMm + cell.heightMm) * kPtPerMm, drawn});
+    }
+    sink_.Band(band);
+  }
+  void EndPage(int page, int sheet) override { sink_.EndPage(page, sheet); }
+  void Progress(int done, int total) override { sink_.Progress(done, total); }
+  void EndDocument(RunEnd end, const std::string& message) override { sink_.EndDocument(end, message); }
+
+ private:
+  report::BandSink& sink_;
+  std::vector<PlacedCell>& log_;
+};
+
 class PdfSinkTest : public ::testing::Test {
  protected:
-  // Places each band's lines before the sink sees it, and keeps its cells.
-  Feeder::Place Placer() {
-    return [this](PrintedBand& band) {
-      test::PlaceLines(band, page_);
-      for (const report::PrintedCell& cell : band.cells) {
-        std::string drawn;
-        for (const report::PlacedLine& line : cell.lines) drawn += std::string(line.text) + " ";
-        if (!drawn.empty())
-          placed_.push_back({band.physicalPage, cell.xMm * kPtPerMm, cell.topMm * kPtPerMm,
-                             (cell.xMm + cell.widthMm) * kPtPerMm, (cell.topMm + cell.heightMm) * kPtPerMm,
-                             drawn});
-      }
-    };
-  }
-
   // Every word of every cell fed is on its sheet, inside its cell's box
   // (poppler's box of a word is its glyphs' advance and the font's ascent
   // to descent, so the height gets a little slack).
@@ -297,7 +305,8 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   SampleForm form;
   {
     PdfSink sink(pdf.string(), "Atualização da CTPS");
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo", 60);
@@ -347,7 +356,8 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrOutsideItsCell) {
       {Cell(0, 0, 40, 8), Cell(150, 0, 80, 8, Align::Right), Cell(190, 0, 10, 8, Align::Left)});
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo dos Santos Pereira de Albuquerque Neta", 30);
@@ -406,7 +416,8 @@ TEST_F(PdfSinkTest, TextSitsInItsCellByAlignmentAndSize) {
   const fs::path pdf = dir_ / "align.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     for (size_t i = 0; i < cases.size(); ++i) feed.Print(bands[i], 20 + 10.0 * i, {cases[i].text});
@@ -449,7 +460,8 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   const fs::path pdf = dir_ / "drawing.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     feed.Print(shaded, 30, {"Sombra"});
@@ -471,26 +483,41 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   EXPECT_EQ(grey.At(12 + 150, 58), 255) << "above the rule";
 }
 
-TEST_F(PdfSinkTest, BandCutAtThePageFootShowsOnlyWhatFits) {
+TEST_F(PdfSinkTest, ABandSplitBetweenPagesShowsOnEachPageTheLinesThatLandedThere) {
   BandDef tall = MakeBand(5, 30, {Cell(0, 0, 80, 6), Cell(0, 20, 80, 6)});
   tall.lineBelow = true;
   tall.shade = true;
-  const fs::path pdf = dir_ / "cut.pdf";
+  const std::vector<std::string> texts = {"Acima da quebra", "Abaixo da quebra"};
+  const fs::path pdf = dir_ / "split.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
-    feed.Print(tall, 270, {"Acima do corte", "Abaixo do corte"}, 15);
+    feed.PrintPart(tall, 270, texts, 0, 15, 0);
+    feed.EndPage();
+    feed.Page(2, 2);
+    feed.PrintPart(tall, 12, texts, 15, -1, 1);
     feed.EndPage();
     sink.EndDocument(RunEnd::Completed, "");
   }
-  const std::string text = PageText(pdf, 1);
-  EXPECT_NE(text.find("Acima do corte"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Abaixo"), std::string::npos) << text;
-  const Grey grey = Rasterise(pdf, 1, 150);
-  EXPECT_LT(grey.At(12 + 100, 280), 250) << "shading above the cut";
-  EXPECT_EQ(grey.At(12 + 100, 287), 255) << "nothing below the cut";
+  // Each piece's words where the engine placed them, and no other: poppler
+  // gives every word drawn, clipped or not, so none can hide off its page.
+  ExpectEveryWordInsideItsCell(pdf);
+  const std::vector<Word> first = PageWords(pdf, 1);
+  const std::vector<Word> second = PageWords(pdf, 2);
+  EXPECT_NE(FindWord(first, "Acima"), nullptr);
+  EXPECT_EQ(FindWord(first, "Abaixo"), nullptr);
+  EXPECT_NE(FindWord(second, "Abaixo"), nullptr);
+  EXPECT_EQ(FindWord(second, "Acima"), nullptr);
+  const Grey top = Rasterise(pdf, 1, 150);
+  EXPECT_LT(top.At(12 + 100, 280), 250) << "shading of the first piece";
+  EXPECT_EQ(top.At(12 + 100, 287), 255) << "nothing below the first piece";
+  EXPECT_EQ(top.At(12 + 150, 285), 255) << "no rule: the band goes on";
+  const Grey rest = Rasterise(pdf, 2, 150);
+  EXPECT_LT(rest.At(12 + 100, 20), 250) << "shading of the rest";
+  EXPECT_LT(rest.At(12 + 150, 27), 160) << "the rule at the foot of the last piece";
 }
 
 // However a run ends, the pages printed so far make a valid PDF: the page
@@ -516,7 +543,8 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     const fs::path pdf = dir_ / ("ended" + std::to_string(i) + ".pdf");
     {
       PdfSink sink(pdf.string(), "Relatório", {.renderThreads = c.threads});
-      Feeder feed(sink, Placer());
+      CellLog log(sink, placed_);
+      Feeder feed(log, page_);
       sink.BeginDocument(page_);
       for (int p = 1; p <= c.pagesEnded; ++p) {
         feed.Page(p, p);
@@ -564,7 +592,8 @@ TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
@@ -597,7 +626,8 @@ TEST_F(PdfSinkTest, FileIsTheSameWhateverTheNumberOfThreads) {
     std::ostringstream out;
     {
       PdfSink sink(out, "threads.pdf", "Atualização da CTPS", {.renderThreads = threads, .creationTime = 1735689600});
-      Feeder feed(sink, Placer());
+      CellLog log(sink, placed_);
+      Feeder feed(log, page_);
       int sheet = 0;
       sink.BeginDocument(page_);
       for (const char* name : {"Maria da Conceição Araújo", "João Estêvão Gonçalves", "Ana Ülrich Øster"})
@@ -619,7 +649,8 @@ TEST_F(PdfSinkTest, PagesReachTheFileBeforeTheDocumentEnds) {
     // A stream without a file's buffer, so what was written shows at once.
     std::ostringstream out;
     PdfSink sink(out, "streaming.pdf", "Relatório", {.renderThreads = threads});
-    Feeder feed(sink, Placer());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     const auto pagesInFile = [&] {
       const std::string bytes = out.str();
