@@ -198,6 +198,24 @@ class PdfSinkTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // One band printed at a top, with its texts.
+  struct Printed {
+    const BandDef* band;
+    double topMm;
+    std::vector<std::string> texts;
+  };
+  // A document of one page holding `bands`.
+  void PrintOnePage(const fs::path& pdf, const std::vector<Printed>& bands) {
+    PdfSink sink(pdf.string());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
+    sink.BeginDocument(page_);
+    feed.Page(1, 1);
+    for (const Printed& printed : bands) feed.Print(*printed.band, printed.topMm, printed.texts);
+    feed.EndPage();
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+
   fs::path dir_;
   PageDef page_;
   std::vector<PlacedCell> placed_;
@@ -414,15 +432,9 @@ TEST_F(PdfSinkTest, TextSitsInItsCellByAlignmentAndSize) {
     bands.push_back(MakeBand(1, 8, {Cell(40, 1, 80, 7, c.align, c.bold, c.sizePt)}));
   }
   const fs::path pdf = dir_ / "align.pdf";
-  {
-    PdfSink sink(pdf.string());
-    CellLog log(sink, placed_);
-    Feeder feed(log, page_);
-    sink.BeginDocument(page_);
-    feed.Page(1, 1);
-    for (size_t i = 0; i < cases.size(); ++i) feed.Print(bands[i], 20 + 10.0 * i, {cases[i].text});
-    sink.EndDocument(RunEnd::Completed, "");
-  }
+  std::vector<Printed> printed;
+  for (size_t i = 0; i < cases.size(); ++i) printed.push_back({&bands[i], 20 + 10.0 * i, {cases[i].text}});
+  PrintOnePage(pdf, printed);
   const std::vector<Word> words = PageWords(pdf, 1);
   const double left = (12 + 40 + 0.8) * kPtPerMm;
   const double right = (12 + 120 - 0.8) * kPtPerMm;
@@ -458,17 +470,7 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   framed.cells[0].box = true;
   framed.lineBelow = true;
   const fs::path pdf = dir_ / "drawing.pdf";
-  {
-    PdfSink sink(pdf.string());
-    CellLog log(sink, placed_);
-    Feeder feed(log, page_);
-    sink.BeginDocument(page_);
-    feed.Page(1, 1);
-    feed.Print(shaded, 30, {"Sombra"});
-    feed.Print(framed, 50, {""});
-    feed.EndPage();
-    sink.EndDocument(RunEnd::Completed, "");
-  }
+  PrintOnePage(pdf, {{&shaded, 30, {"Sombra"}}, {&framed, 50, {""}}});
   const Grey grey = Rasterise(pdf, 1, 150);
   const auto isShade = [](int v) { return v > 200 && v < 245; };
   // Margin coordinates: the band's left edge is 12 mm from the page's.
@@ -590,18 +592,9 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
 TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
   const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
-  {
-    PdfSink sink(pdf.string());
-    CellLog log(sink, placed_);
-    Feeder feed(log, page_);
-    sink.BeginDocument(page_);
-    feed.Page(1, 1);
-    // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
-    // DejaVu Sans.
-    feed.Print(band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"});
-    feed.EndPage();
-    sink.EndDocument(RunEnd::Completed, "");
-  }
+  // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
+  // DejaVu Sans.
+  PrintOnePage(pdf, {{&band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"}}});
   ExpectSoundStructure(pdf, {"DejaVuSans"});
   const std::vector<Word> words = PageWords(pdf, 1);
   const Word* before = FindWord(words, "Antes");
