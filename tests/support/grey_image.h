@@ -19,7 +19,12 @@ struct GreyImage {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> pixels;  // row after row
-  int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // White outside the picture, so a picture that could not be read fails
+  // the checks that look for ink instead of crashing the test.
+  int At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 255;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 // The picture at `path` (".pgm" or ".pgm.gz"); a file that is no 8-bit
