@@ -377,6 +377,43 @@ void OutputFile::Discard() noexcept {
   ReleasePath(this);
 }
 
+ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
+  std::string name = (folder.empty() ? std::string(".") : folder) + "/.ctps-spool-XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw Exception(SystemError("Não foi possível criar um arquivo temporário em '" + folder_ + "'"));
+  ::unlink(name.c_str());
+}
+
+ScratchFile::~ScratchFile() { ::close(fd_); }
+
+void ScratchFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      throw Exception(SystemError("Não foi possível gravar o arquivo temporário em '" + folder_ + "'"));
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+}
+
+void ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+  while (size > 0) {
+    const ssize_t read = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) {
+      if (read == 0) errno = EIO;
+      throw Exception(SystemError("Não foi possível ler o arquivo temporário em '" + folder_ + "'"));
+    }
+    data += read;
+    size -= static_cast<std::size_t>(read);
+    offset += static_cast<std::uint64_t>(read);
+  }
+}
+
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (handle_ == nullptr) {
     const char* why = ::dlerror();
