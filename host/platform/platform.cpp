@@ -386,32 +386,40 @@ ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
 
 ScratchFile::~ScratchFile() { ::close(fd_); }
 
-void ScratchFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+namespace {
+
+// pwrite or pread until the whole range is done: both may do part of it.
+// Returns false, errno set, when the call fails or gets no further.
+template <typename Buffer, typename Call>
+bool WholeRange(Buffer data, std::size_t size, std::uint64_t offset, int noProgress, Call call) {
   while (size > 0) {
-    const ssize_t written = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
-      throw Exception(SystemError("Não foi possível gravar o arquivo temporário em '" + folder_ + "'"));
+    const ssize_t done = call(data, size, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = noProgress;
+      return false;
     }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    offset += static_cast<std::uint64_t>(written);
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
   }
+  return true;
+}
+
+}  // namespace
+
+void ScratchFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+  const int fd = fd_;
+  if (!WholeRange(data, size, offset, ENOSPC, [fd](const char* at, std::size_t n, off_t from) {
+        return ::pwrite(fd, at, n, from);
+      }))
+    throw Exception(SystemError("Não foi possível gravar o arquivo temporário em '" + folder_ + "'"));
 }
 
 void ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
-  while (size > 0) {
-    const ssize_t read = ::pread(fd_, data, size, static_cast<off_t>(offset));
-    if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) {
-      if (read == 0) errno = EIO;
-      throw Exception(SystemError("Não foi possível ler o arquivo temporário em '" + folder_ + "'"));
-    }
-    data += read;
-    size -= static_cast<std::size_t>(read);
-    offset += static_cast<std::uint64_t>(read);
-  }
+  const int fd = fd_;
+  if (!WholeRange(data, size, offset, EIO, [fd](char* at, std::size_t n, off_t from) { return ::pread(fd, at, n, from); }))
+    throw Exception(SystemError("Não foi possível ler o arquivo temporário em '" + folder_ + "'"));
 }
 
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
