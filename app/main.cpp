@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   ctps::cli::RegisterRunCommand(app);
   ctps::cli::RegisterVersionCommand(app);
   ctps::cli::RegisterDemoCommand(app);
+  ctps::cli::RegisterSnapshotCommand(app);
+  ctps::cli::RegisterMergeCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
