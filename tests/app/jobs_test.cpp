@@ -129,7 +129,9 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
 }
 
 // What merge joins: each slice a whole document of its own cards, its
-// progress counting them; in order, the slices' bands are the run's.
+// progress counting them; in order, the slices' bands are the run's, the
+// output parameters a card before a slice left included, so the slices
+// merged are the whole run byte for byte.
 TEST_P(Jobs, EachSlicePrintsItsOwnCardsWithItsOwnProgress) {
   Demo(10);
   const Outcome whole = Run({});
@@ -142,15 +144,22 @@ TEST_P(Jobs, EachSlicePrintsItsOwnCardsWithItsOwnProgress) {
   };
   std::string joined;
   const int sizes[] = {4, 3, 3};
+  std::vector<std::string> merge = {"merge", "--out", (dir_ / "junto.jsonl").string()};
   for (int k = 1; k <= 3; ++k) {
     const Outcome slice = Run({"--slice", std::to_string(k) + "/3", "--jobs", "2"});
     ASSERT_EQ(slice.status, 0) << slice.err;
+    const fs::path part = dir_ / ("parte" + std::to_string(k) + ".jsonl");
+    std::ofstream(part, std::ios::binary) << slice.out;
+    merge.push_back(part.string());
     const std::string size = std::to_string(sizes[k - 1]);
     EXPECT_THAT(slice.out, HasSubstr("{\"progress\": [1, " + size + "]}\n")) << k;
     EXPECT_THAT(slice.out, HasSubstr("{\"progress\": [" + size + ", " + size + "]}\n{\"end\": \"completed\"}\n")) << k;
     joined += bandsOf(slice);
   }
   EXPECT_EQ(joined, bandsOf(whole));
+  const Outcome merged = Ctps(merge);
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(ReadAll(dir_ / "junto.jsonl"), whole.out);
 }
 
 // Every slice fails on the broken stored query: the run says why, and
