@@ -235,7 +235,7 @@ void OpenConnections(const RunOptions& o, const RunPlan& plan, Connections& conn
 }
 
 // Prints the report's rows (or the slice --slice asks for) in slices on
-// their own threads and connections, joined into the sink in order.
+// --jobs threads with their own connections, joined into the sink in order.
 nrw::report::RunEnd PrintSliced(const RunPlan& plan, PluginEntry& plugin, TnrwReport& report,
                                 nrw::report::BandSink& sink, const Connections& connections,
                                 nrw::platform::ProgressBar& bar, const nrw::platform::OutputFile* file) {
@@ -244,8 +244,10 @@ nrw::report::RunEnd PrintSliced(const RunPlan& plan, PluginEntry& plugin, TnrwRe
                                           ? nrw::report::SliceRows(rows, plan.sliceIndex, plan.sliceCount)
                                           : nrw::report::RowRange{0, rows};
   nrw::report::SlicedRun run;
+  // One slice a thread: each slice pays for a set-up of the plug-in
+  // (sliced_run.h), which more and smaller slices would repeat.
   run.ranges = nrw::report::SplitRange(whole, plan.jobs);
-  for (size_t i = 0; i < run.ranges.size(); ++i) run.connections.push_back(connections.open[i].get());
+  for (const auto& connection : connections.open) run.connections.push_back(connection.get());
   run.imprimir = [&plugin](TObject* slice) { plugin.Imprimir(slice); };
   run.interrupted = [] { return nrw::platform::InterruptRequested(); };
   run.progress = [&bar](int done, int total) { bar.Show(done, total); };

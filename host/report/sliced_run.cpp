@@ -1,5 +1,6 @@
 #include "host/report/sliced_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -48,7 +49,6 @@ struct Slice {
   std::unique_ptr<SpoolSink> sink;
   // Set on the slice's thread before its spool closes, read after.
   RunEnd end = RunEnd::Completed;
-  std::thread thread;
 };
 
 // Where a lookback run has not set an output parameter yet: no text the
@@ -103,19 +103,20 @@ bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwRep
   return true;
 }
 
-void PrintSlice(Shared& shared, Slice& slice, nrw::data::Connection* connection) {
+void CloseSpool(Shared& shared, Slice& slice) {
+  try {
+    slice.sink->Close();
+  } catch (...) {
+    slice.end = RunEnd::Error;
+    shared.Fail(std::current_exception());
+  }
+}
+
+void PrintSlice(Shared& shared, Slice& slice) {
   const SlicedRun& run = shared.run;
   bool cancelled = false;
-  Nutildb::SetDefaultConnection(connection);
   try {
     std::unique_ptr<TnrwReport> report;
-    struct Forget {
-      std::unique_ptr<TnrwReport>& report;
-      ~Forget() {
-        report.reset();
-        Nutildb::SetDefaultConnection(nullptr);
-      }
-    } forget{report};
     report = CopyReportOver(*shared.report, *slice.sink, shared.table->Range(slice.range));
     slice.sink->SetLayout(&report->GetLayout());
     const CancelProbe probe = [&shared, &run] {
@@ -141,19 +142,32 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::Connection* connection)
     slice.end = RunEnd::Error;
     shared.Fail(std::current_exception());
   }
-  try {
-    slice.sink->Close();
-  } catch (...) {
-    slice.end = RunEnd::Error;
-    shared.Fail(std::current_exception());
+  CloseSpool(shared, slice);
+}
+
+// Thread `thread` of `threads`, over its connection: slices thread,
+// thread + threads, ... in turn, so that which connection prints a slice
+// does not depend on timing. Once the run is stopped, its slices left are
+// closed as cancelled without printing, so that the replay never waits for
+// them.
+void Work(Shared& shared, std::vector<Slice>& slices, size_t thread, size_t threads,
+          nrw::data::Connection* connection) {
+  Nutildb::SetDefaultConnection(connection);
+  for (size_t i = thread; i < slices.size(); i += threads) {
+    if (shared.stop) {
+      slices[i].end = RunEnd::Cancelled;
+      CloseSpool(shared, slices[i]);
+    } else {
+      PrintSlice(shared, slices[i]);
+    }
   }
+  Nutildb::SetDefaultConnection(nullptr);
 }
 
 }  // namespace
 
 RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
-  if (run.connections.size() != run.ranges.size() || run.ranges.empty())
-    throw Exception("Cada fatia precisa de uma conexão.");
+  if (run.connections.empty() || run.ranges.empty()) throw Exception("Uma execução em fatias precisa de uma conexão e de uma fatia.");
   const size_t count = run.ranges.size();
   Shared shared{run};
   shared.report = &report;
@@ -169,17 +183,19 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   }
   // Every thread is joined however the replay ends: a slice holds its
   // report, its datasets and its connection until it returns.
+  std::vector<std::thread> threads;
   struct JoinAll {
     Shared& shared;
-    std::vector<Slice>& slices;
+    std::vector<std::thread>& threads;
     ~JoinAll() {
       shared.stop = true;
-      for (Slice& slice : slices)
-        if (slice.thread.joinable()) slice.thread.join();
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
     }
-  } joinAll{shared, slices};
-  for (size_t i = 0; i < count; ++i)
-    slices[i].thread = std::thread(PrintSlice, std::ref(shared), std::ref(slices[i]), run.connections[i]);
+  } joinAll{shared, threads};
+  const size_t threadCount = std::min(run.connections.size(), count);
+  for (size_t i = 0; i < threadCount; ++i)
+    threads.emplace_back(Work, std::ref(shared), std::ref(slices), i, threadCount, run.connections[i]);
 
   SpoolReplay replay(sink, report.GetLayout(), shared.total);
   RunEnd end = RunEnd::Completed;
@@ -197,8 +213,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
     shared.Fail(std::current_exception());
   }
   shared.stop = true;
-  for (Slice& slice : slices)
-    if (slice.thread.joinable()) slice.thread.join();
+  for (std::thread& thread : threads) thread.join();
   if (shared.firstError) std::rethrow_exception(shared.firstError);
   return end;
 }

@@ -1,8 +1,16 @@
 // A run split into slices: contiguous runs of the main dataset's rows, each
-// printed by its own plug-in instance, over its own report and connection,
-// on its own thread, into its own spool; the spools are handed to the run's
-// real sink in order as they fill, so the output is the one a single
+// printed by its own plug-in instance over its own report, into its own
+// spool, by one of a few threads that each have a connection of their own
+// (thread t of T prints slices t, t + T, ...); the spools are handed to the
+// run's real sink in order as they fill, so the output is the one a single
 // instance printing every row would have made.
+//
+// Cards cost unevenly along the rows (in 8 equal slices of the demo's
+// 100,000 cards the dearest took 3.5 times the cheapest), and more slices
+// than threads would even that out; but each slice runs the plug-in's
+// set-up (its teacher datasets cover the whole selection: 0.45 s at
+// 100,000 contracts), which then repeats: 16 or 24 slices on 8 threads,
+// taken by whichever thread was free, gave no shorter run than 8.
 #pragma once
 
 #include <cstddef>
@@ -18,16 +26,16 @@
 namespace nrw::report {
 
 struct SlicedRun {
-  // The plug-in's entry (Imprimir), called once per slice, on its thread,
-  // with the slice's report.
+  // The plug-in's entry (Imprimir), called once per slice, on the thread
+  // that took it, with the slice's report.
   std::function<void(TObject*)> imprimir;
-  // One connection per slice, each already in a read transaction on the
-  // run's one snapshot (shared_read.h). On its thread a slice's data
-  // services take it for their default connection. Not owned; they must
-  // outlive the call, and each is used by its slice alone while it runs.
+  // One connection per thread (at most one thread per slice), each already
+  // in a read transaction on the run's one snapshot (shared_read.h). On its
+  // thread the data services take it for their default connection. Not
+  // owned; they must outlive the call, and each is used by its thread alone.
   std::vector<nrw::data::Connection*> connections;
-  // The rows each slice prints, one range per connection, in order and
-  // contiguous (SplitRange).
+  // The rows each slice prints, in order and contiguous (SplitRange); any
+  // number of slices, one at least.
   std::vector<RowRange> ranges;
   // Whether the user asked to stop (the first Ctrl-C); asked by every slice,
   // from its thread, before each band and after each card.

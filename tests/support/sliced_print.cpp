@@ -14,7 +14,7 @@ namespace ctps::test {
 
 nrw::report::RunEnd PrintInSlices(const nrw::report::ReportDefinition& definition, const Params& params,
                                   const std::vector<nrw::data::Connection*>& connections,
-                                  nrw::report::BandSink& sink, std::function<bool()> interrupted) {
+                                  nrw::report::BandSink& sink, std::function<bool()> interrupted, int slices) {
   nrw::data::Connection* before = nullptr;
   try {
     before = Nutildb::DefaultConnection();
@@ -30,8 +30,8 @@ nrw::report::RunEnd PrintInSlices(const nrw::report::ReportDefinition& definitio
     report = nrw::report::BuildReport(definition, {params.begin(), params.end()}, {}, sink);
     nrw::report::SlicedRun run;
     const int rows = report->GetQueries(0)->GetDataQuery()->RecordCount();
-    run.ranges = nrw::report::SplitRange({0, rows}, static_cast<int>(connections.size()));
-    run.connections.assign(connections.begin(), connections.begin() + static_cast<long>(run.ranges.size()));
+    run.ranges = nrw::report::SplitRange({0, rows}, slices > 0 ? slices : static_cast<int>(connections.size()));
+    run.connections = connections;
     run.imprimir = [](TObject* slice) { Imprimir(slice); };
     run.interrupted = std::move(interrupted);
     run.spoolFolder = std::filesystem::temp_directory_path().string();

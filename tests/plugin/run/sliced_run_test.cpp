@@ -80,13 +80,17 @@ TEST_P(SlicedRunTest, PrintsExactlyWhatOneInstancePrints) {
   // The demo holds teachers, whose tables print, and every card twice.
   ASSERT_NE(one.find("band 32 "), std::string::npos);
   ASSERT_NE(one.find("progress 40 40\n"), std::string::npos);
-  for (const int jobs : {2, 3, 7, 40}) {
-    const auto connections = Connections(jobs);
+  // Threads and slices: a slice for each thread, and more slices than
+  // threads, each thread printing several in turn.
+  const std::pair<int, int> splits[] = {{2, 2}, {3, 3}, {7, 7}, {40, 40}, {3, 10}};
+  for (const auto& [threads, slices] : splits) {
+    const auto connections = Connections(threads);
     BandLogSink sink;
-    EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink), nrw::report::RunEnd::Completed);
-    EXPECT_EQ(sink.log, one) << jobs << " slices";
-    EXPECT_EQ(TDataSet::LiveCount(), 0) << jobs << " slices";
-    EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << jobs << " slices";
+    EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink, {}, slices),
+              nrw::report::RunEnd::Completed);
+    EXPECT_EQ(sink.log, one) << threads << " threads, " << slices << " slices";
+    EXPECT_EQ(TDataSet::LiveCount(), 0) << threads << " threads, " << slices << " slices";
+    EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << threads << " threads, " << slices << " slices";
   }
 }
 
