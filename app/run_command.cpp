@@ -1,7 +1,9 @@
 // ctps-report run: one run of the report over an SQLite database or a
 // PostgreSQL server, printed
 // as JSON lines, text or a page format, to standard output or to a file.
+#include <filesystem>
 #include <iostream>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/plugin_entry.h"
 #include "host/data/Nutildb.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/shared_read.h"
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
 #include "host/render/pdf_sink.h"
@@ -20,6 +23,8 @@
 #include "host/report/given_params.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
+#include "host/report/row_slices.h"
+#include "host/report/sliced_run.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
@@ -39,6 +44,9 @@ struct RunOptions {
   bool quiet = false;
   int busyTimeoutMs = nrw::data::kDefaultSqliteBusyTimeoutMs;
   int renderThreads = nrw::render::DefaultRenderThreads();
+  int jobs = 1;
+  std::string slice;
+  std::string snapshot;
 };
 
 // What the command line asked for, checked before anything is opened.
@@ -46,7 +54,27 @@ struct RunPlan {
   DatabaseArgument database;
   std::vector<std::pair<std::string, std::string>> params;
   nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
+  int jobs = 1;
+  // --slice K/N: the K-th (from 0 here) of N slices; count 0 for the whole.
+  int sliceIndex = 0;
+  int sliceCount = 0;
+  // Printed in slices on threads of their own, spooled and joined, rather
+  // than by one instance straight into the sink.
+  bool Sliced() const { return jobs > 1 || sliceCount > 0; }
 };
+
+// "K/N" with 1 <= K <= N into the plan; false for anything else.
+bool ReadSlice(const std::string& text, RunPlan& plan) {
+  const size_t slash = text.find('/');
+  int64_t k = 0;
+  int64_t n = 0;
+  if (slash == std::string::npos || !TryStrToInt64(text.substr(0, slash), k) ||
+      !TryStrToInt64(text.substr(slash + 1), n) || k < 1 || n < 1 || k > n || n > 1000000)
+    return false;
+  plan.sliceIndex = static_cast<int>(k - 1);
+  plan.sliceCount = static_cast<int>(n);
+  return true;
+}
 
 // What --out would destroy, if it names one of the run's inputs by device
 // and inode (so under another name and through links too): the SQLite
@@ -76,6 +104,23 @@ std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
     return std::nullopt;
   }
   plan.database = *database;
+  plan.jobs = o.jobs == 0 ? static_cast<int>(std::max(1U, std::thread::hardware_concurrency())) : o.jobs;
+  if (!o.slice.empty() && !ReadSlice(o.slice, plan)) {
+    problem = "--slice espera K/N, com 1 <= K <= N; recebeu '" + o.slice + "'.";
+    return std::nullopt;
+  }
+  if (!o.snapshot.empty()) {
+    if (!plan.database.server) {
+      problem = "--snapshot vale só para o PostgreSQL: o SQLite não exporta snapshots.";
+      return std::nullopt;
+    }
+    try {
+      nrw::data::CheckSnapshotName(o.snapshot);
+    } catch (const Exception& e) {
+      problem = e.Message();
+      return std::nullopt;
+    }
+  }
   if (const std::string input = InputAt(o, plan.database); !input.empty()) {
     problem = "--out '" + o.out + "' é " + input + "; dê outro arquivo de saída.";
     return std::nullopt;
@@ -129,6 +174,89 @@ struct DefaultConnection {
 // reports/atualizacao_ctps.json in the program's data folder.
 std::string ShippedReport() { return nrw::platform::DataDir() + "/reports/atualizacao_ctps.json"; }
 
+// The folder a split run's spools spill into: beside the output file, whose
+// disk the output takes anyway, or the system's temporary folder.
+std::string SpoolFolder(const nrw::platform::OutputFile* file) {
+  if (file != nullptr) return std::filesystem::path(file->TempPath()).parent_path().string();
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string(".") : temp.string();
+}
+
+// The run's connections, every one in its read transaction on one state of
+// the database: the first for the main query (and the first slice), one
+// more for each further slice a split run may print.
+struct Connections {
+  std::vector<std::unique_ptr<nrw::data::Connection>> open;
+  bool inTransaction = false;
+
+  std::vector<nrw::data::Connection*> All() const {
+    std::vector<nrw::data::Connection*> all;
+    for (const auto& connection : open) all.push_back(connection.get());
+    return all;
+  }
+  // Ends every transaction. A server that answered neither a statement nor
+  // the cancel had its connection cut; the run only read, so nothing is
+  // lost, and after a Ctrl-C that failure is no error.
+  void Commit(bool cancelledOnServer) {
+    inTransaction = false;
+    for (const auto& connection : open) {
+      try {
+        connection->ExecuteDirect("COMMIT");
+      } catch (const Exception&) {
+        if (!cancelledOnServer) throw;
+      }
+    }
+  }
+  void RollBack() noexcept {
+    if (!inTransaction) return;
+    inTransaction = false;
+    for (const auto& connection : open) {
+      try {
+        connection->ExecuteDirect("ROLLBACK");
+      } catch (const std::exception&) {
+      }
+    }
+  }
+};
+
+// Opens the run's connections and begins their transactions. One read
+// transaction: every query of the run sees one snapshot, and SQLite takes its
+// read lock once instead of once per statement. A server gives one snapshot
+// only from repeatable read on, and read only keeps the run from writing as
+// SQLite's read-only file does.
+void OpenConnections(const RunOptions& o, const RunPlan& plan, Connections& connections) {
+  const int count = plan.Sliced() ? plan.jobs : 1;
+  for (int i = 0; i < count; ++i) connections.open.push_back(OpenDatabase(plan.database));
+  // SQLite's check that no commit came between the slices' first reads
+  // asks a connection outside every transaction.
+  std::unique_ptr<nrw::data::Connection> watcher;
+  if (count > 1 && !plan.database.server) watcher = OpenDatabase(plan.database);
+  nrw::data::BeginSharedRead(connections.All(), o.snapshot, watcher.get());
+  connections.inTransaction = true;
+}
+
+// Prints the report's rows (or the slice --slice asks for) in slices on
+// --jobs threads with their own connections, joined into the sink in order.
+nrw::report::RunEnd PrintSliced(const RunPlan& plan, PluginEntry& plugin, TnrwReport& report,
+                                nrw::report::BandSink& sink, const Connections& connections,
+                                nrw::platform::ProgressBar& bar, const nrw::platform::OutputFile* file) {
+  const int rows = report.GetQueries(0)->GetDataQuery()->RecordCount();
+  const nrw::report::RowRange whole = plan.sliceCount > 0
+                                          ? nrw::report::SliceRows(rows, plan.sliceIndex, plan.sliceCount)
+                                          : nrw::report::RowRange{0, rows};
+  nrw::report::SlicedRun run;
+  // One slice a thread: each slice pays for a set-up of the plug-in
+  // (sliced_run.h), which more and smaller slices would repeat.
+  run.ranges = nrw::report::SplitRange(whole, plan.jobs);
+  for (const auto& connection : connections.open) run.connections.push_back(connection.get());
+  run.imprimir = [&plugin](TObject* slice) { plugin.Imprimir(slice); };
+  run.interrupted = [] { return nrw::platform::InterruptRequested(); };
+  run.progress = [&bar](int done, int total) { bar.Show(done, total); };
+  run.spoolFolder = SpoolFolder(file);
+  return nrw::report::RunSliced(report, sink, run);
+}
+
 int Run(RunOptions o) {
   if (o.report.empty()) o.report = ShippedReport();
   std::string problem;
@@ -138,12 +266,11 @@ int Run(RunOptions o) {
   // Declared in the order they must outlive each other: the plug-in's code
   // and the database outlast the report and its datasets.
   std::unique_ptr<PluginEntry> plugin;
-  std::unique_ptr<nrw::data::Connection> db;
+  Connections connections;
   std::unique_ptr<nrw::platform::OutputFile> file;
   std::unique_ptr<nrw::report::BandSink> sink;
   std::unique_ptr<TnrwReport> report;
   nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
-  bool inTransaction = false;
   try {
     const nrw::report::ReportDefinition def = nrw::report::LoadReportDefinition(o.report);
     for (const std::string& name : o.noParams)
@@ -154,8 +281,8 @@ int Run(RunOptions o) {
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
     nrw::data::SetSqliteBusyTimeout(o.busyTimeoutMs);
-    db = OpenDatabase(plan->database);
-    const DefaultConnection connection(db.get());
+    OpenConnections(o, *plan, connections);
+    const DefaultConnection connection(connections.open.front().get());
 
     if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
     std::ostream& stream = file ? file->Stream() : std::cout;
@@ -165,39 +292,31 @@ int Run(RunOptions o) {
                                                  .renderThreads = o.renderThreads});
 
     try {
-      // One read transaction: every query of the run sees one snapshot, and
-      // SQLite takes its read lock once instead of once per statement. A
-      // server gives one snapshot only from repeatable read on, and read
-      // only keeps the run from writing as SQLite's read-only file does.
-      db->ExecuteDirect(db->Dialect() == "postgresql" ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
-                                                      : "BEGIN");
-      inTransaction = true;
       report = nrw::report::BuildReport(def, given.values, o.noParams, *sink);
       bool cancelled = false;
       bool cancelledOnServer = false;
-      report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
-      report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
       nrw::platform::InstallInterruptHandler();
-      try {
-        plugin->Imprimir(report.get());
-      } catch (const nrw::report::RunCancelled&) {
-        // The engine stopped the run in the middle of a card: a cancel as
-        // the plug-in's own, which the probe has already recorded.
-      } catch (const Exception&) {
-        // The Ctrl-C also asks the server to cancel the statement it is
-        // running, which then fails: that failure is the cancel the user
-        // asked for. A write that failed stays a failure.
-        if (!nrw::platform::InterruptRequested() || (file && file->Failed())) throw;
-        cancelled = cancelledOnServer = true;
+      if (plan->Sliced() && report->QueryCount() > 0) {
+        cancelled = PrintSliced(*plan, *plugin, *report, *sink, connections, bar, file.get()) ==
+                    nrw::report::RunEnd::Cancelled;
+        cancelledOnServer = nrw::platform::InterruptRequested();
+      } else {
+        report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
+        report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
+        try {
+          plugin->Imprimir(report.get());
+        } catch (const nrw::report::RunCancelled&) {
+          // The engine stopped the run in the middle of a card: a cancel as
+          // the plug-in's own, which the probe has already recorded.
+        } catch (const Exception&) {
+          // The Ctrl-C also asks the server to cancel the statement it is
+          // running, which then fails: that failure is the cancel the user
+          // asked for. A write that failed stays a failure.
+          if (!nrw::platform::InterruptRequested() || (file && file->Failed())) throw;
+          cancelled = cancelledOnServer = true;
+        }
       }
-      try {
-        db->ExecuteDirect("COMMIT");
-      } catch (const Exception&) {
-        // A server that answered neither the statement nor the cancel had
-        // its connection cut; the run only read, so nothing is lost.
-        if (!cancelledOnServer) throw;
-      }
-      inTransaction = false;
+      connections.Commit(cancelledOnServer);
       bar.Finish();
       report->Finish(cancelled ? nrw::report::RunEnd::Cancelled : nrw::report::RunEnd::Completed, "");
       if (file) file->Commit();
@@ -221,12 +340,7 @@ int Run(RunOptions o) {
     }
   } catch (const std::exception& e) {
     bar.Finish();
-    if (inTransaction) {
-      try {
-        db->ExecuteDirect("ROLLBACK");
-      } catch (const std::exception&) {
-      }
-    }
+    connections.RollBack();
     std::cerr << MessageOf(e) << "\n";
     return kExitRunError;
   }
@@ -275,6 +389,20 @@ void RegisterRunCommand(CLI::App& app) {
                       "no máximo 8)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));
+  command->add_option("--jobs", o->jobs,
+                      "Fatias impressas ao mesmo tempo, cada uma em sua conexão, todas sobre o mesmo estado do "
+                      "banco (0: uma por núcleo)")
+      ->type_name("N")
+      ->check(CLI::Validator(CLI::Range(0, 256)).description(""))
+      ->capture_default_str();
+  command->add_option("--slice", o->slice,
+                      "Imprime só a K-ésima de N fatias contíguas dos contratos (as mesmas de --jobs N), "
+                      "para juntar depois com merge")
+      ->type_name("K/N");
+  command->add_option("--snapshot", o->snapshot,
+                      "Lê o banco no snapshot que outra sessão exportou e mantém aberto (ctps-report snapshot; "
+                      "só PostgreSQL)")
+      ->type_name("NOME");
 }
 
 }  // namespace ctps::cli

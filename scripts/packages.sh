@@ -9,7 +9,7 @@ CTPS_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev
   libqpdf-dev
-  dpkg-dev
+  dpkg-dev time
 )
 
 ctps_install_packages() {

@@ -14,7 +14,7 @@ namespace {
 
 using nrw::data::SqlProvider;
 
-nrw::data::Connection* defaultConnection = nullptr;
+thread_local nrw::data::Connection* defaultConnection = nullptr;
 
 // What ExecutarSQL prepares: a stored query by name, or the text itself.
 struct QuerySource {

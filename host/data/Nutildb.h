@@ -13,9 +13,11 @@
 
 namespace Nutildb {
 
-// The connection the services use when a call passes none, one for the
-// process. The host sets it before the plug-in runs; nullptr clears it. The
-// services do not own it: it must outlive every dataset made on it.
+// The connection the services use when a call passes none, one for each
+// thread: every instance of the plug-in that runs at the same time runs on
+// its own thread over its own connection. The host sets it on that thread
+// before the plug-in runs there; nullptr clears it. The services do not own
+// it: it must outlive every dataset made on it.
 // DefaultConnection raises Exception "Nenhuma conexão com o banco de dados
 // foi definida." when none is set.
 void SetDefaultConnection(nrw::data::Connection* connection);

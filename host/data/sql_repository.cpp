@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "host/platform/platform.h"
@@ -12,6 +13,8 @@ namespace nrw::data {
 namespace fs = std::filesystem;
 
 struct SqlRepository::Cache {
+  // The slices of a split run look queries up from their own threads.
+  std::mutex mutex;
   bool listed = false;
   std::map<std::string, fs::path> files;                      // upper-case name -> winning file
   std::map<std::string, fs::path> pgFiles;                    // upper-case name -> its NAME.pg.sql
@@ -37,6 +40,7 @@ std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const { 
 std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const std::string& dialect) const {
   if (!IsQueryName(name)) return std::nullopt;
   Cache& cache = *cache_;
+  const std::lock_guard<std::mutex> lock(cache.mutex);
   const bool postgres = dialect == "postgresql";
   const std::string key = UpperCase(name);
   const std::string cacheKey = postgres ? key + ".PG" : key;

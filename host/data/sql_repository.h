@@ -21,9 +21,9 @@ class SqlRepository {
  public:
   // Folders, the shipped one first; later folders win. A folder that does
   // not exist holds nothing. Each folder is listed, and each file read, once
-  // per repository (copies share what was read, so a repository and its
-  // copies serve one thread at a time). A file added or changed after it
-  // was read is not seen.
+  // per repository (copies share what was read, under one lock, so a
+  // repository and its copies serve any number of threads). A file added or
+  // changed after it was read is not seen.
   explicit SqlRepository(std::vector<std::string> folders);
   // The shipped repository: sql/ in the program's data folder
   // (platform::DataDir), a copy of host/data/sql.

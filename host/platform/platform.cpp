@@ -386,6 +386,51 @@ void OutputFile::Discard() noexcept {
   ReleasePath(this);
 }
 
+ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
+  std::string name = (folder.empty() ? std::string(".") : folder) + "/.ctps-spool-XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) throw Exception(SystemError("Não foi possível criar um arquivo temporário em '" + folder_ + "'"));
+  ::unlink(name.c_str());
+}
+
+ScratchFile::~ScratchFile() { ::close(fd_); }
+
+namespace {
+
+// pwrite or pread until the whole range is done: both may do part of it.
+// Returns false, errno set, when the call fails or gets no further.
+template <typename Buffer, typename Call>
+bool WholeRange(Buffer data, std::size_t size, std::uint64_t offset, int noProgress, Call call) {
+  while (size > 0) {
+    const ssize_t done = call(data, size, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = noProgress;
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScratchFile::WriteAt(std::uint64_t offset, const char* data, std::size_t size) {
+  const int fd = fd_;
+  if (!WholeRange(data, size, offset, ENOSPC, [fd](const char* at, std::size_t n, off_t from) {
+        return ::pwrite(fd, at, n, from);
+      }))
+    throw Exception(SystemError("Não foi possível gravar o arquivo temporário em '" + folder_ + "'"));
+}
+
+void ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) const {
+  const int fd = fd_;
+  if (!WholeRange(data, size, offset, EIO, [fd](char* at, std::size_t n, off_t from) { return ::pread(fd, at, n, from); }))
+    throw Exception(SystemError("Não foi possível ler o arquivo temporário em '" + folder_ + "'"));
+}
+
 SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (handle_ == nullptr) {
     const char* why = ::dlerror();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -128,6 +130,31 @@ class OutputFile {
   std::unique_ptr<Buffer> buffer_;
   std::ostream stream_{nullptr};
   bool done_ = false;
+};
+
+// A file of scratch space in a folder, for data a run keeps on disk rather
+// than in memory: made with a name of its own and removed from the folder at
+// once, so nothing is left behind however the process ends; its space is
+// given back when the object goes. Written and read by offset; one writer,
+// readers of what was written before, from any thread.
+class ScratchFile {
+ public:
+  // Raises Exception "Não foi possível criar um arquivo temporário em 'F':
+  // REASON" when the folder does not take one.
+  explicit ScratchFile(const std::string& folder);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Raise Exception "Não foi possível gravar o arquivo temporário em 'F':
+  // REASON" (disco cheio, ...) and "Não foi possível ler o arquivo
+  // temporário em 'F': REASON".
+  void WriteAt(std::uint64_t offset, const char* data, std::size_t size);
+  void ReadAt(std::uint64_t offset, char* data, std::size_t size) const;
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
 };
 
 // A shared library loaded with dlopen, unloaded when this object goes: it

@@ -65,4 +65,15 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
   return report;
 }
 
+std::unique_ptr<TnrwReport> CopyReportOver(const TnrwReport& report, BandSink& sink, std::unique_ptr<TDataSet> main) {
+  auto copy = std::make_unique<TnrwReport>(report.GetLayout(), sink);
+  const TnpqPowerParam& params = report.GetParams();
+  for (int i = 0; i < params.Count(); ++i) {
+    const TnpqParamItem& item = params.Items(i);
+    copy->GetParams().Add(item.Name(), item.Kind(), item.GetAsString());
+  }
+  copy->AddQuery(std::make_unique<TnpqQuery>(std::move(main)));
+  return copy;
+}
+
 }  // namespace nrw::report

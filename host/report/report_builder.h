@@ -39,6 +39,12 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
                                         const std::vector<std::string>& removeParams, BandSink& sink);
 
+// A report like `report` (its layout and its parameters with their values
+// of this moment, in their order) whose query 0 is `main`, printing into
+// `sink`, which must outlive it: the report a slice of a split run prints.
+// Raises as TnrwReport's constructor does.
+std::unique_ptr<TnrwReport> CopyReportOver(const TnrwReport& report, BandSink& sink, std::unique_ptr<TDataSet> main);
+
 // The selection filter of the main query for the report's parameters (a
 // parameter the report lacks counts as empty). Raises Exception as
 // BuildReport does for the selection parameters; reads the database only

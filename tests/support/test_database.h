@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -58,7 +59,30 @@ class TestDatabase {
     return std::nullopt;
   }
 
+  // Another connection to the test's database, the caller's: on
+  // PostgreSQL to its schema; on SQLite, whose memory database no other
+  // connection reaches, to a file copy of it as it is at the first call,
+  // which every later call opens too (removed at Close).
+  std::unique_ptr<nrw::data::Connection> OpenAnother() {
+    if (!schema_.empty()) {
+      auto another = nrw::data::OpenPostgres(std::getenv("CTPS_PG_CONNINFO"));
+      another->ExecuteDirect("SET search_path TO " + schema_);
+      return another;
+    }
+    if (copy_.empty()) {
+      static int copies = 0;
+      copy_ = (std::filesystem::temp_directory_path() /
+               ("ctps-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++copies) + ".db"))
+                  .string();
+      std::filesystem::remove(copy_);
+      connection_->ExecuteDirect("VACUUM INTO '" + copy_ + "'");
+    }
+    return nrw::data::OpenSqlite(copy_);
+  }
+
   void Close() {
+    if (!copy_.empty()) std::filesystem::remove(copy_);
+    copy_.clear();
     if (connection_ && !schema_.empty()) {
       // A test that failed inside a transaction leaves it open and broken.
       try {
@@ -82,6 +106,7 @@ class TestDatabase {
  private:
   std::unique_ptr<nrw::data::Connection> connection_;
   std::string schema_;
+  std::string copy_;
 };
 
 // Under CI a missing server is a failure, so a run that quietly tested only
@@ -200,6 +225,8 @@ class DatabaseTest : public ::testing::TestWithParam<Database> {
   }
   nrw::data::Connection& Db() { return database_.Db(); }
   const nrw::data::Connection& Db() const { return database_.Db(); }
+  // Another connection to the test's database (TestDatabase::OpenAnother).
+  std::unique_ptr<nrw::data::Connection> OpenAnother() { return database_.OpenAnother(); }
   // Runs SQL on the test's database (several statements allowed). Does
   // nothing in a test that has no database (skipped for want of a server),
   // so a derived fixture's SetUp need not check.

@@ -1,7 +1,10 @@
 // A database failure at any point of a run: every prepare, execute, refresh
 // and step of a full run with every section selected is made to fail in
 // turn. Each time the failure must reach the caller of Imprimir with its
-// message, with every dataset and the instance released.
+// message, with every dataset and the instance released. The same walk goes
+// through a run split in three slices, each on its own connection: every
+// operation of every slice fails in turn, and the split run must fail with
+// it, every slice's datasets and instances released.
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -12,7 +15,10 @@
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "support/faulty_connection.h"
+#include "host/data/shared_read.h"
+#include "support/band_log_sink.h"
 #include "support/recording_sink.h"
+#include "support/sliced_print.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -109,6 +115,70 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfARunCanFailCleanly) {
               static_cast<long long>(faulty.Count(FaultKind::Refresh)),
               static_cast<long long>(faulty.Count(FaultKind::Step)));
   Nutildb::SetDefaultConnection(&Db());
+}
+
+TEST_P(FaultInjectionTest, EveryDatabaseOperationOfEachSliceCanFailCleanly) {
+  constexpr int kSlices = 3;
+  std::vector<std::unique_ptr<nrw::data::Connection>> inner;
+  std::vector<std::unique_ptr<FaultyConnection>> faulty;
+  std::vector<nrw::data::Connection*> connections;
+  for (int i = 0; i < kSlices; ++i) {
+    inner.push_back(OpenAnother());
+    faulty.push_back(std::make_unique<FaultyConnection>(*inner.back()));
+    connections.push_back(faulty.back().get());
+  }
+  const auto watcher = OpenAnother();
+  // One split run with slice `slice` armed to fail at its `failAt`-th
+  // operation (0: none); each run in a read transaction of its own, as the
+  // program's runs are.
+  const auto run = [&](int slice, int64_t failAt) {
+    std::vector<nrw::data::Connection*> plain;
+    for (const auto& connection : inner) plain.push_back(connection.get());
+    nrw::data::BeginSharedRead(plain, "", watcher.get());
+    Outcome out;
+    BandLogSink sink;
+    for (int i = 0; i < kSlices; ++i) faulty[static_cast<size_t>(i)]->Arm(i == slice ? failAt : 0);
+    try {
+      PrintInSlices(ShippedDefinition(), params_, connections, sink);
+    } catch (const Exception& e) {
+      out.failed = true;
+      out.error = e.Message();
+    }
+    for (const auto& connection : faulty) connection->Disarm();
+    for (nrw::data::Connection* connection : plain) connection->ExecuteDirect("COMMIT");
+    out.liveDatasets = TDataSet::LiveCount();
+    out.liveInstances = TnrwBaseDll::LiveCount();
+    return std::make_pair(out, sink.log);
+  };
+
+  const auto [clean, cleanLog] = run(-1, 0);
+  ASSERT_FALSE(clean.failed) << clean.error;
+  std::vector<int64_t> points;
+  for (const auto& connection : faulty) points.push_back(connection->Count());
+  // Every slice has a card of its own, its lookback run, and work to fail.
+  for (int i = 0; i < kSlices; ++i) ASSERT_GT(points[static_cast<size_t>(i)], 0) << "slice " << i;
+
+  int64_t tried = 0;
+  for (int slice = 0; slice < kSlices; ++slice) {
+    FaultyConnection& armed = *faulty[static_cast<size_t>(slice)];
+    int64_t k = 1;
+    for (;; ++k) {
+      const auto [outcome, log] = run(slice, k);
+      if (!armed.Fired()) {
+        EXPECT_FALSE(outcome.failed) << "slice " << slice << " k=" << k << ": " << outcome.error;
+        EXPECT_EQ(log, cleanLog) << "slice " << slice << " k=" << k;
+        break;
+      }
+      EXPECT_TRUE(outcome.failed) << "slice " << slice << " k=" << k << ": the failure did not reach the host";
+      EXPECT_THAT(outcome.error, HasSubstr(armed.FiredMessage())) << "slice " << slice << " k=" << k;
+      EXPECT_EQ(outcome.liveDatasets, 0) << "slice " << slice << " k=" << k << " (" << armed.FiredMessage() << ")";
+      EXPECT_EQ(outcome.liveInstances, 0) << "slice " << slice << " k=" << k << " (" << armed.FiredMessage() << ")";
+      if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(k, points[static_cast<size_t>(slice)] + 1) << "slice " << slice;
+    tried += k - 1;
+  }
+  std::printf("[ fault injection ] %lld fault points tried over %d slices\n", static_cast<long long>(tried), kSlices);
 }
 
 CTPS_ON_EVERY_DATABASE(FaultInjectionTest);

@@ -68,7 +68,22 @@ std::string ImmutableUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
+// SQLite counts the memory it holds under one lock for the whole process,
+// taken on every allocation: the slices of a run split over 8 threads spent
+// more time waiting on it than reading (100,000 cards: 13.9 s against 14.7 s
+// on one thread). No one here reads the count, so it is turned off, once,
+// before SQLite starts; should something have started it already, the count
+// stays on and nothing else changes.
+void ConfigureOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return sqlite3_initialize() == SQLITE_OK;
+  }();
+  (void)configured;
+}
+
 sqlite::DatabaseHandle OpenHandle(const std::string& path, const std::string& name, int flags) {
+  ConfigureOnce();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite::DatabaseHandle db(raw);

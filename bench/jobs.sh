@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Measures run --jobs against --jobs 1, side by side in one run: the elapsed
+# time and the peak resident memory of the program printing JSON lines.
+#   bench/jobs.sh [--postgres] [--jobs N] [--sizes 100000] [--pg-sizes 10000]
+# SQLite at each of --sizes; with --postgres a throw-away server
+# (scripts/pg_test_server.sh) at each of --pg-sizes, stopped whatever the
+# outcome. Build folder and demo databases as bench/run.sh keeps them
+# (build-bench/, override with CTPS_BENCH_BUILD_DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
+postgres=0
+jobs=8
+sizes=100000
+pgSizes=10000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --postgres) postgres=1 ;;
+    --jobs) jobs=$2; shift ;;
+    --sizes) sizes=$2; shift ;;
+    --pg-sizes) pgSizes=$2; shift ;;
+    *) echo "bench/jobs.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+# -O2 as bench/run.sh builds, for the reason it gives.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+  -DCTPS_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target ctps-report xeloORAtualizacaoCTPS -j "$(nproc)" >/dev/null
+program=$build/bin/ctps-report
+params=(--quiet --param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024
+  --param "pTipoCons=;1;2;3;4;5;6;7;8;9;11;")
+
+# One run: "elapsed-seconds peak-MB bands" of the program's JSON lines,
+# which go to a file that is then removed.
+measure() {
+  local out=$build/jobs-bench.jsonl
+  local figures
+  figures=$( { /usr/bin/time -f "%e %M" "$program" run "$@" "${params[@]}" >"$out"; } 2>&1 | tail -1)
+  local bands
+  bands=$(grep -c '^{"band"' "$out")
+  rm -f "$out"
+  echo "$figures $bands"
+}
+
+row() {
+  local db=$1 n=$2
+  shift 2
+  local one many
+  one=$(measure "$@" --jobs 1)
+  many=$(measure "$@" --jobs "$jobs")
+  read -r t1 m1 b1 <<<"$one"
+  read -r tn mn bn <<<"$many"
+  [ "$b1" = "$bn" ] || { echo "bench/jobs.sh: --jobs $jobs printed $bn bands, --jobs 1 $b1" >&2; exit 1; }
+  awk -v db="$db" -v n="$n" -v j="$jobs" -v t1="$t1" -v tn="$tn" -v m1="$m1" -v mn="$mn" -v b="$b1" 'BEGIN {
+    printf "%7s %10d %10d %9.2f %9.2f %8.2fx %10.1f %10.1f\n", db, n, b, t1, tn, t1 / tn, m1 / 1024, mn / 1024 }'
+}
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+printf "%7s %10s %10s %9s %9s %9s %10s %10s\n" db contracts bands "1 job s" "$jobs jobs s" speed-up "1 job MB" "$jobs jobs MB"
+mkdir -p "$build/data"
+for n in ${sizes//,/ }; do
+  db=$build/data/demo-$n.sqlite
+  [ -f "$db" ] || "$program" demo --db "$db" --contracts "$n" >/dev/null
+  cat "$db" >/dev/null  # read once, so that the first run does not pay for the disk
+  row sqlite "$n" --db "$db"
+done
+if [ "$postgres" = 1 ]; then
+  export CTPS_PG_STATE=$build/pg_jobs_server.state
+  "$root/scripts/pg_test_server.sh" start >/dev/null
+  trap '"$root/scripts/pg_test_server.sh" stop >/dev/null 2>&1 || true' EXIT
+  eval "$("$root/scripts/pg_test_server.sh" env)"
+  for n in ${pgSizes//,/ }; do
+    # A schema of its own for each size, filled by the demo command.
+    server="$CTPS_PG_CONNINFO options=-csearch_path=demo$n"
+    psql "$CTPS_PG_CONNINFO" -qc "DROP SCHEMA IF EXISTS demo$n CASCADE; CREATE SCHEMA demo$n" >/dev/null
+    "$program" demo --pg "$server" --contracts "$n" >/dev/null
+    row pg "$n" --pg "$server"
+  done
+fi

@@ -1,0 +1,161 @@
+#include "host/report/spool_sink.h"
+
+#include <cstring>
+
+#include "host/report/printed_band_codec.h"
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::report {
+
+namespace {
+
+// A record: its tag, the length of what follows, then that.
+constexpr char kBeginPage = 'P';
+constexpr char kBand = 'B';
+constexpr char kEndPage = 'E';
+constexpr char kProgress = 'G';
+constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
+
+// Starts a record in `out`; returns where it starts, for EndRecord.
+size_t BeginRecord(std::string& out, char tag) {
+  const size_t start = out.size();
+  out.push_back(tag);
+  out.append(sizeof(uint32_t), '\0');
+  return start;
+}
+
+void EndRecord(std::string& out, size_t start) {
+  const auto length = static_cast<uint32_t>(out.size() - start - kHeaderBytes);
+  std::memcpy(out.data() + start + 1, &length, sizeof length);
+}
+
+void RecordPair(std::string& out, char tag, int first, int second) {
+  const size_t start = BeginRecord(out, tag);
+  ByteWriter writer(out);
+  writer.Int(first);
+  writer.Int(second);
+  EndRecord(out, start);
+}
+
+}  // namespace
+
+SpoolSink::SpoolSink(Spool& spool, std::size_t chunkBytes) : spool_(spool), chunkBytes_(chunkBytes) {}
+
+void SpoolSink::BeginPage(int page, int physicalPage) {
+  RecordPair(chunk_, kBeginPage, page, physicalPage);
+  Hand();
+}
+
+void SpoolSink::Band(const PrintedBand& band) {
+  if (layout_ == nullptr) throw Exception("SpoolSink: o layout do relatório não foi dado.");
+  const size_t start = BeginRecord(chunk_, kBand);
+  ByteWriter writer(chunk_);
+  WritePrintedBand(writer, band, *layout_);
+  EndRecord(chunk_, start);
+  Hand();
+}
+
+void SpoolSink::EndPage(int page, int physicalPage) {
+  RecordPair(chunk_, kEndPage, page, physicalPage);
+  Hand();
+}
+
+void SpoolSink::Progress(int done, int total) {
+  RecordPair(chunk_, kProgress, done, total);
+  Hand();
+}
+
+void SpoolSink::EndDocument(RunEnd, const std::string&) {}
+
+void SpoolSink::Hand() {
+  if (chunk_.size() >= chunkBytes_) spool_.Push(chunk_);
+}
+
+void SpoolSink::Close() {
+  if (closed_) return;
+  closed_ = true;
+  struct CloseOnExit {
+    Spool& spool;
+    ~CloseOnExit() { spool.Close(); }
+  } close{spool_};
+  if (!chunk_.empty()) spool_.Push(chunk_);
+}
+
+SpoolReplay::SpoolReplay(BandSink& sink, const Layout& layout, int total)
+    : sink_(sink), layout_(layout), total_(total) {}
+
+void SpoolReplay::Replay(Spool& spool, int cardsBefore) {
+  cardsBefore_ = cardsBefore;
+  pageOffset_ = pages_;
+  while (spool.Pop(chunk_)) {
+    // Records never straddle chunks: a chunk is handed over between records.
+    const std::string_view bytes(chunk_);
+    size_t at = 0;
+    size_t played = 0;  // the records before this offset are out or pending
+    while (at < bytes.size()) {
+      if (bytes.size() - at < kHeaderBytes) throw Exception("Registro de impressão truncado.");
+      uint32_t length = 0;
+      std::memcpy(&length, bytes.data() + at + 1, sizeof length);
+      const size_t end = at + kHeaderBytes + length;
+      if (end > bytes.size()) throw Exception("Registro de impressão truncado.");
+      if (bytes[at] == kProgress) {
+        // The card is complete: what waited goes out, then this chunk's
+        // records up to and with the progress call.
+        if (!pending_.empty()) {
+          Play(pending_);
+          pending_.clear();
+        }
+        Play(bytes.substr(played, end - played));
+        played = end;
+      }
+      at = end;
+    }
+    pending_.append(bytes.substr(played));
+  }
+}
+
+void SpoolReplay::Flush() {
+  Play(pending_);
+  pending_.clear();
+}
+
+void SpoolReplay::Play(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const char tag = bytes[at];
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + at + 1, sizeof length);
+    ByteReader in(bytes.substr(at + kHeaderBytes, length));
+    at += kHeaderBytes + length;
+    switch (tag) {
+      case kBeginPage: {
+        const int page = in.Int();
+        const int physical = in.Int();
+        ++pages_;
+        sink_.BeginPage(page, pageOffset_ + physical);
+        break;
+      }
+      case kBand:
+        ReadPrintedBand(in, layout_, band_);
+        band_.physicalPage += pageOffset_;
+        sink_.Band(band_);
+        break;
+      case kEndPage: {
+        const int page = in.Int();
+        const int physical = in.Int();
+        sink_.EndPage(page, pageOffset_ + physical);
+        break;
+      }
+      case kProgress: {
+        const int done = in.Int();
+        in.Int();  // the slice's own total
+        ++cards_;
+        sink_.Progress(cardsBefore_ + done, total_);
+        break;
+      }
+      default: throw Exception("Registro de impressão truncado.");
+    }
+  }
+}
+
+}  // namespace nrw::report

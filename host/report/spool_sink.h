@@ -1,0 +1,90 @@
+// The sink of one slice of a split run, and the replay of what it kept: a
+// slice prints into a SpoolSink, which records every call it gets into a
+// Spool; the host hands the slices' records, slice after slice, to the run's
+// real sink through one SpoolReplay, which numbers the pages and the
+// progress as one run printing every slice in turn would have.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/report/band_sink.h"
+#include "host/report/layout.h"
+#include "host/report/spool.h"
+
+namespace nrw::report {
+
+class SpoolSink : public BandSink {
+ public:
+  // Records into `spool`, which must outlive the sink, in chunks of about
+  // `chunkBytes`.
+  explicit SpoolSink(Spool& spool, std::size_t chunkBytes = 256 * 1024);
+
+  // The layout the bands' definitions point into (the report's own), known
+  // once the report that prints into the sink is made; before any band.
+  void SetLayout(const Layout* layout) { layout_ = layout; }
+
+  // BeginDocument and EndDocument are the host's, on the real sink: they
+  // record nothing.
+  void BeginPage(int page, int physicalPage) override;
+  void Band(const PrintedBand& band) override;
+  void EndPage(int page, int physicalPage) override;
+  void Progress(int done, int total) override;
+  void EndDocument(RunEnd end, const std::string& message) override;
+
+  // Hands what is recorded over and closes the spool; called once, when
+  // the slice's run is over, however it ended. Raises as Spool::Push does
+  // (the spool is closed all the same).
+  void Close();
+
+ private:
+  void Record(char tag);
+  void Hand();
+
+  Spool& spool_;
+  const std::size_t chunkBytes_;
+  const Layout* layout_ = nullptr;
+  std::string chunk_;
+  bool closed_ = false;
+};
+
+class SpoolReplay {
+ public:
+  // Replays into `sink`, whose bands' definitions are looked up in `layout`
+  // (a layout with the same bands as the slices'). `total`: the cards of
+  // all the slices, the total every progress call is given.
+  SpoolReplay(BandSink& sink, const Layout& layout, int total);
+
+  // Hands `sink` every call recorded in `spool`, in order, until the spool
+  // is closed and read: pages renumbered to follow the pages replayed
+  // before, progress counted from `cardsBefore` (the cards of the slices
+  // before this one). Each card goes out when its progress call is read, so
+  // a card the slice left unfinished (a run stopped inside it) waits in
+  // memory; Flush hands it over, for a slice that ended normally, and
+  // Drop leaves it out. Raises whatever the sink raises, and as Spool::Pop
+  // and ReadPrintedBand do.
+  void Replay(Spool& spool, int cardsBefore);
+  void Flush();
+  void Drop() { pending_.clear(); }
+
+  // Cards and pages handed over so far.
+  int Cards() const { return cards_; }
+  int Pages() const { return pages_; }
+
+ private:
+  // Hands the sink the complete records in `bytes`.
+  void Play(std::string_view bytes);
+
+  BandSink& sink_;
+  const Layout& layout_;
+  const int total_;
+  int cardsBefore_ = 0;
+  int pageOffset_ = 0;  // pages of the slices before the one replayed
+  int pages_ = 0;
+  int cards_ = 0;
+  std::string chunk_;
+  std::string pending_;  // the records since the last progress call
+  PrintedBand band_;     // reused for every band
+};
+
+}  // namespace nrw::report

@@ -1,0 +1,122 @@
+// The report printed in slices on their own threads and connections, as
+// run --jobs prints it: every band, page and progress call the same as one
+// instance printing every contract, for any number of slices; and a cancel
+// keeps the cards before the first one not printed whole, releasing all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "demo/demo_database.h"
+#include "host/data/Nutildb.h"
+#include "host/data/shared_read.h"
+#include "host/data/sql_repository.h"
+#include "host/report/base_dll.h"
+#include "host/report/report_builder.h"
+#include "host/report/report_definition.h"
+#include "plugin/nrwBaseDllReg.h"
+#include "support/band_log_sink.h"
+#include "support/sliced_print.h"
+#include "support/test_database.h"
+
+namespace ctps::test {
+namespace {
+
+class SlicedRunTest : public DatabaseTest {
+ protected:
+  void Populate() override {
+    nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+    nrw::demo::CreateDemoDatabase(Db(), nrw::demo::DemoOptions{});
+  }
+
+  static const nrw::report::ReportDefinition& Definition() {
+    static const nrw::report::ReportDefinition definition =
+        nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+    return definition;
+  }
+
+  // The demo's period with every section, each card in two copies.
+  static Params DemoParams() {
+    return {{"pDataInicial", nrw::demo::kDemoPeriodStart}, {"pDataFinal", nrw::demo::kDemoPeriodEnd},
+            {"pDataEmissao", nrw::demo::kDemoEmissionDate}, {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"},
+            {"pNumeroCopias", "2"}};
+  }
+
+  // One instance printing every contract, on the test's own connection.
+  std::string OneInstance() {
+    BandLogSink sink;
+    const Params params = DemoParams();
+    {
+      std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(Definition(), {params.begin(), params.end()}, {}, sink);
+      Imprimir(report.get());
+      report->Finish(nrw::report::RunEnd::Completed, "");
+    }
+    return sink.log;
+  }
+
+  // `count` more connections to the test's database, in one shared read.
+  std::vector<std::unique_ptr<nrw::data::Connection>> Connections(int count) {
+    std::vector<std::unique_ptr<nrw::data::Connection>> open;
+    std::vector<nrw::data::Connection*> all;
+    for (int i = 0; i < count; ++i) {
+      open.push_back(OpenAnother());
+      all.push_back(open.back().get());
+    }
+    const auto watcher = OpenAnother();
+    nrw::data::BeginSharedRead(all, "", watcher.get());
+    return open;
+  }
+
+  static std::vector<nrw::data::Connection*> Pointers(const std::vector<std::unique_ptr<nrw::data::Connection>>& open) {
+    std::vector<nrw::data::Connection*> all;
+    for (const auto& connection : open) all.push_back(connection.get());
+    return all;
+  }
+};
+
+TEST_P(SlicedRunTest, PrintsExactlyWhatOneInstancePrints) {
+  const std::string one = OneInstance();
+  // The demo holds teachers, whose tables print, and every card twice.
+  ASSERT_NE(one.find("band 32 "), std::string::npos);
+  ASSERT_NE(one.find("progress 40 40\n"), std::string::npos);
+  // Threads and slices: a slice for each thread, and more slices than
+  // threads, each thread printing several in turn.
+  const std::pair<int, int> splits[] = {{2, 2}, {3, 3}, {7, 7}, {40, 40}, {3, 10}};
+  for (const auto& [threads, slices] : splits) {
+    const auto connections = Connections(threads);
+    BandLogSink sink;
+    EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink, {}, slices),
+              nrw::report::RunEnd::Completed);
+    EXPECT_EQ(sink.log, one) << threads << " threads, " << slices << " slices";
+    EXPECT_EQ(TDataSet::LiveCount(), 0) << threads << " threads, " << slices << " slices";
+    EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << threads << " threads, " << slices << " slices";
+  }
+}
+
+// However far each slice got when the user asked to stop, the output holds
+// whole cards, the first ones, in order.
+TEST_P(SlicedRunTest, ACancelKeepsTheCardsBeforeTheFirstNotPrinted) {
+  const std::string one = OneInstance();
+  for (const int asked : {1, 150, 600}) {
+    const auto connections = Connections(4);
+    std::atomic<int> probes{0};
+    BandLogSink sink;
+    const nrw::report::RunEnd end =
+        PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink, [&probes, asked] { return ++probes > asked; });
+    EXPECT_EQ(end, nrw::report::RunEnd::Cancelled) << asked;
+    const std::string kept = sink.log.substr(0, sink.log.rfind("end "));
+    EXPECT_EQ(one.substr(0, kept.size()), kept) << asked;
+    EXPECT_TRUE(kept.rfind("document", 0) == 0 && (kept.find('\n') + 1 == kept.size() ||
+                                                   kept.rfind("progress ") > kept.rfind("end page")))
+        << "the output stops after a card's progress: " << asked;
+    EXPECT_EQ(sink.log.substr(kept.size()), "end 1 \n") << asked;
+    EXPECT_EQ(TDataSet::LiveCount(), 0) << asked;
+    EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << asked;
+  }
+}
+
+CTPS_ON_EVERY_DATABASE(SlicedRunTest);
+
+}  // namespace
+}  // namespace ctps::test

@@ -1,0 +1,85 @@
+// Slices recorded into spools and replayed into one sink: pages numbered
+// through the slices, progress counted over all the cards with their total,
+// and a card a stopped slice left unfinished left out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/report/spool_sink.h"
+#include <filesystem>
+
+namespace {
+
+using nrw::report::Layout;
+using nrw::report::PrintedBand;
+
+// What the replay hands its sink, a line a call.
+class LogSink : public nrw::report::BandSink {
+ public:
+  void BeginPage(int page, int physical) override { log += "page " + Pair(page, physical); }
+  void Band(const PrintedBand& band) override {
+    log += "band " + std::to_string(band.band->number) + " " + std::to_string(band.page) + " " +
+           std::to_string(band.physicalPage) + " " + band.outputValues.at(0) + "\n";
+  }
+  void EndPage(int page, int physical) override { log += "end page " + Pair(page, physical); }
+  void Progress(int done, int total) override { log += "progress " + Pair(done, total); }
+  void EndDocument(nrw::report::RunEnd, const std::string&) override {}
+  static std::string Pair(int a, int b) { return std::to_string(a) + " " + std::to_string(b) + "\n"; }
+  std::string log;
+};
+
+// One card per page: its page, a band 8, the page's end, its progress.
+void PrintCards(nrw::report::SpoolSink& sink, const Layout& layout, int cards, int sliceTotal, bool unfinished) {
+  PrintedBand band;
+  band.band = layout.Find(8);
+  band.number = 8;
+  for (int card = 1; card <= cards; ++card) {
+    sink.BeginPage(1, card);
+    band.page = 1;
+    band.physicalPage = card;
+    band.outputValues = {"card " + std::to_string(card)};
+    sink.Band(band);
+    sink.EndPage(1, card);
+    sink.Progress(card, sliceTotal);
+  }
+  if (unfinished) {
+    sink.BeginPage(1, cards + 1);
+    sink.Band(band);
+  }
+}
+
+TEST(SpoolReplay, NumbersPagesAndProgressThroughTheSlicesAndDropsAnUnfinishedCard) {
+  Layout layout;
+  layout.bands[8].number = 8;
+  // Tiny chunks and no memory: records cross many chunks and the file.
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  nrw::report::Spool first(folder, 0), second(folder, 0);
+  nrw::report::SpoolSink a(first, 16), b(second, 16);
+  a.SetLayout(&layout);
+  b.SetLayout(&layout);
+  PrintCards(a, layout, 2, 2, false);
+  PrintCards(b, layout, 2, 3, true);
+  a.Close();
+  b.Close();
+
+  LogSink out;
+  nrw::report::SpoolReplay replay(out, layout, 5);
+  replay.Replay(first, 0);
+  replay.Flush();
+  replay.Replay(second, 2);
+  replay.Drop();
+  std::string expected;
+  for (int card = 1; card <= 4; ++card) {
+    const std::string n = std::to_string(card);
+    const std::string own = std::to_string(card > 2 ? card - 2 : card);
+    expected += "page 1 " + n + "\n";
+    expected += "band 8 1 " + n + " card " + own + "\n";
+    expected += "end page 1 " + n + "\n";
+    expected += "progress " + n + " 5\n";
+  }
+  EXPECT_EQ(out.log, expected);
+  EXPECT_EQ(replay.Cards(), 4);
+  EXPECT_EQ(replay.Pages(), 4);
+}
+
+}  // namespace
