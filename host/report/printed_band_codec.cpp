@@ -81,8 +81,8 @@ void ByteReader::Raw(void* data, size_t size) {
 
 void WritePrintedBand(ByteWriter& out, const PrintedBand& band, const Layout& layout) {
   // A member added to PrintedBand stops the build here until it travels too.
-  const auto& [definition, number, page, physicalPage, topMm, heightMm, headerOrFooter, outputValues, cellTexts,
-               cells] = band;
+  const auto& [definition, number, page, physicalPage, topMm, heightMm, headerOrFooter, piece, lastPiece,
+               continuation, outputValues, cellTexts, cells] = band;
   const BandKind kind = definition == &layout.pageHeader   ? BandKind::PageHeader
                         : definition == &layout.pageFooter ? BandKind::PageFooter
                                                            : BandKind::Body;
@@ -94,6 +94,9 @@ void WritePrintedBand(ByteWriter& out, const PrintedBand& band, const Layout& la
   out.Real(topMm);
   out.Real(heightMm);
   out.Int(headerOrFooter ? 1 : 0);
+  out.Int(piece);
+  out.Int(lastPiece ? 1 : 0);
+  out.Int(continuation ? 1 : 0);
   WriteTexts(out, outputValues);
   WriteTexts(out, cellTexts);
   out.Int(static_cast<int32_t>(cells.size()));
@@ -117,6 +120,9 @@ void ReadPrintedBand(ByteReader& in, const Layout& layout, PrintedBand& band) {
   band.topMm = in.Real();
   band.heightMm = in.Real();
   band.pageHeaderOrFooter = in.Int() != 0;
+  band.piece = in.Int();
+  band.lastPiece = in.Int() != 0;
+  band.continuation = in.Int() != 0;
   ReadTexts(in, band.outputValues);
   ReadTexts(in, band.cellTexts);
   band.cells.resize(static_cast<size_t>(in.Int()));

@@ -37,6 +37,9 @@ PrintedBand FullBand(const Layout& layout, const nrw::report::BandDef* definitio
   band.topMm = 33.25;
   band.heightMm = 4.2;
   band.pageHeaderOrFooter = definition == &layout.pageHeader || definition == &layout.pageFooter;
+  band.piece = 3;
+  band.lastPiece = false;
+  band.continuation = true;
   band.outputValues = {"Rescisão", "", "1.234,56", "linha\ncom quebra"};
   band.cellTexts = {"a", "", "ção"};
   band.cells.resize(3);
@@ -56,6 +59,9 @@ void ExpectSame(const PrintedBand& a, const PrintedBand& b) {
   EXPECT_EQ(a.topMm, b.topMm);
   EXPECT_EQ(a.heightMm, b.heightMm);
   EXPECT_EQ(a.pageHeaderOrFooter, b.pageHeaderOrFooter);
+  EXPECT_EQ(a.piece, b.piece);
+  EXPECT_EQ(a.lastPiece, b.lastPiece);
+  EXPECT_EQ(a.continuation, b.continuation);
   EXPECT_EQ(a.outputValues, b.outputValues);
   EXPECT_EQ(a.cellTexts, b.cellTexts);
   ASSERT_EQ(a.cells.size(), b.cells.size());
