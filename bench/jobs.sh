@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures run --jobs against --jobs 1, side by side in one run: the elapsed
-# time and the peak resident memory of the program printing JSON lines.
-#   bench/jobs.sh [--postgres] [--jobs N] [--sizes 100000] [--pg-sizes 10000]
+# time and the peak resident memory of the program printing JSON lines (or,
+# with --pdf, a PDF: then the count is of pages, and pages/s are shown).
+#   bench/jobs.sh [--postgres] [--pdf] [--jobs N] [--sizes 100000] [--pg-sizes 10000]
 # SQLite at each of --sizes; with --postgres a throw-away server
 # (scripts/pg_test_server.sh) at each of --pg-sizes, stopped whatever the
 # outcome. Build folder and demo databases as bench/run.sh keeps them
@@ -10,12 +11,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
 postgres=0
+pdf=0
 jobs=8
 sizes=100000
 pgSizes=10000
 while [ $# -gt 0 ]; do
   case "$1" in
     --postgres) postgres=1 ;;
+    --pdf) pdf=1 ;;
     --jobs) jobs=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --pg-sizes) pgSizes=$2; shift ;;
@@ -31,16 +34,21 @@ program=$build/bin/ctps-report
 params=(--quiet --param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024
   --param "pTipoCons=;1;2;3;4;5;6;7;8;9;11;")
 
-# One run: "elapsed-seconds peak-MB bands" of the program's JSON lines,
-# which go to a file that is then removed.
+# One run: "elapsed-seconds peak-MB count" of the program's JSON lines (the
+# count of bands) or PDF (of pages), which go to a file that is then removed.
 measure() {
   local out=$build/jobs-bench.jsonl
+  [ "$pdf" = 1 ] && out=$build/jobs-bench.pdf
   local figures
-  figures=$( { /usr/bin/time -f "%e %M" "$program" run "$@" "${params[@]}" >"$out"; } 2>&1 | tail -1)
-  local bands
-  bands=$(grep -c '^{"band"' "$out")
+  figures=$( { /usr/bin/time -f "%e %M" "$program" run "$@" "${params[@]}" --out "$out"; } 2>&1 | tail -1)
+  local count
+  if [ "$pdf" = 1 ]; then
+    count=$(pdfinfo "$out" | awk '/^Pages:/ { print $2 }')
+  else
+    count=$(grep -c '^{"band"' "$out")
+  fi
   rm -f "$out"
-  echo "$figures $bands"
+  echo "$figures $count"
 }
 
 row() {
@@ -51,13 +59,21 @@ row() {
   many=$(measure "$@" --jobs "$jobs")
   read -r t1 m1 b1 <<<"$one"
   read -r tn mn bn <<<"$many"
-  [ "$b1" = "$bn" ] || { echo "bench/jobs.sh: --jobs $jobs printed $bn bands, --jobs 1 $b1" >&2; exit 1; }
-  awk -v db="$db" -v n="$n" -v j="$jobs" -v t1="$t1" -v tn="$tn" -v m1="$m1" -v mn="$mn" -v b="$b1" 'BEGIN {
-    printf "%7s %10d %10d %9.2f %9.2f %8.2fx %10.1f %10.1f\n", db, n, b, t1, tn, t1 / tn, m1 / 1024, mn / 1024 }'
+  [ "$b1" = "$bn" ] || { echo "bench/jobs.sh: --jobs $jobs printed $bn, --jobs 1 $b1" >&2; exit 1; }
+  awk -v db="$db" -v n="$n" -v j="$jobs" -v t1="$t1" -v tn="$tn" -v m1="$m1" -v mn="$mn" -v b="$b1" -v pdf="$pdf" 'BEGIN {
+    printf "%7s %10d %10d %9.2f %9.2f %8.2fx %10.1f %10.1f", db, n, b, t1, tn, t1 / tn, m1 / 1024, mn / 1024
+    if (pdf == 1) printf " %10.0f %10.0f", b / t1, b / tn
+    printf "\n" }'
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-printf "%7s %10s %10s %9s %9s %9s %10s %10s\n" db contracts bands "1 job s" "$jobs jobs s" speed-up "1 job MB" "$jobs jobs MB"
+if [ "$pdf" = 1 ]; then
+  printf "%7s %10s %10s %9s %9s %9s %10s %10s %10s %10s\n" db contracts pages "1 job s" "$jobs jobs s" speed-up \
+    "1 job MB" "$jobs jobs MB" "1 job p/s" "$jobs jobs p/s"
+else
+  printf "%7s %10s %10s %9s %9s %9s %10s %10s\n" db contracts bands "1 job s" "$jobs jobs s" speed-up "1 job MB" \
+    "$jobs jobs MB"
+fi
 mkdir -p "$build/data"
 for n in ${sizes//,/ }; do
   db=$build/data/demo-$n.sqlite

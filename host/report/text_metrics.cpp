@@ -9,8 +9,29 @@ FontMetrics::FontMetrics(const std::string& family)
 
 FontMetrics::~FontMetrics() = default;
 
+namespace {
+
+// Enough for every caption and the usual values of a long run; past it the
+// widths start again, so memory stays bounded whatever the data.
+constexpr size_t kMaxWidthsPerStyle = 1 << 14;
+
+}  // namespace
+
+FontMetrics::Widths& FontMetrics::WidthsOf(typeset::TextStyle style) const {
+  for (StyleWidths& kept : widths_)
+    if (kept.style.bold == style.bold && kept.style.sizePt == style.sizePt) return kept.widths;
+  widths_.push_back({style, {}});
+  return widths_.back().widths;
+}
+
 double FontMetrics::WidthMm(std::string_view text, typeset::TextStyle style) const {
-  return measure_->WidthMm(text, style);
+  Widths& widths = WidthsOf(style);
+  const auto found = widths.find(text);
+  if (found != widths.end()) return found->second;
+  if (widths.size() >= kMaxWidthsPerStyle) widths.clear();
+  const double width = measure_->WidthMm(text, style);
+  widths.emplace(std::string(text), width);
+  return width;
 }
 
 double FontMetrics::LineHeightMm(typeset::TextStyle style) const { return measure_->LineHeightMm(style); }

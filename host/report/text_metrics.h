@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/typeset/text_measure.h"
@@ -27,6 +28,9 @@ class TextMetrics {
                     std::vector<typeset::LineSpan>& lines) const = 0;
 };
 
+// One report's measure, used from the one thread that prints it: the widths
+// it measured are kept for it alone, so the report asks the shaping cache,
+// which every thread of the process shares, only for texts new to it.
 class FontMetrics final : public TextMetrics {
  public:
   // Raises Exception naming the family when fontconfig does not find it.
@@ -40,7 +44,20 @@ class FontMetrics final : public TextMetrics {
             std::vector<typeset::LineSpan>& lines) const override;
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Widths = std::unordered_map<std::string, double, TextHash, std::equal_to<>>;
+  // The widths of one style; a report prints in a handful of styles.
+  struct StyleWidths {
+    typeset::TextStyle style;
+    Widths widths;
+  };
+  Widths& WidthsOf(typeset::TextStyle style) const;
+
   std::unique_ptr<typeset::TextMeasure> measure_;
+  mutable std::vector<StyleWidths> widths_;
 };
 
 }  // namespace nrw::report

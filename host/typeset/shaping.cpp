@@ -16,7 +16,7 @@ namespace nrw::typeset {
 namespace {
 
 // Shards keep threads that shape different texts off each other's lock.
-constexpr size_t kShards = 16;
+constexpr size_t kShards = 64;
 
 // A buffer per thread, reused from one text to the next.
 struct Buffer {
