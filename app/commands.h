@@ -35,6 +35,9 @@ void RegisterRunCommand(CLI::App& app);
 void RegisterVersionCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
 
+// The plug-in's file name on this platform: libxeloORAtualizacaoCTPS.so,
+// or xeloORAtualizacaoCTPS.dll on Windows.
+std::string PluginFileName();
 // The report plug-in in the program's plug-in folder (platform::PluginDir).
 std::string DefaultPluginPath();
 

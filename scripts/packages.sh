@@ -8,6 +8,7 @@ CTPS_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev
   dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
 )
 
 ctps_install_packages() {

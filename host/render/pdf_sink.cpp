@@ -295,4 +295,9 @@ void PdfSink::ThrowOnError(const char* doing) const {
   }
 }
 
+std::unique_ptr<report::BandSink> MakePdfSink(std::ostream& out, const std::string& shownPath,
+                                              const std::string& title) {
+  return std::make_unique<PdfSink>(out, shownPath, title);
+}
+
 }  // namespace nrw::render

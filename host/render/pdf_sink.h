@@ -70,4 +70,10 @@ class PdfSink : public report::BandSink {
   double bottomMm_ = 0;
 };
 
+// The PDF sink of a run: a PdfSink over `out`. In a build without the PDF
+// writer (CTPS_PDF=OFF) it raises Exception "A saída em PDF não está
+// disponível nesta versão do programa." instead.
+std::unique_ptr<report::BandSink> MakePdfSink(std::ostream& out, const std::string& shownPath,
+                                              const std::string& title);
+
 }  // namespace nrw::render

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/render/sink_factory.h"
 #include "host/sysutils/sysutils.h"
 #include "render/sink_test_support.h"
 
@@ -26,6 +27,13 @@ using test::Quoted;
 using test::RunCommand;
 
 namespace fs = std::filesystem;
+
+TEST(PdfSink, IsWhatTheFactoryMakesForAFile) {
+  std::ostringstream out;
+  EXPECT_NE(dynamic_cast<PdfSink*>(MakeSink(OutputFormat::Pdf, {.stream = &out, .path = "cartoes.pdf"}).get()),
+            nullptr);
+  EXPECT_EQ(out.str(), "") << "nothing is written before the document begins";
+}
 using report::Align;
 using report::BandDef;
 using report::CellDef;
