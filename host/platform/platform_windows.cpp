@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "host/data/backends/postgres/postgres_connection.h"
+#include "host/platform/console_events.h"
 #include "host/platform/file_errors.h"
 #include "host/platform/output_file_buffer.h"
 #include "host/platform/platform.h"
@@ -95,20 +96,7 @@ void ReleasePath(const void* owner) {
   pendingOwner = nullptr;
 }
 
-// The first Ctrl-C of an armed program raises the flag and asks a server
-// to cancel its statement; any other event removes the temporary file and
-// lets the default handler end the process (STATUS_CONTROL_C_EXIT).
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event == CTRL_C_EVENT && interruptArmed && !interruptFlag.exchange(true)) {
-    nrw::data::postgres::CancelRunningStatements();
-    return TRUE;
-  }
-  {
-    const std::lock_guard lock(pendingMutex);
-    if (pendingOwner != nullptr) ::DeleteFileW(pendingTemp.c_str());
-  }
-  return FALSE;
-}
+BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) ? TRUE : FALSE; }
 
 void GuardTemporaryFiles() {
   static std::once_flag once;
@@ -116,6 +104,19 @@ void GuardTemporaryFiles() {
 }
 
 }  // namespace
+
+// The first Ctrl-C of an armed program raises the flag and asks a server
+// to cancel its statement; any other event removes the temporary file and
+// lets the default handler end the process (STATUS_CONTROL_C_EXIT).
+bool HandleConsoleEvent(unsigned long event) {
+  if (event == CTRL_C_EVENT && interruptArmed && !interruptFlag.exchange(true)) {
+    nrw::data::postgres::CancelRunningStatements();
+    return true;
+  }
+  const std::lock_guard lock(pendingMutex);
+  if (pendingOwner != nullptr) ::DeleteFileW(pendingTemp.c_str());
+  return false;
+}
 
 void InstallInterruptHandler() {
   interruptArmed = true;
@@ -172,7 +173,8 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
                               Wide(IntToHex(random() & 0xFFFFFFFFu, 8));
     const std::wstring candidate = (folder / name).wstring();
     // CREATE_NEW: never write into (nor remove) a file someone else made.
-    const HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // FILE_SHARE_DELETE: the console handler may remove it while it is open.
+    const HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
