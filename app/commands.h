@@ -34,6 +34,8 @@ int UsageError(const std::string& message);
 void RegisterRunCommand(CLI::App& app);
 void RegisterVersionCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
+void RegisterSnapshotCommand(CLI::App& app);
+void RegisterMergeCommand(CLI::App& app);
 
 // The plug-in's file name on this platform: libxeloORAtualizacaoCTPS.so,
 // or xeloORAtualizacaoCTPS.dll on Windows.

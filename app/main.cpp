@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   ctps::cli::RegisterRunCommand(app);
   ctps::cli::RegisterVersionCommand(app);
   ctps::cli::RegisterDemoCommand(app);
+  ctps::cli::RegisterSnapshotCommand(app);
+  ctps::cli::RegisterMergeCommand(app);
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {

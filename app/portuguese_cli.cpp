@@ -64,7 +64,7 @@ std::shared_ptr<CLI::Formatter> PortugueseFormatter() {
       {"Usage", "Uso"},         {"OPTIONS", "OPÇÕES"},         {"SUBCOMMAND", "SUBCOMANDO"},
       {"SUBCOMMANDS", "SUBCOMANDOS"}, {"REQUIRED", "OBRIGATÓRIO"}, {"Excludes", "Exclui"},
       {"Needs", "Precisa de"},  {"TEXT", "TEXTO"},             {"INT", "INTEIRO"},
-      {"UINT", "INTEIRO"},
+      {"UINT", "INTEIRO"},      {"Positionals", "Argumentos"},
   };
   for (const auto& [english, portuguese] : labels) formatter->label(english, portuguese);
   return formatter;

@@ -1,8 +1,6 @@
 // ctps-report run: one run of the report over an SQLite database or a
 // PostgreSQL server, printed
 // as JSON lines, text or a page format, to standard output or to a file.
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -53,13 +51,7 @@ struct RunPlan {
 // database or the files SQLite keeps its changes in beside it, the report
 // definition, the plug-in. Empty when it names none.
 std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
-  struct stat out {};
-  if (o.out.empty() || ::stat(o.out.c_str(), &out) != 0) return "";
-  const auto same = [&out](const std::string& path) {
-    struct stat input {};
-    return !path.empty() && ::stat(path.c_str(), &input) == 0 && input.st_dev == out.st_dev &&
-           input.st_ino == out.st_ino;
-  };
+  const auto same = [&o](const std::string& path) { return nrw::platform::SameFile(o.out, path); };
   if (!database.server)
     for (const char* companion : {"", "-wal", "-journal"})
       if (same(database.text + companion)) return "o banco de dados lido (--db)";

@@ -25,3 +25,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(CTPS_WINE wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CTPS_WINE})
+
+# pkg-config reads the sysroot's .pc files alone, never the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} "${CTPS_WINDOWS_SYSROOT}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")

@@ -21,3 +21,8 @@ file(COPY ${CTPS_RUNTIME_DLLS} DESTINATION ${PROJECT_BINARY_DIR}/bin)
 # The system libraries of the platform units: the wide command line
 # (shell32) and the socket a cancel cuts (ws2_32).
 link_libraries(shell32 ws2_32)
+# Windows has no DejaVu Sans: the fonts the reports print with go with the
+# program, in share/ctps-report/fonts, where the font lookup reads first.
+set(CTPS_SHIPPED_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+file(COPY ${CTPS_SHIPPED_FONTS} DESTINATION ${PROJECT_BINARY_DIR}/share/ctps-report/fonts)

@@ -5,8 +5,10 @@ CTPS_PACKAGES=(
   libsqlite3-dev sqlite3 libpq-dev postgresql
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libharfbuzz-dev libfontconfig-dev libunibreak-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev
+  libqpdf-dev
   dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
 )

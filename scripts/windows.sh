@@ -103,6 +103,20 @@ if ! stamp libpq; then
   done_stamp libpq
 fi
 
+# --- harfbuzz with hb-subset, as static libraries -------------------------
+# harfbuzz's own OpenType code alone: no FreeType, GLib, ICU nor the Windows
+# shapers, as on Linux where the project calls only harfbuzz's own functions.
+if ! stamp harfbuzz; then
+  src=$(fetch_source harfbuzz)
+  cmake -S "$src" -B "$deps/harfbuzz" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_SHARED_LIBS=OFF \
+    -DHB_BUILD_SUBSET=ON -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+    -DHB_BUILD_UTILS=OFF -DHB_HAVE_UNISCRIBE=OFF -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF >/dev/null
+  cmake --build "$deps/harfbuzz" -j "$jobs" >/dev/null
+  cmake --install "$deps/harfbuzz" >/dev/null
+  done_stamp harfbuzz
+fi
+
 # --- GoogleTest from Debian's sources ------------------------------------
 if ! stamp gtest; then
   cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -152,11 +166,10 @@ if [ "$mode" = --release ]; then
   # The release: the programs, the DLLs beside them, the data and the fonts,
   # in the layout of an installed tree, zipped.
   release=$build/ctps-report-windows
-  rm -rf "$release" && mkdir -p "$release/bin" "$release/lib/ctps-report" "$release/share/ctps-report/fonts"
+  rm -rf "$release" && mkdir -p "$release/bin" "$release/lib/ctps-report" "$release/share/ctps-report"
   cp "$project/bin/ctps-report.exe" "$project/bin/"*.dll "$release/bin/"
   cp "$project/lib/ctps-report/xeloORAtualizacaoCTPS.dll" "$release/lib/ctps-report/"
   cp -rL "$project/share/ctps-report/." "$release/share/ctps-report/"
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf "$release/share/ctps-report/fonts/"
   rm -f "$build/ctps-report-windows.zip"
   (cd "$build" && zip -qr ctps-report-windows.zip ctps-report-windows)
   echo "$build/ctps-report-windows.zip"

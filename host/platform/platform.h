@@ -78,6 +78,14 @@ class ProgressBar {
   std::chrono::steady_clock::time_point lastDraw_;
 };
 
+// The reason of a failed file operation (an errno value) in the user's
+// words: "arquivo ou pasta inexistente", "sem permissão", "disco cheio"...
+std::string ErrorReason(int error);
+
+// Whether the two paths name one file, by device and inode: under other
+// names and through links too. False when either cannot be read.
+bool SameFile(const std::string& a, const std::string& b);
+
 // A file written under a temporary name in the target's folder and renamed
 // over the target only on Commit, so a failed run never leaves a partial
 // file (nor destroys an earlier one) at the target. Without Commit the

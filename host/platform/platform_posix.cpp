@@ -136,6 +136,15 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string ErrorReason(int error) { return ReasonOf(error); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void InstallInterruptHandler() {
   interruptArmed = 1;
   Catch(SIGINT);

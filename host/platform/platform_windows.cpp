@@ -103,7 +103,30 @@ void GuardTemporaryFiles() {
   std::call_once(once, [] { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); });
 }
 
+// The file's volume and index, which tell one file under every name; false
+// when it cannot be opened.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& identity) {
+  // No access asked, every sharing allowed: a file another program holds
+  // open is still told; a folder opens with backup semantics.
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool read = ::GetFileInformationByHandle(file, &identity) != 0;
+  ::CloseHandle(file);
+  return read;
+}
+
 }  // namespace
+
+std::string ErrorReason(int error) { return ReasonOf(error); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return !a.empty() && !b.empty() && FileIdentity(a, first) && FileIdentity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
 
 // The first Ctrl-C of an armed program raises the flag and asks a server
 // to cancel its statement; any other event removes the temporary file and

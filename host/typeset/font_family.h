@@ -5,6 +5,7 @@
 // is what is drawn.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ class Face {
   Face& operator=(const Face&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Unique among the faces made in this process, even once one is freed.
+  uint64_t Id() const { return id_; }
   hb_blob_t* Blob() const { return blob_; }
   hb_face_t* HbFace() const { return face_; }
   // Scaled to units per em, so advances come out in font units.
@@ -41,6 +44,7 @@ class Face {
 
  private:
   std::string path_;
+  uint64_t id_;
   hb_blob_t* blob_ = nullptr;
   hb_face_t* face_ = nullptr;
   hb_font_t* font_ = nullptr;

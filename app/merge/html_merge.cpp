@@ -1,0 +1,122 @@
+// The HTML outputs of the slices joined into one document: the first part's
+// head, every part's pages with their sheet numbers counting on, one end.
+// The sink writes one element a line (nrw::render::HtmlSink): the head up
+// to <body>, a line that opens each page, the page's bands, then the end.
+#include <string_view>
+
+#include "app/merge/merge_parts.h"
+
+namespace ctps::merge {
+
+namespace {
+
+constexpr const char* kFormat = "HTML";
+constexpr std::string_view kPageOpen = "<section class=\"page\" ";
+constexpr std::string_view kSheet = "data-sheet=\"";
+constexpr std::string_view kRunEnd = "<p class=\"run-end\"";
+
+// The note's text as shown, for the message that names it.
+std::string Unescaped(std::string_view html) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+  std::string text;
+  for (size_t i = 0; i < html.size();) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities)
+      if (html.substr(i).starts_with(entity)) {
+        text += c;
+        i += entity.size();
+        replaced = true;
+        break;
+      }
+    if (!replaced) text += html[i++];
+  }
+  return text;
+}
+
+// The text between the element's opening tag and its closing one.
+std::string_view Content(std::string_view line) {
+  const size_t start = line.find('>');
+  const size_t end = line.rfind("</");
+  return start == std::string_view::npos || end == std::string_view::npos || end <= start
+             ? std::string_view()
+             : line.substr(start + 1, end - start - 1);
+}
+
+// The sheet number of a line that opens a page: where its digits start and
+// end, and their value; nothing when it has none.
+struct SheetNumber {
+  size_t start = 0;
+  size_t end = 0;
+  long value = 0;
+};
+std::optional<SheetNumber> SheetOf(const std::string& line) {
+  const size_t at = line.find(kSheet);
+  if (at == std::string::npos) return std::nullopt;
+  SheetNumber sheet{at + kSheet.size(), line.find('"', at + kSheet.size()), 0};
+  if (sheet.end == std::string::npos || sheet.end == sheet.start ||
+      line.find_first_not_of("0123456789", sheet.start) != sheet.end || sheet.end - sheet.start > 9)
+    return std::nullopt;
+  sheet.value = std::stol(line.substr(sheet.start, sheet.end - sheet.start));
+  return sheet;
+}
+
+}  // namespace
+
+void MergeHtml(const std::vector<std::string>& parts, std::ostream& out) {
+  std::string firstHead;
+  Continuation sheets;
+  for (const std::string& part : parts) {
+    std::ifstream in = OpenPart(part);
+    std::string head;
+    bool inBody = false;
+    bool ended = false;
+    bool shiftKnown = false;
+    long shift = 0;
+    std::string line;
+    // The pages are written as they are read; the caller throws the output
+    // away when a later line shows the part was not whole.
+    while (!ended && std::getline(in, line)) {
+      if (!inBody) {
+        head += line + '\n';
+        if (line != "<body>") continue;
+        if (firstHead.empty()) {
+          firstHead = head;
+          out << head;
+        } else if (head != firstHead) {
+          MalformedPart(part, kFormat,
+                        "o cabeçalho difere do da parte '" + parts.front() + "' (outro relatório ou outra página)");
+        }
+        inBody = true;
+        continue;
+      }
+      if (line.starts_with(kPageOpen)) {
+        const std::optional<SheetNumber> sheet = SheetOf(line);
+        if (!sheet) MalformedPart(part, kFormat, "uma página sem número de folha");
+        if (!shiftKnown) {
+          const std::optional<long> found = sheets.ShiftFor(sheet->value);
+          if (!found) MalformedPart(part, kFormat, "as folhas não seguem as da parte anterior");
+          shift = *found;
+          shiftKnown = true;
+        }
+        sheets.Ended(sheet->value + shift);
+        line.replace(sheet->start, sheet->end - sheet->start, std::to_string(sheet->value + shift));
+      } else if (line.starts_with(kRunEnd)) {
+        const std::string note = Unescaped(Content(line));
+        const std::optional<ReadEnd> end = EndFromNote(note);
+        PartEndedEarly(part, end ? end->end : nrw::report::RunEnd::Error, end ? end->message : note);
+      } else if (line == "</body>") {
+        ended = std::getline(in, line) && line == "</html>" && !std::getline(in, line);
+        if (!ended) MalformedPart(part, kFormat, "o documento não fecha com </body></html>");
+        continue;
+      }
+      out << line << '\n';
+    }
+    CheckRead(in, part);
+    if (!inBody) MalformedPart(part, kFormat, "falta o cabeçalho do documento");
+    if (!ended) MalformedPart(part, kFormat, "o documento não fecha (a saída foi cortada)");
+  }
+  out << "</body>\n</html>\n";
+}
+
+}  // namespace ctps::merge

@@ -1,0 +1,103 @@
+// ctps-report merge: the outputs of the slices of one run, printed apart
+// (run --slice K/N, on one machine or several), joined in order into the
+// output of the whole run.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/merge/merge_parts.h"
+#include "app/merge/part_format.h"
+#include "host/platform/platform.h"
+#include "host/render/sink_factory.h"
+#include "host/sysutils/sysutils.h"
+
+namespace ctps::cli {
+
+namespace {
+
+using nrw::render::OutputFormat;
+
+struct MergeOptions {
+  std::string out;
+  std::vector<std::string> parts;
+};
+
+// What the command line asks that no file need be read for: an output that
+// would overwrite a part, a part given twice. Empty when none.
+std::string Problem(const MergeOptions& o) {
+  for (size_t i = 0; i < o.parts.size(); ++i) {
+    if (nrw::platform::SameFile(o.out, o.parts[i]))
+      return "--out '" + o.out + "' é a parte '" + o.parts[i] + "'; dê outro arquivo de saída.";
+    for (size_t j = 0; j < i; ++j)
+      if (nrw::platform::SameFile(o.parts[j], o.parts[i]))
+        return "a parte '" + o.parts[i] + "' é a mesma que '" + o.parts[j] + "': cada parte entra uma vez.";
+  }
+  return "";
+}
+
+// The one format of every part; raises Exception naming two parts of
+// different formats.
+OutputFormat FormatOfParts(const std::vector<std::string>& parts) {
+  const OutputFormat format = merge::PartFormat(parts.front());
+  for (const std::string& part : parts)
+    if (const OutputFormat other = merge::PartFormat(part); other != format)
+      throw Exception("As partes são de formatos diferentes: '" + parts.front() + "' é " +
+                      nrw::render::FormatName(format) + " e '" + part + "' é " + nrw::render::FormatName(other) +
+                      ". Junte as saídas de um mesmo formato.");
+  return format;
+}
+
+void Join(OutputFormat format, const std::vector<std::string>& parts, std::ostream& out) {
+  switch (format) {
+    case OutputFormat::Bands: return merge::MergeJsonLines(parts, out);
+    case OutputFormat::Text: return merge::MergeText(parts, out);
+    case OutputFormat::Html: return merge::MergeHtml(parts, out);
+    case OutputFormat::Pdf: return merge::MergePdf(parts, out);
+  }
+}
+
+int Merge(const MergeOptions& o) {
+  if (const std::string problem = Problem(o); !problem.empty()) return UsageError(problem);
+  try {
+    const OutputFormat format = FormatOfParts(o.parts);
+    if (const auto named = nrw::render::FormatByExtension(o.out); named && *named != format)
+      return UsageError("--out '" + o.out + "' tem a extensão de " + nrw::render::FormatName(*named) +
+                        ", mas as partes são " + nrw::render::FormatName(format) + ".");
+    // Written beside the target and renamed over it only once whole, as a
+    // run's --out: a merge that fails leaves no file, nor spoils an old one.
+    nrw::platform::OutputFile file(o.out);
+    try {
+      Join(format, o.parts, file.Stream());
+      file.Stream().flush();
+    } catch (const std::exception&) {
+      if (file.Failed()) throw Exception(file.FailureMessage());
+      throw;
+    }
+    if (file.Failed()) throw Exception(file.FailureMessage());
+    file.Commit();
+  } catch (const Exception& e) {
+    std::cerr << "ctps-report: " << e.Message() << "\n";
+    return kExitRunError;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void RegisterMergeCommand(CLI::App& app) {
+  auto o = std::make_shared<MergeOptions>();
+  CLI::App* command = AddCommand(app, "merge",
+                                 "Junta, na ordem dada, as saídas das partes de um relatório (run --slice K/N) "
+                                 "na saída do relatório inteiro",
+                                 [o] { return Merge(*o); });
+  command->add_option("--out", o->out, "Arquivo da junção, escrito só quando inteiro")
+      ->type_name("ARQUIVO")
+      ->required();
+  command->add_option("partes", o->parts, "As saídas das partes, todas de um formato, na ordem das fatias")
+      ->type_name("PARTE")
+      ->required();
+}
+
+}  // namespace ctps::cli

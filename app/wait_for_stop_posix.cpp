@@ -1,0 +1,80 @@
+// WaitForStop on POSIX systems: the stop signals caught, standard input
+// polled, both in one ppoll.
+#include "app/wait_for_stop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+
+namespace ctps::cli {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int number) { stopSignal = number; }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The handlers of kStopSignals while it lives, the signals blocked but
+// inside ppoll, so one that arrives between two waits is not lost.
+class StopSignalsCaught {
+ public:
+  StopSignalsCaught() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = OnStopSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(kStopSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler == SIG_IGN) continue;
+      sigaction(kStopSignals[i], &action, nullptr);
+      sigaddset(&stops, kStopSignals[i]);
+    }
+    sigprocmask(SIG_BLOCK, &stops, &mask_);
+    waitMask_ = mask_;
+    for (const int number : kStopSignals) sigdelset(&waitMask_, number);
+  }
+  ~StopSignalsCaught() {
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &saved_[i], nullptr);
+  }
+  StopSignalsCaught(const StopSignalsCaught&) = delete;
+  StopSignalsCaught& operator=(const StopSignalsCaught&) = delete;
+
+  // The mask to wait under: the caller's, with the stop signals let in.
+  const sigset_t* WaitMask() const { return &waitMask_; }
+
+ private:
+  struct sigaction saved_[std::size(kStopSignals)] {};
+  sigset_t mask_;
+  sigset_t waitMask_;
+};
+
+}  // namespace
+
+StopReason WaitForStop() {
+  stopSignal = 0;
+  const StopSignalsCaught caught;
+  pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  char drop[4096];
+  for (;;) {
+    if (stopSignal != 0) return stopSignal == SIGINT ? StopReason::Interrupt : StopReason::Terminate;
+    const int ready = ::ppoll(&input, 1, nullptr, caught.WaitMask());
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return StopReason::InputClosed;
+    }
+    if ((input.revents & POLLNVAL) != 0) return StopReason::InputClosed;
+    if ((input.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t got = ::read(STDIN_FILENO, drop, sizeof drop);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return StopReason::InputClosed;
+    }
+  }
+}
+
+}  // namespace ctps::cli

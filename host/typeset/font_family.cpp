@@ -1,0 +1,74 @@
+#include "host/typeset/font_family.h"
+
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "host/sysutils/sysutils.h"
+#include "host/typeset/font_lookup.h"
+
+namespace nrw::typeset {
+
+Face::Face(std::string path) : path_(std::move(path)) {
+  static std::atomic<uint64_t> made{0};
+  id_ = ++made;
+  blob_ = hb_blob_create_from_file_or_fail(path_.c_str());
+  if (blob_ != nullptr) face_ = hb_face_create(blob_, 0);
+  if (face_ == nullptr || hb_face_get_glyph_count(face_) == 0) {
+    if (face_ != nullptr) hb_face_destroy(face_);
+    if (blob_ != nullptr) hb_blob_destroy(blob_);
+    throw Exception("Não foi possível ler a fonte \"" + path_ + "\".");
+  }
+  hb_face_make_immutable(face_);
+  unitsPerEm_ = hb_face_get_upem(face_);
+  font_ = hb_font_create(face_);
+  // harfbuzz's own OpenType functions, at one unit per font unit: every
+  // advance comes out exact, and the callers scale to the size they print.
+  hb_ot_font_set_funcs(font_);
+  hb_font_set_scale(font_, static_cast<int>(unitsPerEm_), static_cast<int>(unitsPerEm_));
+  hb_font_make_immutable(font_);
+
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(font_, &extents);
+  ascender_ = extents.ascender;
+  descender_ = extents.descender;
+  lineGap_ = extents.line_gap;
+
+  char name[128] = {};
+  unsigned size = sizeof name;
+  if (hb_ot_name_get_utf8(face_, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name) > 0)
+    postScriptName_ = name;
+  if (postScriptName_.empty()) postScriptName_ = "Font";
+}
+
+Face::~Face() {
+  hb_font_destroy(font_);
+  hb_face_destroy(face_);
+  hb_blob_destroy(blob_);
+}
+
+FontFamily::FontFamily(std::string name, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
+    : name_(std::move(name)), regular_(std::move(regular)), bold_(std::move(bold)) {}
+
+FontFamily::~FontFamily() = default;
+
+std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const FontFamily>> found;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto known = found.find(family);
+  if (known != found.end()) return known->second;
+
+  const FontFiles files = LookUpFontFiles(family);
+  auto regular = std::make_unique<Face>(files.regular);
+  std::unique_ptr<Face> bold;
+  if (!files.bold.empty() && files.bold != files.regular) bold = std::make_unique<Face>(files.bold);
+  auto made = std::make_shared<const FontFamily>(family, std::move(regular), std::move(bold));
+  found.emplace(family, made);
+  return made;
+}
+
+}  // namespace nrw::typeset

@@ -1,0 +1,22 @@
+// Where the files of a font family are: the platform's own font lookup
+// (fontconfig here), kept apart so that a platform without it brings its
+// own.
+#pragma once
+
+#include <string>
+
+namespace nrw::typeset {
+
+struct FontFiles {
+  std::string regular;
+  std::string bold;  // empty when the family has no bold face
+};
+
+// Throws Exception "A fonte "FAMILY" não está instalada." (with what to
+// install, for the default family) when no face of the family is found.
+FontFiles LookUpFontFiles(const std::string& family);
+
+// The message for a family that is not installed.
+std::string MissingFontMessage(const std::string& family);
+
+}  // namespace nrw::typeset

@@ -1,0 +1,67 @@
+#include <fontconfig/fontconfig.h>
+
+#include <memory>
+#include <mutex>
+
+#include "host/sysutils/sysutils.h"
+#include "host/typeset/font_lookup.h"
+
+namespace nrw::typeset {
+
+namespace {
+
+struct PatternDeleter {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// The file of the face fontconfig matches for (family, weight), or "" when
+// its best match belongs to another family: fontconfig always answers with
+// some font, and measuring with a stand-in would put every line off.
+std::string MatchFile(const std::string& family, int weight, int* matchedWeight) {
+  Pattern pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return {};
+  bool sameFamily = false;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (SameText(reinterpret_cast<const char*>(name), family)) sameFamily = true;
+  }
+  FcChar8* file = nullptr;
+  if (!sameFamily || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return {};
+  if (FcPatternGetInteger(match.get(), FC_WEIGHT, 0, matchedWeight) != FcResultMatch) *matchedWeight = weight;
+  return reinterpret_cast<const char*>(file);
+}
+
+}  // namespace
+
+std::string MissingFontMessage(const std::string& family) {
+  std::string message = "A fonte \"" + family + "\" não está instalada.";
+  if (SameText(family, "DejaVu Sans")) message += " Instale o pacote fonts-dejavu-core.";
+  return message;
+}
+
+FontFiles LookUpFontFiles(const std::string& family) {
+  // fontconfig's default configuration is built once and is not safe to
+  // build from two threads at the same time.
+  static std::mutex mutex;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (FcInit() == FcFalse) throw Exception(MissingFontMessage(family));
+  FontFiles files;
+  int weight = 0;
+  files.regular = MatchFile(family, FC_WEIGHT_REGULAR, &weight);
+  if (files.regular.empty()) throw Exception(MissingFontMessage(family));
+  files.bold = MatchFile(family, FC_WEIGHT_BOLD, &weight);
+  // A family without a bold face matches its regular one again, or a
+  // lighter face: bold then prints with the regular face.
+  if (weight < FC_WEIGHT_DEMIBOLD) files.bold.clear();
+  return files;
+}
+
+}  // namespace nrw::typeset

@@ -1,0 +1,160 @@
+#include "host/typeset/shaping.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/typeset/font_family.h"
+
+namespace nrw::typeset {
+
+namespace {
+
+// Shards keep threads that shape different texts off each other's lock.
+constexpr size_t kShards = 16;
+
+// Buffers reused from one text to the next, one per thread shaping at the
+// moment. A pool, not a thread_local buffer: in the Windows build (mingw-w64
+// GCC 12) a harfbuzz buffer destroyed by a thread_local object as its thread
+// ended corrupted the heap, and the next allocation crashed.
+class BufferPool {
+ public:
+  BufferPool() = default;
+  BufferPool(const BufferPool&) = delete;
+  BufferPool& operator=(const BufferPool&) = delete;
+  ~BufferPool() {
+    for (hb_buffer_t* buffer : free_) hb_buffer_destroy(buffer);
+  }
+  hb_buffer_t* Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        hb_buffer_t* buffer = free_.back();
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    return hb_buffer_create();
+  }
+  void Give(hb_buffer_t* buffer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(buffer);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<hb_buffer_t*> free_;
+};
+
+// A buffer of the pool for as long as it lives.
+class PooledBuffer {
+ public:
+  PooledBuffer() : buffer_(Pool().Take()) {}
+  PooledBuffer(const PooledBuffer&) = delete;
+  PooledBuffer& operator=(const PooledBuffer&) = delete;
+  ~PooledBuffer() { Pool().Give(buffer_); }
+  hb_buffer_t* get() const { return buffer_; }
+
+ private:
+  static BufferPool& Pool() {
+    static BufferPool pool;
+    return pool;
+  }
+  hb_buffer_t* buffer_;
+};
+
+std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text) {
+  const PooledBuffer buffer;
+  hb_buffer_t* b = buffer.get();
+  hb_buffer_reset(b);
+  hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  // The report's texts are Portuguese, left to right; the script is read
+  // from the text itself.
+  hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+  hb_buffer_set_language(b, hb_language_from_string("pt", -1));
+  hb_buffer_guess_segment_properties(b);
+  hb_shape(face.HbFont(), b, nullptr, 0);
+
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &count);
+  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(b, &count);
+  auto run = std::make_shared<ShapedRun>();
+  run->glyphs.resize(count);
+  for (unsigned i = 0; i < count; ++i) {
+    Glyph& glyph = run->glyphs[i];
+    glyph.id = info[i].codepoint;
+    glyph.cluster = info[i].cluster;
+    glyph.advance = position[i].x_advance;
+    glyph.xOffset = position[i].x_offset;
+    glyph.yOffset = position[i].y_offset;
+    run->advance += glyph.advance;
+  }
+  return run;
+}
+
+}  // namespace
+
+struct ShapeCache::Impl {
+  // Two generations per shard: a run found in the older one moves to the
+  // newer; when the newer is full, the older is dropped. Lookups stay
+  // constant time, and the runs used lately are the ones kept.
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const ShapedRun>> recent;
+    std::unordered_map<std::string, std::shared_ptr<const ShapedRun>> older;
+  };
+  // With the shard's lock held.
+  void Keep(Shard& shard, std::string key, const std::shared_ptr<const ShapedRun>& run) const {
+    if (shard.recent.size() >= perGeneration) {
+      shard.older = std::move(shard.recent);
+      shard.recent = {};
+    }
+    shard.recent.emplace(std::move(key), run);
+  }
+  explicit Impl(size_t maxRuns) : perGeneration(std::max<size_t>(1, maxRuns / kShards / 2)) {}
+  size_t perGeneration;
+  std::array<Shard, kShards> shards;
+};
+
+ShapeCache::ShapeCache(size_t maxRuns) : impl_(std::make_unique<Impl>(maxRuns)) {}
+ShapeCache::~ShapeCache() = default;
+
+std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string_view text) {
+  std::string key;
+  key.reserve(sizeof(uint64_t) + text.size());
+  const uint64_t faceId = face.Id();
+  key.append(reinterpret_cast<const char*>(&faceId), sizeof faceId);
+  key.append(text);
+  Impl::Shard& shard = impl_->shards[std::hash<std::string>{}(key) % kShards];
+  {
+    const std::lock_guard<std::mutex> lock(shard.mutex);
+    auto found = shard.recent.find(key);
+    if (found != shard.recent.end()) return found->second;
+    auto old = shard.older.find(key);
+    if (old != shard.older.end()) {
+      auto run = old->second;
+      shard.older.erase(old);
+      impl_->Keep(shard, std::move(key), run);
+      return run;
+    }
+  }
+  // Shaped outside the lock: two threads may shape the same text at once,
+  // and the second simply keeps its own equal run.
+  auto run = ShapeNow(face, text);
+  const std::lock_guard<std::mutex> lock(shard.mutex);
+  impl_->Keep(shard, std::move(key), run);
+  return run;
+}
+
+ShapeCache& ShapeCache::Shared() {
+  static ShapeCache cache;
+  return cache;
+}
+
+}  // namespace nrw::typeset

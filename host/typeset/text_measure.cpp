@@ -1,0 +1,78 @@
+#include "host/typeset/text_measure.h"
+
+#include <vector>
+
+#include "host/typeset/font_family.h"
+#include "host/typeset/line_breaking.h"
+#include "host/typeset/shaping.h"
+
+namespace nrw::typeset {
+
+namespace {
+
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+double FontUnitsToMm(double units, const Face& face, double sizePt) {
+  return units * sizePt / face.UnitsPerEm() * kMmPerPoint;
+}
+
+}  // namespace
+
+TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache)
+    : family_(std::move(family)), cache_(cache != nullptr ? cache : &ShapeCache::Shared()) {}
+
+TextMeasure::~TextMeasure() = default;
+
+double TextMeasure::WidthMm(std::string_view text, TextStyle style) const {
+  if (text.empty()) return 0;
+  const Face& face = family_->ForStyle(style.bold);
+  return FontUnitsToMm(static_cast<double>(cache_->Shape(face, text)->advance), face, style.sizePt);
+}
+
+double TextMeasure::LineHeightMm(TextStyle style) const {
+  const Face& face = family_->ForStyle(style.bold);
+  return FontUnitsToMm(face.Ascender() - face.Descender() + face.LineGap(), face, style.sizePt);
+}
+
+double TextMeasure::AscentMm(TextStyle style) const {
+  const Face& face = family_->ForStyle(style.bold);
+  return FontUnitsToMm(face.Ascender(), face, style.sizePt);
+}
+
+void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines) const {
+  const Face& face = family_->ForStyle(style.bold);
+  if (text.empty()) {
+    lines.clear();
+    return;
+  }
+  // The whole text is shaped once; a candidate line's width is then the
+  // sum of the advances of its clusters, so trying each break costs no
+  // shaping. Only the lines chosen are shaped on their own, for the width
+  // they are drawn with (the cache keeps them for the page that draws them).
+  const auto run = cache_->Shape(face, text);
+  std::vector<double> before(text.size() + 1, 0);  // advance of text[0, i)
+  std::vector<bool> boundary(text.size() + 1, false);
+  boundary[text.size()] = true;
+  int64_t sum = 0;
+  for (const Glyph& glyph : run->glyphs) {
+    if (glyph.cluster < text.size() && !boundary[glyph.cluster]) {
+      boundary[glyph.cluster] = true;
+      before[glyph.cluster] = static_cast<double>(sum);
+    }
+    sum += glyph.advance;
+  }
+  before[text.size()] = static_cast<double>(sum);
+  // Offsets inside a cluster take the cluster's start (clusters ascend
+  // with the text, left to right).
+  for (size_t i = 1; i < text.size(); ++i)
+    if (!boundary[i]) before[i] = before[i - 1];
+  const double scale = FontUnitsToMm(1, face, style.sizePt);
+  const WidthOf byClusters = [&](std::string_view piece) {
+    const auto begin = static_cast<size_t>(piece.data() - text.data());
+    return (before[begin + piece.size()] - before[begin]) * scale;
+  };
+  BreakIntoLines(text, widthMm, byClusters, lines);
+  for (LineSpan& line : lines) line.widthMm = WidthMm(text.substr(line.begin, line.length), style);
+}
+
+}  // namespace nrw::typeset

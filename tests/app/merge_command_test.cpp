@@ -1,0 +1,282 @@
+// ctps-report merge run as a user runs it: the slices of a run joined are the
+// whole run, in every format; counts and sheets go on across the parts
+// however each slice numbered them; and what would not be a whole report
+// (a missing, cut, cancelled or failed part, mixed formats, an output over a
+// part) is refused, leaving no file and an earlier one untouched.
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/program_fixture.h"
+#include "host/render/sink_factory.h"
+#include "render/sink_test_support.h"
+
+namespace ctps::test {
+namespace {
+
+using nrw::render::OutputFormat;
+using nrw::report::RunEnd;
+using ::testing::HasSubstr;
+
+// How a hand-made part is written: by the format's own sink, pages of one
+// band each, a progress count after each page.
+struct PartSpec {
+  int pages = 1;
+  RunEnd end = RunEnd::Completed;
+  std::string message;
+  int firstSheet = 1;  // the sheet number of its first page
+  int firstDone = 1;   // the progress count after its first page
+  int total = 0;       // the progress total; 0: its page count
+  double pageWidthMm = 210;
+};
+
+class MergeCommand : public ProgramTest {
+ protected:
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  fs::path SinkPart(const std::string& name, const PartSpec& spec) const {
+    const fs::path path = Path(name);
+    std::ofstream file(path, std::ios::binary);
+    const OutputFormat format = *nrw::render::FormatByExtension(name);
+    auto sink = nrw::render::MakeSink(format, {.stream = &file, .path = path.string(), .title = "Partes"});
+    nrw::report::PageDef page;
+    page.widthMm = spec.pageWidthMm;
+    sink->BeginDocument(page);
+    const nrw::report::BandDef band =
+        nrw::render::test::MakeBand(8, 10, {nrw::render::test::Cell(0, 0, 80, 10)});
+    nrw::render::test::Feeder feed(*sink);
+    for (int i = 0; i < spec.pages; ++i) {
+      feed.Page(1, spec.firstSheet + i);
+      feed.Print(band, 12, {name + " página " + std::to_string(i + 1)});
+      feed.EndPage();
+      sink->Progress(spec.firstDone + i, spec.total == 0 ? spec.pages : spec.total);
+    }
+    sink->EndDocument(spec.end, spec.message);
+    return path;
+  }
+
+  // A slice of the fixture's run, printed by the program.
+  fs::path Slice(const std::string& name, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"run", "--db", db_, "--quiet", "--out", Path(name).string()});
+    const Outcome run = Ctps(args);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return Path(name);
+  }
+
+  Outcome Merge(const fs::path& out, const std::vector<fs::path>& parts) const {
+    std::vector<std::string> args = {"merge", "--out", out.string()};
+    for (const fs::path& part : parts) args.push_back(part.string());
+    return Ctps(args);
+  }
+};
+
+// The pages of a PDF as poppler shows them: each page's text and its image
+// at a low resolution.
+std::vector<std::string> PdfPages(const fs::path& pdf, const fs::path& scratch) {
+  using nrw::render::test::Quoted;
+  using nrw::render::test::RunCommand;
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  RunCommand("pdftoppm -r 20 -gray " + Quoted(pdf) + " " + Quoted(scratch / "p"));
+  std::vector<fs::path> images;
+  for (const auto& entry : fs::directory_iterator(scratch)) images.push_back(entry.path());
+  std::sort(images.begin(), images.end());
+  std::vector<std::string> pages;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    pages.push_back(RunCommand("pdftotext -layout -f " + number + " -l " + number + " " + Quoted(pdf) + " -") +
+                    ReadAll(images[i]));
+  }
+  return pages;
+}
+
+// JSON lines with every band's values left out.
+std::string WithoutValues(const std::string& lines) {
+  return std::regex_replace(lines, std::regex(", \"values\": \\{.*\\}\\}\n"), "}\n");
+}
+
+// The band lines of JSON lines.
+std::string BandLines(const std::string& lines) {
+  std::string bands;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("{\"band\": ")) bands += line + "\n";
+  return bands;
+}
+
+TEST_F(MergeCommand, TheSlicesJoinedAreTheWholeRun) {
+  AddContracts(7);
+  for (const char* extension : {"jsonl", "txt", "html", "pdf"}) {
+    for (const char* copies : {"1", "2"}) {
+      SCOPED_TRACE(std::string(extension) + ", copies " + copies);
+      const std::string ext = std::string(".") + extension;
+      const std::string param = std::string("pNumeroCopias=") + copies;
+      const fs::path whole = Slice("inteiro" + ext, {"--param", param});
+      const std::vector<fs::path> slices = {
+          Slice("a" + ext, {"--param", param, "--param", "pCodigoFuncContr=1-3"}),
+          Slice("b" + ext, {"--param", param, "--param", "pCodigoFuncContr=4"}),
+          Slice("c" + ext, {"--param", param, "--param", "pCodigoFuncContr=5-7"})};
+      const fs::path joined = Path("junto" + ext);
+      const Outcome merge = Merge(joined, slices);
+      ASSERT_EQ(merge.status, 0) << merge.err;
+      EXPECT_EQ(merge.out + merge.err, "");
+      if (std::string(extension) == "pdf") {
+        const std::vector<std::string> expected = PdfPages(whole, Path("paginas-inteiro"));
+        EXPECT_EQ(PdfPages(joined, Path("paginas-junto")), expected);
+        EXPECT_GE(expected.size(), 7u);
+      } else if (std::string(extension) == "jsonl") {
+        // Slices printed as runs of their own start with the output
+        // parameters empty, where the whole run shows on a slice's first
+        // bands what the card before left in them: the values are compared
+        // with the slices', every other byte with the whole run's.
+        EXPECT_EQ(WithoutValues(ReadAll(joined)), WithoutValues(ReadAll(whole)));
+        std::string bands;
+        for (const fs::path& slice : slices) bands += BandLines(ReadAll(slice));
+        EXPECT_EQ(BandLines(ReadAll(joined)), bands);
+      } else {
+        EXPECT_EQ(ReadAll(joined), ReadAll(whole));
+      }
+    }
+  }
+}
+
+// The numbers in the joined JSON lines' progress counts and the HTML's
+// sheets, in order.
+std::vector<std::string> Numbers(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+TEST_F(MergeCommand, CountsAndSheetsGoOnAcrossThePartsHoweverEachSliceNumberedThem) {
+  struct Case {
+    const char* what;
+    std::vector<PartSpec> parts;
+  };
+  // Three pages over the parts every time: the joined count is 1..3 of 3,
+  // the sheets 1..3.
+  const Case cases[] = {
+      {"each slice counting from 1", {{.pages = 2}, {.pages = 1}}},
+      {"each slice counting on from the one before",
+       {{.pages = 2, .total = 3}, {.pages = 1, .firstSheet = 3, .firstDone = 3, .total = 3}}},
+      {"an empty slice in between", {{.pages = 2}, {.pages = 0}, {.pages = 1}}},
+  };
+  for (const Case& c : cases) {
+    for (const char* ext : {".jsonl", ".html"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + ext);
+      std::vector<fs::path> parts;
+      for (size_t i = 0; i < c.parts.size(); ++i) parts.push_back(SinkPart("p" + std::to_string(i) + ext, c.parts[i]));
+      const fs::path joined = Path(std::string("junto") + ext);
+      const Outcome merge = Merge(joined, parts);
+      ASSERT_EQ(merge.status, 0) << merge.err;
+      const std::string text = ReadAll(joined);
+      if (std::string(ext) == ".jsonl") {
+        EXPECT_EQ(Numbers(text, "\\{\"progress\": \\[(\\d+, \\d+)\\]\\}"),
+                  (std::vector<std::string>{"1, 3", "2, 3", "3, 3"}));
+        EXPECT_TRUE(text.ends_with("}\n{\"end\": \"completed\"}\n")) << text;
+        EXPECT_EQ(Numbers(text, "(\"end\")").size(), 1u);
+      } else {
+        EXPECT_EQ(Numbers(text, "data-sheet=\"(\\d+)\""), (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(Numbers(text, "(<body>)").size(), 1u);
+        EXPECT_TRUE(text.ends_with("</div></section>\n</body>\n</html>\n")) << text;
+      }
+    }
+  }
+}
+
+TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
+  // Cuts a file to its first `keep` bytes, or drops its last `drop` bytes.
+  const auto cut = [](const fs::path& path, long keep) {
+    const std::string text = ReadAll(path);
+    const size_t size = keep >= 0 ? static_cast<size_t>(keep) : text.size() - static_cast<size_t>(-keep);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, size);
+    return path;
+  };
+  struct Case {
+    const char* what;
+    std::string out;
+    std::function<std::vector<fs::path>()> parts;
+    int status;
+    std::string message;
+  };
+  const PartSpec whole{.pages = 2};
+  const PartSpec cancelled{.pages = 1, .end = RunEnd::Cancelled};
+  const PartSpec failed{.pages = 1, .end = RunEnd::Error, .message = "o servidor caiu"};
+  const std::vector<Case> cases = {
+      {"formats mixed", "junto.jsonl", [&] { return std::vector{SinkPart("a.jsonl", whole), SinkPart("b.txt", whole)}; },
+       1, "As partes são de formatos diferentes: '" + Path("a.jsonl").string() + "' é bands e '" +
+              Path("b.txt").string() + "' é text"},
+      {"a JSON lines part cancelled", "junto.jsonl",
+       [&] { return std::vector{SinkPart("a.jsonl", whole), SinkPart("b.jsonl", cancelled)}; }, 1,
+       "A parte '" + Path("b.jsonl").string() + "' terminou cancelada pelo usuário"},
+      {"a JSON lines part failed", "junto.jsonl", [&] { return std::vector{SinkPart("a.jsonl", failed)}; }, 1,
+       "A parte '" + Path("a.jsonl").string() + "' terminou em erro: o servidor caiu"},
+      {"a text part cancelled", "junto.txt",
+       [&] { return std::vector{SinkPart("a.txt", cancelled), SinkPart("b.txt", whole)}; }, 1,
+       "A parte '" + Path("a.txt").string() + "' terminou cancelada pelo usuário"},
+      {"an HTML part failed", "junto.html",
+       [&] { return std::vector{SinkPart("a.html", whole), SinkPart("b.html", failed)}; }, 1,
+       "A parte '" + Path("b.html").string() + "' terminou em erro: o servidor caiu"},
+      {"a PDF part cancelled", "junto.pdf",
+       [&] { return std::vector{SinkPart("a.pdf", whole), SinkPart("b.pdf", cancelled)}; }, 1,
+       "A parte '" + Path("b.pdf").string() + "' terminou cancelada pelo usuário"},
+      {"a part missing", "junto.jsonl", [&] { return std::vector{SinkPart("a.jsonl", whole), Path("falta.jsonl")}; },
+       1, "Não foi possível ler a parte '" + Path("falta.jsonl").string() + "': arquivo ou pasta inexistente"},
+      {"the output is a part, under another name", "./a.jsonl",
+       [&] { return std::vector{SinkPart("a.jsonl", whole), SinkPart("b.jsonl", whole)}; }, 2, "' é a parte '"},
+      {"a part given twice", "junto.jsonl",
+       [&] { return std::vector{SinkPart("a.jsonl", whole), Path("a.jsonl")}; }, 2, "cada parte entra uma vez"},
+      {"a JSON lines part without its end", "junto.jsonl",
+       [&] { return std::vector{cut(SinkPart("a.jsonl", whole), -21)}; }, 1,
+       "não é uma saída JSON lines inteira: falta a linha final"},
+      {"a JSON lines part cut in a line", "junto.jsonl",
+       [&] { return std::vector{cut(SinkPart("a.jsonl", whole), 40)}; }, 1, "linha 1 não é JSON"},
+      {"a text part cut in its last page", "junto.txt", [&] { return std::vector{cut(SinkPart("a.txt", whole), -3)}; },
+       1, "a última página não termina"},
+      {"an HTML part cut", "junto.html", [&] { return std::vector{cut(SinkPart("a.html", whole), -8)}; }, 1,
+       "não é uma saída HTML inteira"},
+      {"an HTML part of another page", "junto.html",
+       [&] { return std::vector{SinkPart("a.html", whole), SinkPart("b.html", {.pageWidthMm = 297})}; }, 1,
+       "o cabeçalho difere"},
+      {"a PDF part cut in half", "junto.pdf",
+       [&] {
+         const fs::path part = SinkPart("a.pdf", whole);
+         return std::vector{cut(part, static_cast<long>(fs::file_size(part) / 2))};
+       },
+       1, "não é uma saída PDF inteira"},
+      {"a .pdf part that is no PDF", "junto.pdf",
+       [&] {
+         fs::rename(SinkPart("a.txt", whole), Path("a.pdf"));
+         return std::vector{Path("a.pdf")};
+       },
+       1, "A parte '" + Path("a.pdf").string() + "' não é uma saída pdf inteira"},
+      {"an output named for another format", "junto.pdf", [&] { return std::vector{SinkPart("a.jsonl", whole)}; }, 2,
+       "--out '" + Path("junto.pdf").string() + "' tem a extensão de pdf, mas as partes são bands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::vector<fs::path> parts = c.parts();
+    const fs::path out = dir_ / c.out;
+    const bool outIsAPart = fs::exists(out);
+    if (!outIsAPart) std::ofstream(out) << "antes";
+    const std::string before = ReadAll(out);
+    const std::vector<std::string> files = Files();
+    const Outcome merge = Merge(out, parts);
+    EXPECT_EQ(merge.status, c.status) << merge.err;
+    EXPECT_THAT(merge.err, HasSubstr(c.message));
+    EXPECT_EQ(ReadAll(out), before) << "the output was written";
+    EXPECT_EQ(Files(), files) << "a file was left behind";
+  }
+}
+
+}  // namespace
+}  // namespace ctps::test

@@ -1,0 +1,96 @@
+#include "host/typeset/line_breaking.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using nrw::typeset::BreakIntoLines;
+using nrw::typeset::LineSpan;
+
+// One unit per character, as the text output measures.
+double Characters(std::string_view piece) {
+  double count = 0;
+  for (const char c : piece)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::vector<std::string> Lines(std::string_view text, double width) {
+  std::vector<LineSpan> spans;
+  BreakIntoLines(text, width, Characters, spans);
+  std::vector<std::string> lines;
+  for (const LineSpan& span : spans) {
+    lines.emplace_back(text.substr(span.begin, span.length));
+    EXPECT_EQ(span.widthMm, Characters(lines.back())) << lines.back();
+  }
+  return lines;
+}
+
+struct Case {
+  const char* text;
+  double width;
+  std::vector<std::string> lines;
+};
+
+TEST(BreakIntoLines, BreaksWhereTheRulesAllowAndKeepsEveryCharacter) {
+  const std::vector<Case> cases = {
+      {"", 10, {}},
+      {"curta", 10, {"curta"}},
+      {"exatamente", 10, {"exatamente"}},
+      {"duas palavras", 10, {"duas", "palavras"}},
+      // The blanks at a break belong to neither line.
+      {"a    b", 1, {"a", "b"}},
+      {"Rua Professora Zilda Moreira, 415", 16, {"Rua Professora", "Zilda Moreira,", "415"}},
+      // A hyphen is a break opportunity; a slash inside a number is not.
+      {"São José dos Campos-SP", 16, {"São José dos", "Campos-SP"}},
+      {"23.456.781/0001-29 CNPJ", 18, {"23.456.781/0001-29", "CNPJ"}},
+      // Amounts and brackets keep to their neighbours.
+      {"Salário R$ 1.234,56", 12, {"Salário R$", "1.234,56"}},
+      {"contrato (CLT) 44h", 9, {"contrato", "(CLT) 44h"}},
+      // A word wider than the width goes on, a character at a time.
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"ab çãéíóú", 3, {"ab", "çãé", "íóú"}},
+      // Line feeds force breaks, empty lines included, but add none at the end.
+      {"um\ndois", 20, {"um", "dois"}},
+      {"um\n\ndois\n", 20, {"um", "", "dois"}},
+      {"um\r\ndois", 20, {"um", "dois"}},
+      {"um\rdois", 20, {"um", "dois"}},
+      // No room at all: one character per line, none lost.
+      {"abc", 0, {"a", "b", "c"}},
+      {"   ", 5, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << '"' << c.text << "\" in " << c.width;
+}
+
+TEST(BreakIntoLines, ACombiningMarkStaysWithItsLetter) {
+  // "e" + U+0301, twice, in a width of one character.
+  EXPECT_EQ(Lines("e\xCC\x81" "e\xCC\x81", 1), (std::vector<std::string>{"e\xCC\x81", "e\xCC\x81"}));
+}
+
+TEST(BreakIntoLines, EveryLineFitsAndTheWordsComeBackInOrder) {
+  // A long annotation of words of every length, at several widths.
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += std::string(static_cast<size_t>(1 + (i * 7) % 23), "abcdefghijklmnopqrstuvwxyz"[i % 26]) + " ";
+  for (const double width : {1.0, 5.0, 22.0, 40.0, 120.0}) {
+    std::string joined;
+    for (const std::string& line : Lines(text, width)) {
+      EXPECT_LE(Characters(line), width);
+      ASSERT_FALSE(line.empty());
+      EXPECT_NE(line.front(), ' ');
+      EXPECT_NE(line.back(), ' ');
+      joined += line;
+    }
+    std::string words;
+    for (const char c : text)
+      if (c != ' ') words += c;
+    std::string joinedWords;
+    for (const char c : joined)
+      if (c != ' ') joinedWords += c;
+    EXPECT_EQ(joinedWords, words) << "width " << width;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "host/typeset/text_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/exception_message.h"
+#include "host/typeset/font_family.h"
+#include "host/typeset/shaping.h"
+
+namespace {
+
+using nrw::typeset::FontFamily;
+using nrw::typeset::LineSpan;
+using nrw::typeset::ShapeCache;
+using nrw::typeset::TextMeasure;
+using nrw::typeset::TextStyle;
+
+const TextMeasure& Dejavu() {
+  static const TextMeasure measure(FontFamily::Find("DejaVu Sans"));
+  return measure;
+}
+
+TEST(FontFamily, FindsTheRegularAndBoldFacesOfTheFamily) {
+  const auto family = FontFamily::Find("DejaVu Sans");
+  EXPECT_EQ(family->Regular().PostScriptName(), "DejaVuSans");
+  EXPECT_EQ(family->Bold().PostScriptName(), "DejaVuSans-Bold");
+  // Looked up once: the same faces for every report of the process.
+  EXPECT_EQ(FontFamily::Find("DejaVu Sans").get(), family.get());
+}
+
+TEST(FontFamily, AFamilyThatIsNotInstalledIsNamedInsteadOfReplaced) {
+  EXPECT_EXCEPTION_MESSAGE(FontFamily::Find("Fonte Que Não Existe"),
+                           "A fonte \"Fonte Que Não Existe\" não está instalada.");
+}
+
+TEST(FontFamily, AFileThatIsNotAFontIsRefused) {
+  const std::string path = ::testing::TempDir() + "/not-a-font.ttf";
+  std::ofstream(path) << "texto";
+  EXPECT_EXCEPTION_MESSAGE(nrw::typeset::Face{path}, "Não foi possível ler a fonte \"" + path + "\".");
+  EXPECT_EXCEPTION_MESSAGE(nrw::typeset::Face{"/nao/existe.ttf"}, "Não foi possível ler a fonte \"/nao/existe.ttf\".");
+}
+
+TEST(TextMeasure, WidthsScaleWithTheSizeAndBoldIsWider) {
+  const TextMeasure& measure = Dejavu();
+  const double regular = measure.WidthMm("Salários", {false, 9});
+  EXPECT_GT(regular, 10);
+  EXPECT_LT(regular, 20);
+  EXPECT_NEAR(measure.WidthMm("Salários", {false, 18}), 2 * regular, 1e-9);
+  EXPECT_GT(measure.WidthMm("Salários", {true, 9}), regular);
+  EXPECT_EQ(measure.WidthMm("", {false, 9}), 0);
+  // DejaVu Sans: 2048 units per em, ascender 1901, descender -483.
+  EXPECT_NEAR(measure.LineHeightMm({false, 10}), (1901 + 483) / 2048.0 * 10 * 25.4 / 72, 1e-9);
+  EXPECT_NEAR(measure.AscentMm({false, 10}), 1901 / 2048.0 * 10 * 25.4 / 72, 1e-9);
+}
+
+TEST(TextMeasure, WrappedLinesFitTheirWidthAndKeepEveryWord) {
+  const TextMeasure& measure = Dejavu();
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "anotação número " + std::to_string(i * 37) + " da carteira, ";
+  const TextStyle style{false, 8};
+  for (const double width : {15.0, 40.0, 186.0}) {
+    std::vector<LineSpan> lines;
+    measure.Wrap(text, style, width, lines);
+    ASSERT_GT(lines.size(), 1U);
+    size_t next = 0;
+    for (const LineSpan& line : lines) {
+      const std::string_view piece = std::string_view(text).substr(line.begin, line.length);
+      EXPECT_LE(line.widthMm, width + 1e-6) << piece;
+      EXPECT_NEAR(line.widthMm, measure.WidthMm(piece, style), 1e-9);
+      EXPECT_EQ(text.find_first_not_of(' ', next), line.begin);
+      next = line.begin + line.length;
+    }
+    EXPECT_EQ(text.find_first_not_of(' ', next), std::string::npos);
+  }
+}
+
+TEST(ShapeCache, ACharacterTheFontLacksIsTheMissingGlyph) {
+  const auto family = FontFamily::Find("DejaVu Sans");
+  // U+E000 (private use) is in no face of DejaVu Sans.
+  const auto run = ShapeCache::Shared().Shape(family->Regular(), "a\xEE\x80\x80");
+  ASSERT_EQ(run->glyphs.size(), 2U);
+  EXPECT_NE(run->glyphs[0].id, 0U);
+  EXPECT_EQ(run->glyphs[1].id, 0U);
+  EXPECT_EQ(run->glyphs[1].cluster, 1U);
+}
+
+TEST(ShapeCache, ThreadsShapingTheSameTextsGetTheSameRunsFromABoundedCache) {
+  const auto family = FontFamily::Find("DejaVu Sans");
+  ShapeCache cache(64);  // far fewer runs than texts: entries come and go
+  const auto expected = ShapeCache::Shared().Shape(family->Bold(), "Registro 12345");
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        const std::string text = "Registro " + std::to_string(12345 + (i * (t + 1)) % 500);
+        const auto run = cache.Shape(family->Bold(), text);
+        if (run->glyphs.size() != text.size()) ++wrong[static_cast<size_t>(t)];
+        if (text == "Registro 12345" && run->advance != expected->advance) ++wrong[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
