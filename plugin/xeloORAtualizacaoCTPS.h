@@ -87,6 +87,9 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   // The class-type table of a teacher contract: rates (salaries) or weekly
   // class hours, from the teacher datasets, without period restriction.
   void PrintTeacherTable(int headerBand, int rowBand, TDataSet* rows, bool salaries);
+  // C1..C9 of one teacher rate (salaries) or hours row, as band 33 or 35
+  // prints them.
+  void SetTeacherRowValues(TDataSet& row, bool salaries);
   std::string TeacherFilter();
   void OpenTeacherDataSet(std::unique_ptr<TDataSet>& target, const char* queryTemplate,
                           const char* keyFieldNames);

@@ -28,6 +28,9 @@ cmake --build "$build" -j "$(nproc)" --target ctps_fuzzers
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The report definition's target measures text, so it meets fontconfig's
+# cache, which the test suite's suppressions already cover.
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
 for target in $targets; do
   # New inputs go to a working corpus of the build folder: the one given first.
   work="$build/corpus/$target"

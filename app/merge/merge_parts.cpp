@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "host/platform/platform.h"
-#include "host/render/printed_cell.h"
+#include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::merge {

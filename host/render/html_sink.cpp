@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "host/render/printed_cell.h"
+#include "host/render/run_end_note.h"
+#include "host/report/printable_text.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::render {
@@ -85,7 +86,7 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
   // paper @page gives the margins and the box is only the printable area.
   // Either way the bands are placed from the printable area's corner.
   out_ << "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
-       << "<title>" << Escaped(PrintableLine(title_)) << "</title>\n<style>\n"
+       << "<title>" << Escaped(report::PrintableLine(title_)) << "</title>\n<style>\n"
        << "@page { size: " << size << "; margin: " << margins << "; }\n"
        << "html { background: #8a8a8a; }\n"
        << "body { margin: 0; padding: 1px 0; color: #000; font-family: "
@@ -97,16 +98,16 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
        << ".page:last-of-type { break-after: auto; page-break-after: auto; }\n"
        << ".run-end { width: " << Mm(contentWidth) << "; margin: 0 auto 6mm; font-weight: bold; }\n"
        << ".area { position: relative; width: 100%; height: 100%; }\n"
-       << ".band { position: absolute; left: 0; width: 100%; overflow: hidden; }\n"
+       << ".band { position: absolute; left: 0; width: 100%; }\n"
        << ".shade { background: #e6e6e6; print-color-adjust: exact;"
        << " -webkit-print-color-adjust: exact; }\n"
        << ".rule { box-sizing: border-box; border-bottom: 0.5pt solid #000; }\n"
-       << ".cell { position: absolute; box-sizing: border-box; padding: 0 " << Mm(CellPaddingMm(4))
-       << "; white-space: pre; overflow: hidden;"
-       << " text-overflow: ellipsis; }\n"
-       << ".cell.tight { padding: 0; }\n"
+       << ".cell { position: absolute; box-sizing: border-box; }\n"
+       // Each line where the engine placed it: its box's top, from which a
+       // line of the font's own height puts the baseline where the engine did.
+       << ".cell span { position: absolute; white-space: pre; line-height: normal; }\n"
        << ".box { border: 0.5pt solid #000; }\n"
-       << ".b { font-weight: bold; }\n.c { text-align: center; }\n.r { text-align: right; }\n"
+       << ".b { font-weight: bold; }\n"
        << "@media print {\n"
        << "  html { background: none; }\n  body { padding: 0; }\n"
        << "  .page { width: auto; padding: 0; margin: 0; box-shadow: none; }\n"
@@ -137,28 +138,29 @@ void HtmlSink::Band(const report::PrintedBand& printed) {
 
   std::string classes = "band";
   if (band.shade) classes += " shade";
-  // A rule belongs to the band's foot; a band cut short has none on this page.
-  if (band.lineBelow && printed.heightMm >= band.heightMm) classes += " rule";
+  // A rule belongs to the band's foot, on the page of its last piece.
+  if (band.lineBelow && printed.lastPiece) classes += " rule";
+  if (printed.continuation) classes += " continuation";
   out_ << "<div class=\"" << classes << "\" data-band=\"" << std::to_string(band.number)
        << "\" style=\"top: " << Mm(printed.topMm - page_.marginTopMm)
        << "; height: " << Mm(printed.heightMm) << "\">";
 
-  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
+  const size_t count = std::min(band.cells.size(), printed.cells.size());
   for (size_t i = 0; i < count; ++i) {
     const report::CellDef& cell = band.cells[i];
-    const CellBox box = PlaceCell(cell, band, page_);
-    if (box.Empty()) continue;
+    const report::PrintedCell& placed = printed.cells[i];
+    if (placed.widthMm <= 0 || (placed.heightMm <= 0 && placed.lines.empty())) continue;
     std::string cellClasses = "cell";
-    if (CellPaddingMm(box.widthMm) == 0) cellClasses += " tight";
     if (cell.box) cellClasses += " box";
     if (cell.bold) cellClasses += " b";
-    if (cell.align == report::Align::Center) cellClasses += " c";
-    if (cell.align == report::Align::Right) cellClasses += " r";
-    out_ << "<div class=\"" << cellClasses << "\" style=\"left: " << Mm(box.xMm)
-         << "; top: " << Mm(box.yMm) << "; width: " << Mm(box.widthMm)
-         << "; height: " << Mm(box.heightMm) << "; line-height: " << Mm(box.heightMm)
-         << "; font-size: " << Number(cell.fontSizePt) << "pt\">"
-         << Escaped(PrintableLine(printed.cellTexts[i])) << "</div>";
+    out_ << "<div class=\"" << cellClasses << "\" style=\"left: " << Mm(placed.xMm - page_.marginLeftMm)
+         << "; top: " << Mm(placed.topMm - printed.topMm) << "; width: " << Mm(placed.widthMm)
+         << "; height: " << Mm(placed.heightMm) << "; font-size: " << Number(cell.fontSizePt) << "pt\">";
+    for (const report::PlacedLine& line : placed.lines) {
+      out_ << "<span style=\"left: " << Mm(line.xMm - placed.xMm) << "; top: " << Mm(line.topMm - placed.topMm)
+           << "\">" << Escaped(line.text) << "</span>";
+    }
+    out_ << "</div>";
   }
   out_ << "</div>\n";
 }

@@ -115,7 +115,11 @@ void JsonLinesSink::WriteOut(const char* end) {
 }
 
 void JsonLinesSink::Band(const report::PrintedBand& band) {
-  if (band.pageHeaderOrFooter) return;
+  // One line per band the plug-in printed, on the page where it began: what
+  // the engine prints of its own accord (page headers and footers, headers
+  // printed again, the rest of a band split between pages) has no values of
+  // its own to log.
+  if (band.pageHeaderOrFooter || band.continuation || band.piece > 0) return;
   constexpr std::string_view kHead = "{\"band\": ";
   constexpr std::string_view kPage = ", \"page\": ";
   constexpr std::string_view kValues = ", \"values\": {";

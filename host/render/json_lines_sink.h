@@ -5,8 +5,10 @@
 //   {"pageEnd": P}
 //   {"progress": [done, total]}
 //   {"end": "completed"} | {"end": "cancelled"} | {"end": "error", "message": "..."}
-// "values" holds the twelve output parameters in their fixed order; page
-// headers and footers are not written.
+// "values" holds the twelve output parameters in their fixed order. A band
+// the plug-in printed is one line, on the page where it began; page headers
+// and footers, and header bands the engine printed again above rows that go
+// on to a new page, are not written.
 #pragma once
 
 #include <ostream>

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "host/render/printed_cell.h"
+#include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::render {
@@ -18,6 +18,8 @@ namespace {
 // Thin enough for a form's frames, thick enough to survive a fax.
 constexpr double kLineWidthPt = 0.5;
 constexpr double kShadeGrey = 0.9;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
 
 double Pt(double mm) { return mm * kPointsPerMm; }
 
@@ -71,7 +73,6 @@ struct PdfSink::Cairo {
 
 struct PdfSink::Style {
   PangoLayout* layout = nullptr;
-  double lineHeightPt = 0;
 
   Style() = default;
   Style(const Style&) = delete;
@@ -113,6 +114,10 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   cairo->cr = cairo_create(cairo->surface);
 
   cairo->pango = pango_cairo_create_context(cairo->cr);
+  // Glyphs where the font puts them, as the engine measured them: pango
+  // would otherwise round every position to a whole point, and a line of
+  // figures would come out wider than the engine placed it.
+  pango_context_set_round_glyph_positions(cairo->pango, FALSE);
   // Unhinted metrics: a PDF is printed and zoomed, so glyph advances must
   // be the font's own, not rounded to some screen's pixels.
   cairo_font_options_t* options = cairo_font_options_create();
@@ -151,57 +156,31 @@ PdfSink::Style& PdfSink::StyleFor(bool bold, double sizePt) {
   pango_font_description_set_absolute_size(font, key.second / 10.0 * PANGO_SCALE);
   pango_layout_set_font_description(style->layout, font);
   pango_font_description_free(font);
-  pango_layout_set_ellipsize(style->layout, PANGO_ELLIPSIZE_END);
   pango_layout_set_single_paragraph_mode(style->layout, TRUE);
   pango_layout_set_auto_dir(style->layout, FALSE);
-
-  // One line's height from a sample with accents and descenders, so every
-  // cell of a style sits on the same baseline whatever its text.
-  pango_layout_set_text(style->layout, "ÁÇgj", -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(style->layout, nullptr, &logical);
-  style->lineHeightPt = static_cast<double>(logical.height) / PANGO_SCALE;
 
   return *styles_.emplace(key, std::move(style)).first->second;
 }
 
-void PdfSink::DrawCell(const report::CellDef& cell, const report::BandDef& band,
-                       const std::string& text, double bandTopMm) {
-  const CellBox box = PlaceCell(cell, band, page_);
-  if (box.Empty()) return;
+void PdfSink::DrawCell(const report::CellDef& cell, const report::PrintedCell& placed) {
+  if (placed.widthMm <= 0) return;
   cairo_t* cr = cairo_->cr;
-  const double x = Pt(page_.marginLeftMm + box.xMm);
-  const double y = Pt(bandTopMm + box.yMm);
-  const double width = Pt(box.widthMm);
-  const double height = Pt(box.heightMm);
-
-  if (cell.box) {
-    cairo_rectangle(cr, x, y, width, height);
+  if (cell.box && placed.heightMm > 0) {
+    cairo_rectangle(cr, Pt(placed.xMm), Pt(placed.topMm), Pt(placed.widthMm), Pt(placed.heightMm));
     cairo_stroke(cr);
   }
-
-  const std::string line = PrintableLine(text);
-  if (line.empty()) return;
-  const double padding = Pt(CellPaddingMm(box.widthMm));
-  Style& style = StyleFor(cell.bold, cell.fontSizePt);
-  PangoLayout* layout = style.layout;
-  pango_layout_set_width(layout, static_cast<int>((width - 2 * padding) * PANGO_SCALE));
-  pango_layout_set_alignment(layout, cell.align == report::Align::Right    ? PANGO_ALIGN_RIGHT
-                                     : cell.align == report::Align::Center ? PANGO_ALIGN_CENTER
-                                                                           : PANGO_ALIGN_LEFT);
-  pango_layout_set_text(layout, line.data(), static_cast<int>(line.size()));
-
-  const bool tooTall = style.lineHeightPt > height;
-  if (tooTall) {
-    // A font larger than its cell is cut at the frame rather than spill
-    // over the next row.
-    cairo_save(cr);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_clip(cr);
+  if (placed.lines.empty()) return;
+  // One pango line per line the engine placed, standing on its baseline:
+  // the engine measured and broke the text, so pango neither wraps nor
+  // shortens it.
+  PangoLayout* layout = StyleFor(cell.bold, cell.fontSizePt).layout;
+  pango_layout_set_width(layout, -1);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  for (const report::PlacedLine& line : placed.lines) {
+    pango_layout_set_text(layout, line.text.data(), static_cast<int>(line.text.size()));
+    cairo_move_to(cr, Pt(line.xMm), Pt(line.baselineMm));
+    pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
   }
-  cairo_move_to(cr, x + padding, y + (height - style.lineHeightPt) / 2);
-  pango_cairo_show_layout(cr, layout);
-  if (tooTall) cairo_restore(cr);
 }
 
 void PdfSink::Band(const report::PrintedBand& printed) {
@@ -212,33 +191,22 @@ void PdfSink::Band(const report::PrintedBand& printed) {
   cairo_t* cr = cairo_->cr;
   const double left = Pt(page_.marginLeftMm);
   const double contentWidth = Pt(page_.widthMm - page_.marginLeftMm - page_.marginRightMm);
-  const double top = Pt(printed.topMm);
-  const double height = Pt(printed.heightMm);
-
-  cairo_save(cr);
-  // A band cut at the page's foot shows only what fits; the slack lets the
-  // frames on its edges keep their full stroke.
-  cairo_rectangle(cr, left - kLineWidthPt, top - kLineWidthPt, contentWidth + 2 * kLineWidthPt,
-                  height + 2 * kLineWidthPt);
-  cairo_clip(cr);
 
   if (band.shade) {
     cairo_set_source_rgb(cr, kShadeGrey, kShadeGrey, kShadeGrey);
-    cairo_rectangle(cr, left, top, contentWidth, height);
+    cairo_rectangle(cr, left, Pt(printed.topMm), contentWidth, Pt(printed.heightMm));
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
   }
-  const size_t count = std::min(band.cells.size(), printed.cellTexts.size());
-  for (size_t i = 0; i < count; ++i) {
-    DrawCell(band.cells[i], band, printed.cellTexts[i], printed.topMm);
-  }
-  if (band.lineBelow && printed.heightMm >= band.heightMm) {
-    const double foot = Pt(printed.topMm + band.heightMm);
+  const size_t count = std::min(band.cells.size(), printed.cells.size());
+  for (size_t i = 0; i < count; ++i) DrawCell(band.cells[i], printed.cells[i]);
+  // The rule is the band's foot, on the page of its last piece.
+  if (band.lineBelow && printed.lastPiece) {
+    const double foot = Pt(printed.topMm + printed.heightMm);
     cairo_move_to(cr, left, foot);
     cairo_line_to(cr, left + contentWidth, foot);
     cairo_stroke(cr);
   }
-  cairo_restore(cr);
 }
 
 void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {

@@ -50,8 +50,7 @@ class PdfSink : public report::BandSink {
   struct Style;
 
   Style& StyleFor(bool bold, double sizePt);
-  void DrawCell(const report::CellDef& cell, const report::BandDef& band, const std::string& text,
-                double bandTopMm);
+  void DrawCell(const report::CellDef& cell, const report::PrintedCell& placed);
   void ThrowOnError(const char* doing) const;
 
   std::string path_;

@@ -5,16 +5,16 @@
 #include <set>
 #include <string_view>
 
-#include "host/render/printed_cell.h"
 #include "host/sysutils/sysutils.h"
 #include "host/sysutils/utf8.h"
+#include "host/typeset/line_breaking.h"
 
 namespace nrw::render {
 
 namespace {
 
-// The characters of a printable line (PrintableLine), one UTF-8 sequence
-// each: the line is well-formed, so every byte past ASCII starts a sequence.
+// The characters of a printable text, one UTF-8 sequence each: the text is
+// well-formed, so every byte past ASCII starts a sequence.
 std::vector<std::string_view> Characters(std::string_view line) {
   std::vector<std::string_view> chars;
   size_t i = 0;
@@ -27,7 +27,22 @@ std::vector<std::string_view> Characters(std::string_view line) {
   return chars;
 }
 
+// A piece of printable text measured in character columns.
+double CountCharacters(std::string_view piece) {
+  return static_cast<double>(
+      std::count_if(piece.begin(), piece.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 int ToColumns(double mm) { return static_cast<int>(std::lround(mm / TextSink::kMmPerColumn)); }
+
+// What of a cell's text landed on this page: from its first line placed
+// here to its last, as one piece of its printable text.
+std::string_view TextOnThisPage(const report::PrintedCell& cell) {
+  if (cell.lines.empty()) return {};
+  const char* begin = cell.lines.front().text.data();
+  const char* end = cell.lines.back().text.data() + cell.lines.back().text.size();
+  return std::string_view(begin, static_cast<size_t>(end - begin));
+}
 
 }  // namespace
 
@@ -39,35 +54,55 @@ void TextSink::BeginDocument(const report::PageDef& page) {
 
 void TextSink::Band(const report::PrintedBand& band) {
   const report::BandDef& def = *band.band;
-  // Cells that share a top form one line; the lines follow their tops.
+  // Cells that share a top form one row; the rows follow their tops.
   std::set<double> tops;
   for (const auto& cell : def.cells) tops.insert(cell.yMm);
   for (const double top : tops) {
-    grid_.assign(static_cast<size_t>(columns_), " ");
+    // Each cell of the row gets its columns, less one blank before the next
+    // column, and as many lines as its text needs there.
+    cells_.clear();
+    size_t rowLines = 0;
     for (size_t c = 0; c < def.cells.size(); ++c) {
       const report::CellDef& cell = def.cells[c];
       if (cell.yMm != top) continue;
       const int start = std::clamp(ToColumns(cell.xMm), 0, columns_);
-      const int width = cell.widthMm > 0 ? std::min(ToColumns(cell.widthMm), columns_ - start) : columns_ - start;
-      if (width <= 0) continue;
-      // Malformed bytes become U+FFFD and control characters blanks, as on the
-      // other formats; the views that Characters returns point into `printable`.
-      const std::string printable = c < band.cellTexts.size() ? PrintableLine(band.cellTexts[c]) : std::string();
-      auto chars = Characters(printable);
-      if (chars.size() > static_cast<size_t>(width)) chars.resize(static_cast<size_t>(width));
-      const int free = width - static_cast<int>(chars.size());
-      int offset = 0;
-      if (cell.align == report::Align::Right) offset = free;
-      if (cell.align == report::Align::Center) offset = free / 2;
-      for (size_t k = 0; k < chars.size(); ++k) grid_[static_cast<size_t>(start + offset) + k] = chars[k];
+      const int end = cell.widthMm > 0 ? std::clamp(ToColumns(cell.xMm + cell.widthMm), start, columns_) : columns_;
+      if (start >= columns_) continue;
+      const int width = std::max(1, end - start - (end < columns_ ? 1 : 0));
+      Column& column = cells_.emplace_back();
+      column.start = start;
+      column.width = width;
+      column.align = cell.align;
+      column.text = c < band.cells.size() ? TextOnThisPage(band.cells[c]) : std::string_view();
+      typeset::BreakIntoLines(column.text, width, CountCharacters, column.lines);
+      rowLines = std::max(rowLines, column.lines.size());
     }
-    std::string line;
-    for (const auto& ch : grid_) line += ch;
-    line.erase(line.find_last_not_of(' ') + 1);
-    line += '\n';
-    out_ << line;
+    // A row keeps its line even when empty, as on paper; on the pages after
+    // the first of a band split between pages only what goes on prints.
+    if (rowLines == 0 && band.piece == 0) rowLines = 1;
+    for (size_t k = 0; k < rowLines; ++k) {
+      grid_.assign(static_cast<size_t>(columns_), " ");
+      for (const Column& column : cells_) {
+        if (k >= column.lines.size()) continue;
+        const typeset::LineSpan& span = column.lines[k];
+        const auto chars = Characters(column.text.substr(span.begin, span.length));
+        const int free = column.width - static_cast<int>(chars.size());
+        int offset = 0;
+        if (column.align == report::Align::Right) offset = std::max(0, free);
+        if (column.align == report::Align::Center) offset = std::max(0, free / 2);
+        for (size_t i = 0; i < chars.size(); ++i) {
+          const size_t at = static_cast<size_t>(column.start + offset) + i;
+          if (at < grid_.size()) grid_[at] = chars[i];
+        }
+      }
+      std::string line;
+      for (const auto& ch : grid_) line += ch;
+      line.erase(line.find_last_not_of(' ') + 1);
+      line += '\n';
+      out_ << line;
+    }
   }
-  if (def.lineBelow) out_ << std::string(static_cast<size_t>(columns_), '-') << '\n';
+  if (def.lineBelow && band.lastPiece) out_ << std::string(static_cast<size_t>(columns_), '-') << '\n';
 }
 
 void TextSink::EndPage(int, int) { out_ << std::string(static_cast<size_t>(columns_), '=') << "\n\n"; }

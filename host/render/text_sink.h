@@ -1,22 +1,27 @@
 // TextSink: the report as plain text for a terminal or a text file. Each
-// band becomes one line per row of cells, placed on a grid of character
-// columns that maps the page's millimetres, so columns line up as on paper.
-// A page ends with a rule of '='.
+// row of a band's cells is placed on a grid of character columns that maps
+// the page's millimetres, so columns line up as on paper. Every cell keeps
+// its columns, one blank before the next, and a value wider than that goes
+// on in further lines of the same columns: nothing is cut. The pages are the
+// engine's; a page ends with a rule of '='.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/band_sink.h"
+#include "host/typeset/text_measure.h"
 
 namespace nrw::render {
 
 class TextSink : public report::BandSink {
  public:
-  // Millimetres per character column: a 9 pt monospaced glyph is about this
-  // wide, so an A4 page with 12 mm margins gives 93 columns.
-  static constexpr double kMmPerColumn = 2.0;
+  // Millimetres per character column: about the width of an 8 pt
+  // monospaced glyph, so a 20 mm column holds a date (dd/mm/yyyy) and the
+  // blank before the next; an A4 page with 12 mm margins gives 106 columns.
+  static constexpr double kMmPerColumn = 1.75;
 
   // Writes well-formed UTF-8 text to out, which must outlive the sink: a
   // malformed byte of a cell's text is written as U+FFFD. Flushed only at
@@ -40,6 +45,15 @@ class TextSink : public report::BandSink {
   // One entry per column of the line being composed: the UTF-8 bytes of the
   // character there.
   std::vector<std::string> grid_;
+  // The cells of the row being composed, and their lines.
+  struct Column {
+    int start = 0;
+    int width = 0;
+    report::Align align = report::Align::Left;
+    std::string_view text;
+    std::vector<typeset::LineSpan> lines;
+  };
+  std::vector<Column> cells_;
 };
 
 }  // namespace nrw::render

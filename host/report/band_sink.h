@@ -52,8 +52,17 @@ struct PrintedBand {
   int page = 0;           // page number inside the current card (from 1)
   int physicalPage = 0;   // page of the output file (from 1)
   double topMm = 0;       // top of the band on its page, from the page's top edge
-  double heightMm = 0;    // height printed (a band taller than the page is cut)
+  double heightMm = 0;    // height printed on this page, its cells grown to their lines
   bool pageHeaderOrFooter = false;
+  // A band taller than what the page held prints in pieces, one a page,
+  // each with the lines that landed there: `piece` counts them from 0, and
+  // the band's foot (its rule) comes with the last.
+  int piece = 0;
+  bool lastPiece = true;
+  // A header band the engine printed again at the top of a page, above rows
+  // of its section that went on to that page; its title cell ends in
+  // " (continuação)". The plug-in did not ask for it.
+  bool continuation = false;
   std::vector<std::string> outputValues;  // one per OutputParameterNames()
   std::vector<std::string> cellTexts;     // one per cell of band->cells
   std::vector<PrintedCell> cells;         // one per cell of band->cells

@@ -29,6 +29,13 @@ struct CellDef {
   double fontSizePt = 9;
   std::string prefix;  // copied before a parameter's or field's text
   bool box = false;    // draw the cell's frame
+  // Breaks its text into lines within its width, line feeds included (a
+  // cell that does not wrap shows a line feed as a blank, and goes on to
+  // further lines only when its text is wider than its box).
+  bool wrap = false;
+  // The header band's title: printed again above rows that go on to a new
+  // page, it is followed by " (continuação)".
+  bool title = false;
 };
 
 struct BandDef {
@@ -38,6 +45,10 @@ struct BandDef {
   std::vector<CellDef> cells;
   bool lineBelow = false;  // a rule at the band's foot
   bool shade = false;      // a light background
+  // The header band whose rows this band prints (0: none). When the engine
+  // breaks the page under this band, that header prints again on the new
+  // page above it.
+  int continues = 0;
 };
 
 struct PageDef {

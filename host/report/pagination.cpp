@@ -13,6 +13,17 @@ namespace {
 // must not be pushed to the next page by rounding.
 constexpr double kToleranceMm = 1e-6;
 
+// Where a page whose foot falls at `limitMm` of the band ends it: at the
+// top of the highest line that crosses the foot, which goes whole to the
+// next page. Every line above it ends above the foot, so it fits whole on
+// this page, even a line of another column that starts just above the end.
+double CutAbove(std::span<const LineExtent> lines, double limitMm) {
+  double cut = limitMm;
+  for (const LineExtent& line : lines)
+    if (line.topMm < limitMm - kToleranceMm && line.bottomMm > limitMm + kToleranceMm) cut = std::min(cut, line.topMm);
+  return cut;
+}
+
 }  // namespace
 
 Paginator::Paginator(double bodyHeightMm) : bodyMm_(bodyHeightMm) {
@@ -20,28 +31,68 @@ Paginator::Paginator(double bodyHeightMm) : bodyMm_(bodyHeightMm) {
     throw Exception("A página não tem altura útil: " + std::to_string(bodyHeightMm) + " mm.");
 }
 
-Placement Paginator::Place(double heightMm) {
-  const double height = std::max(heightMm, 0.0);
-  Placement placement;
-  if (pageOpen_ && usedMm_ + height > bodyMm_ + kToleranceMm) {
-    placement.endsPage = true;
-    pageOpen_ = false;
-  }
-  if (!pageOpen_) {
-    placement.startsPage = true;
-    pageOpen_ = true;
-    usedMm_ = 0;
-  }
-  placement.topMm = usedMm_;
-  if (height > bodyMm_ + kToleranceMm) {
-    placement.heightMm = bodyMm_ - usedMm_;
-    placement.cut = true;
+void Paginator::OpenPage(double usedMm) {
+  pageOpen_ = true;
+  usedMm_ = usedMm;
+  freshMm_ = usedMm;
+}
+
+void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
+  pieces.clear();
+  const double height = std::max(band.heightMm, 0.0);
+  const double continuation =
+      band.continuationMm > bodyMm_ / 2 ? 0 : std::max(band.continuationMm, 0.0);
+  const double keep = std::max(band.keepWithNextMm, 0.0);
+  // With what must follow it, when the two fit a page at all.
+  const double withNext = keep > 0 && height + keep <= bodyMm_ + kToleranceMm ? height + keep : height;
+  double from = 0;
+  bool broke = false;  // this band ended the page under it
+  for (;;) {
+    Piece piece;
+    if (broke) {
+      piece.endsPage = true;
+      pageOpen_ = false;
+    }
+    if (!pageOpen_) {
+      piece.startsPage = true;
+      piece.continuation = broke && continuation > 0;
+      OpenPage(piece.continuation ? continuation : 0);
+    }
+    const double rest = height - from;
+    const double room = bodyMm_ - usedMm_;
+    const bool fresh = usedMm_ <= freshMm_ + kToleranceMm;
+    if (rest <= room + kToleranceMm) {
+      if (from > 0 || fresh || withNext <= room + kToleranceMm) {
+        piece.fromMm = from;
+        piece.toMm = height;
+        piece.topMm = usedMm_;
+        usedMm_ += rest;
+        pieces.push_back(piece);
+        return;
+      }
+      broke = true;  // the band and the row it keeps with go to a new page
+      continue;
+    }
+    if (!fresh && from == 0 && rest <= bodyMm_ - continuation + kToleranceMm) {
+      broke = true;  // whole on the next page
+      continue;
+    }
+    double cut = CutAbove(band.lines, from + room);
+    if (cut <= from + kToleranceMm) {
+      if (!fresh) {
+        broke = true;  // not one more line fits here
+        continue;
+      }
+      cut = from + room;
+    }
+    piece.fromMm = from;
+    piece.toMm = cut;
+    piece.topMm = usedMm_;
     usedMm_ = bodyMm_;
-  } else {
-    placement.heightMm = height;
-    usedMm_ += height;
+    pieces.push_back(piece);
+    from = cut;
+    broke = true;
   }
-  return placement;
 }
 
 bool Paginator::Fits(double heightMm) const {
@@ -53,6 +104,7 @@ bool Paginator::EndPage() {
   if (!pageOpen_) return false;
   pageOpen_ = false;
   usedMm_ = 0;
+  freshMm_ = 0;
   return true;
 }
 

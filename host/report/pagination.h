@@ -1,18 +1,49 @@
 // Paginator: where each band lands on the page, and when a page must end.
 // Pure arithmetic in millimetres over the page's body (the printable height
 // less the page header and footer), so every output format breaks pages in
-// the same places.
+// the same places. The bands come measured: their heights are those of
+// their cells' lines, and a band taller than what a page holds is split
+// between lines of text.
 #pragma once
+
+#include <span>
+#include <vector>
 
 namespace nrw::report {
 
-// Where a band goes, as decided before it prints.
-struct Placement {
-  bool endsPage = false;    // the open page must be closed first
-  bool startsPage = false;  // the band opens a new page
-  double topMm = 0;         // top of the band, from the top of the body
-  double heightMm = 0;      // height printed; less than asked when cut
-  bool cut = false;         // taller than the body: cut at the page's foot
+// The vertical extent of one line of text in a band, from the band's top.
+// A page may end between lines, never across one.
+struct LineExtent {
+  double topMm = 0;
+  double bottomMm = 0;
+};
+
+// A band measured, as the paginator needs it.
+struct BandShape {
+  double heightMm = 0;
+  std::span<const LineExtent> lines;
+  // The height of the header printed again at the top of each page that
+  // the paginator opens for this band (the rest of it, or the whole band
+  // when the open page has no room); 0: none. A header taller than half
+  // the body is left out, so every page it opens keeps room for the band.
+  double continuationMm = 0;
+  // What must fit below the band on its page, or the band goes to a new
+  // page with it: one row of the rows a header band introduces, so that a
+  // header never stands alone at a page's foot. Asked only of a band that
+  // fits a page together with it.
+  double keepWithNextMm = 0;
+};
+
+// One part of a band, on one page: the band from `fromMm` to `toMm` of its
+// height (the whole band for a band that fits), with its top `topMm` from
+// the top of the body.
+struct Piece {
+  double fromMm = 0;
+  double toMm = 0;
+  double topMm = 0;
+  bool endsPage = false;      // the open page must be closed first
+  bool startsPage = false;    // the piece opens a new page
+  bool continuation = false;  // the new page starts with the header printed again
 };
 
 class Paginator {
@@ -21,11 +52,15 @@ class Paginator {
   // has a positive height.
   explicit Paginator(double bodyHeightMm);
 
-  // Places a band of that height and takes its room. A band that does not
-  // fit on the open page goes to a new one. A band taller than the body goes
-  // alone on a page of its own, cut at the foot; that page is then full, so
-  // the band is never offered to another page.
-  Placement Place(double heightMm);
+  // Places a band and takes its room, replacing the contents of `pieces`
+  // with its pieces in order. A band that fits on the open page goes there.
+  // One that does not, but fits a page, goes whole to a new one. One taller
+  // than a page begins where it is and goes on over as many pages as it
+  // needs, each page ending at the last line of text that fits it; a single
+  // line taller than the whole body, the one thing that cannot be kept
+  // whole, is split at the page's foot. Every page after the first gets a
+  // piece, so placing always ends.
+  void Place(const BandShape& band, std::vector<Piece>& pieces);
   // True when that much more fits on the open page; with no page open, when
   // it fits on a fresh one.
   bool Fits(double heightMm) const;
@@ -38,8 +73,12 @@ class Paginator {
   double BodyHeightMm() const { return bodyMm_; }
 
  private:
+  // Opens a page, its first `usedMm` taken (by a header printed again).
+  void OpenPage(double usedMm);
+
   double bodyMm_;
   double usedMm_ = 0;
+  double freshMm_ = 0;  // what the open page held when it opened
   bool pageOpen_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "host/report/report.h"
 
+#include <algorithm>
 #include <string>
-
-#include "host/report/pagination.h"
+#include <string_view>
 
 using nrw::report::BandDef;
 using nrw::report::CellDef;
@@ -42,12 +42,41 @@ const BandDef& FindBand(const nrw::report::Layout& layout, int number) {
   return *band;
 }
 
+// A band's own texts go out in the printed band, and come back however the
+// sink returns: its text cells stay written from one print to the next.
+class LentTexts {
+ public:
+  LentTexts(std::vector<std::string>& printed, std::vector<std::string>& kept) : printed_(printed), kept_(kept) {
+    printed_.swap(kept_);
+  }
+  ~LentTexts() { printed_.swap(kept_); }
+  LentTexts(const LentTexts&) = delete;
+  LentTexts& operator=(const LentTexts&) = delete;
+
+ private:
+  std::vector<std::string>& printed_;
+  std::vector<std::string>& kept_;
+};
+
+constexpr std::string_view kContinued = " (continuação)";
+
 }  // namespace
 
 TnrwReport::TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink)
+    : TnrwReport(layout, sink, std::make_unique<nrw::report::FontMetrics>(layout.page.fontFamily)) {}
+
+TnrwReport::TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink,
+                       std::unique_ptr<const nrw::report::TextMetrics> metrics)
     : layout_(std::move(layout)),
       sink_(sink),
+      metrics_(std::move(metrics)),
       paginator_(std::make_unique<nrw::report::Paginator>(BodyHeight(layout_))) {
+  for (const auto& [number, band] : layout_.bands) {
+    const BandDef* header = band.continues != 0 ? layout_.Find(band.continues) : nullptr;
+    if (header == nullptr || header == &band) continue;
+    auto [at, added] = keepWith_.emplace(header, band.heightMm);
+    if (!added) at->second = std::min(at->second, band.heightMm);
+  }
   printed_.outputValues.resize(nrw::report::OutputParameterNames().size());
   sink_.BeginDocument(layout_.page);
 }
@@ -61,11 +90,62 @@ double TnrwReport::BodyTopMm() const {
 void TnrwReport::RepPrintSection(int band) {
   if (cancelProbe_ && cancelProbe_()) throw nrw::report::RunCancelled();
   const BandDef& def = FindBand(layout_, band);
-  const nrw::report::Placement placement = paginator_->Place(def.heightMm);
-  if (placement.endsPage) ClosePage();
-  if (placement.startsPage) OpenPage();
-  Emit(def, BodyTopMm() + placement.topMm, placement.heightMm, false);
+  RefreshOutputs();
+  ResolvedItems& resolved = CellItems(def);
+  const LentTexts lent(printed_.cellTexts, resolved.texts);
+  ResolveCells(def, resolved.items, resolved.fieldAt, printed_.cellTexts);
+  bandLayout_.LayOut(def, printed_.cellTexts, layout_.page, *metrics_);
+
+  nrw::report::BandShape shape;
+  shape.heightMm = bandLayout_.HeightMm();
+  shape.lines = bandLayout_.Lines();
+  const BandDef* header = def.continues != 0 ? layout_.Find(def.continues) : nullptr;
+  if (header != nullptr && header != &def) shape.continuationMm = Continuation(def.continues).layout.HeightMm();
+  const auto keep = keepWith_.find(&def);
+  if (keep != keepWith_.end()) shape.keepWithNextMm = keep->second;
+  paginator_->Place(shape, pieces_);
+
+  printed_.band = &def;
+  printed_.number = def.number;
+  printed_.pageHeaderOrFooter = false;
+  printed_.continuation = false;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const nrw::report::Piece& piece = pieces_[i];
+    if (piece.endsPage) ClosePage();
+    if (piece.startsPage) OpenPage();
+    if (piece.continuation) EmitContinuation(def.continues);
+    if (i == 0 && piece.endsPage && resolved.numbersPages) {
+      // Resolved before the engine knew the band would end the page: its
+      // page number is the new page's. Its lines are laid out again; the
+      // pieces keep the heights measured first, which a digit hardly changes.
+      ResolveCells(def, resolved.items, resolved.fieldAt, printed_.cellTexts);
+      bandLayout_.LayOut(def, printed_.cellTexts, layout_.page, *metrics_);
+    }
+    printed_.page = page_;
+    printed_.physicalPage = physicalPage_;
+    printed_.topMm = BodyTopMm() + piece.topMm;
+    printed_.heightMm = piece.toMm - piece.fromMm;
+    printed_.piece = static_cast<int>(i);
+    printed_.lastPiece = i + 1 == pieces_.size();
+    bandLayout_.Place(piece.fromMm, piece.toMm, printed_.lastPiece, printed_.topMm, layout_.page.marginLeftMm,
+                      printed_.cells);
+    sink_.Band(printed_);
+  }
+  if (keep != keepWith_.end()) KeepForContinuation(def, printed_.cellTexts);
   ++bandsPrinted_;
+}
+
+double TnrwReport::MeasuredHeight(int number) const {
+  const BandDef& band = FindBand(layout_, number);
+  probeTexts_.resize(band.cells.size());
+  for (size_t i = 0; i < band.cells.size(); ++i) {
+    const CellDef& cell = band.cells[i];
+    int fieldAt = -1;
+    ResolveCell(cell, cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr,
+                probeTexts_[i], fieldAt);
+  }
+  probeLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
+  return probeLayout_.HeightMm();
 }
 
 bool TnrwReport::CanPrintSection(const std::vector<int>& list) const {
@@ -76,8 +156,8 @@ bool TnrwReport::CanPrintSection(const std::vector<int>& list) const {
   for (size_t i = 0; i < list.size(); i += 2) {
     const int band = list[i];
     const int rows = list[i + 1];
-    needed += FindBand(layout_, band).heightMm;
-    if (rows > 0) needed += rows * FindBand(layout_, band + 1).heightMm;
+    needed += MeasuredHeight(band);
+    if (rows > 0) needed += rows * MeasuredHeight(band + 1);
   }
   return paginator_->Fits(needed);
 }
@@ -111,15 +191,12 @@ void TnrwReport::OpenPage() {
   page_ = ++lastPageNo_;
   ++physicalPage_;
   sink_.BeginPage(page_, physicalPage_);
-  if (layout_.hasPageHeader)
-    Emit(layout_.pageHeader, layout_.page.marginTopMm, layout_.pageHeader.heightMm, true);
+  if (layout_.hasPageHeader) EmitFrame(layout_.pageHeader, layout_.page.marginTopMm);
 }
 
 void TnrwReport::ClosePage() {
-  if (layout_.hasPageFooter) {
-    const double top = layout_.page.heightMm - layout_.page.marginBottomMm - layout_.pageFooter.heightMm;
-    Emit(layout_.pageFooter, top, layout_.pageFooter.heightMm, true);
-  }
+  if (layout_.hasPageFooter)
+    EmitFrame(layout_.pageFooter, layout_.page.heightMm - layout_.page.marginBottomMm - layout_.pageFooter.heightMm);
   sink_.EndPage(page_, physicalPage_);
 }
 
@@ -144,6 +221,8 @@ TnrwReport::ResolvedItems& TnrwReport::CellItems(const BandDef& band) {
   if (resolved.texts.size() != band.cells.size()) {
     resolved.texts.resize(band.cells.size());
     resolved.fieldAt.assign(band.cells.size(), -1);
+    resolved.numbersPages = std::any_of(band.cells.begin(), band.cells.end(),
+                                        [](const CellDef& cell) { return cell.source == CellSource::PageNumber; });
     for (size_t i = 0; i < band.cells.size(); ++i)
       if (band.cells[i].source == CellSource::Text)
         ResolveCell(band.cells[i], nullptr, resolved.texts[i], resolved.fieldAt[i]);
@@ -157,7 +236,8 @@ void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std
       text = cell.value;
       return;
     case CellSource::PageNumber:
-      text = cell.prefix + std::to_string(page_);
+      // The page open, or else the one the band will open.
+      text = cell.prefix + std::to_string(paginator_->PageOpen() ? page_ : lastPageNo_ + 1);
       return;
     case CellSource::Parameter:
       if (item == nullptr)
@@ -183,14 +263,13 @@ void TnrwReport::ResolveCell(const CellDef& cell, const TnpqParamItem* item, std
   }
 }
 
-void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool headerOrFooter) {
-  printed_.band = &band;
-  printed_.number = band.number;
-  printed_.page = page_;
-  printed_.physicalPage = physicalPage_;
-  printed_.topMm = topMm;
-  printed_.heightMm = heightMm;
-  printed_.pageHeaderOrFooter = headerOrFooter;
+void TnrwReport::ResolveCells(const BandDef& band, const std::vector<const TnpqParamItem*>& items,
+                              std::vector<int>& fieldAt, std::vector<std::string>& texts) const {
+  for (size_t i = 0; i < band.cells.size(); ++i)
+    if (band.cells[i].source != CellSource::Text) ResolveCell(band.cells[i], items[i], texts[i], fieldAt[i]);
+}
+
+void TnrwReport::RefreshOutputs() {
   const auto& outputs = OutputItems();
   if (outputCopiedGeneration_ != params_.Generation() || outputCopied_.size() != outputs.size()) {
     outputCopied_.assign(outputs.size(), {nullptr, 0});
@@ -208,17 +287,72 @@ void TnrwReport::Emit(const BandDef& band, double topMm, double heightMm, bool h
       copiedAt = item->Changes();
     }
   }
-  // The band's own texts go out in printed_, and come back however the sink
-  // returns: its text cells stay written from one print to the next.
+}
+
+void TnrwReport::EmitFrame(const BandDef& band, double topMm) {
+  RefreshOutputs();
+  frame_.outputValues = printed_.outputValues;
   ResolvedItems& resolved = CellItems(band);
-  struct Lend {
-    std::vector<std::string>& printed;
-    std::vector<std::string>& kept;
-    ~Lend() { printed.swap(kept); }
-  } lend{printed_.cellTexts, resolved.texts};
-  printed_.cellTexts.swap(resolved.texts);
-  for (size_t i = 0; i < band.cells.size(); ++i)
-    if (band.cells[i].source != CellSource::Text)
-      ResolveCell(band.cells[i], resolved.items[i], printed_.cellTexts[i], resolved.fieldAt[i]);
-  sink_.Band(printed_);
+  const LentTexts lent(frame_.cellTexts, resolved.texts);
+  ResolveCells(band, resolved.items, resolved.fieldAt, frame_.cellTexts);
+  // The page's header and footer keep their heights: they decide the body
+  // of every page, which CanPrintSection answers for.
+  frameLayout_.LayOut(band, frame_.cellTexts, layout_.page, *metrics_, false);
+  frame_.band = &band;
+  frame_.number = band.number;
+  frame_.page = page_;
+  frame_.physicalPage = physicalPage_;
+  frame_.topMm = topMm;
+  frame_.heightMm = band.heightMm;
+  frame_.pageHeaderOrFooter = true;
+  frame_.piece = 0;
+  frame_.lastPiece = true;
+  frame_.continuation = false;
+  frameLayout_.Place(0, band.heightMm, true, topMm, layout_.page.marginLeftMm, frame_.cells);
+  sink_.Band(frame_);
+}
+
+TnrwReport::Continued& TnrwReport::Continuation(int number) {
+  Continued& continued = continued_[number];
+  if (!continued.ready) {
+    // Not printed yet in this run: its texts as they are now.
+    const BandDef& band = FindBand(layout_, number);
+    std::vector<std::string> texts(band.cells.size());
+    for (size_t i = 0; i < band.cells.size(); ++i) {
+      const CellDef& cell = band.cells[i];
+      int fieldAt = -1;
+      ResolveCell(cell, cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr, texts[i],
+                  fieldAt);
+    }
+    KeepForContinuation(band, texts);
+  }
+  return continued;
+}
+
+void TnrwReport::KeepForContinuation(const BandDef& band, const std::vector<std::string>& texts) {
+  Continued& continued = continued_[band.number];
+  continued.texts.assign(texts.begin(), texts.end());
+  for (size_t i = 0; i < band.cells.size() && i < continued.texts.size(); ++i)
+    if (band.cells[i].title) continued.texts[i] += kContinued;
+  continued.layout.LayOut(band, continued.texts, layout_.page, *metrics_);
+  continued.ready = true;
+}
+
+void TnrwReport::EmitContinuation(int number) {
+  Continued& continued = Continuation(number);
+  RefreshOutputs();
+  frame_.outputValues = printed_.outputValues;
+  frame_.band = &FindBand(layout_, number);
+  frame_.number = number;
+  frame_.page = page_;
+  frame_.physicalPage = physicalPage_;
+  frame_.topMm = BodyTopMm();
+  frame_.heightMm = continued.layout.HeightMm();
+  frame_.pageHeaderOrFooter = false;
+  frame_.piece = 0;
+  frame_.lastPiece = true;
+  frame_.continuation = true;
+  frame_.cellTexts = continued.texts;
+  continued.layout.Place(0, frame_.heightMm, true, frame_.topMm, layout_.page.marginLeftMm, frame_.cells);
+  sink_.Band(frame_);
 }

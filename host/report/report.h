@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "host/dataset/dataset.h"
+#include "host/report/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
+#include "host/report/pagination.h"
 #include "host/report/report_params.h"
+#include "host/report/text_metrics.h"
 
 namespace nrw::report {
-class Paginator;
 
 // Raised by TnrwReport::RepPrintSection once the user asked to cancel: the
 // run stops in the middle of a card, the plug-in's clean-up runs on the
@@ -79,18 +81,30 @@ using ProgressDisplay = std::function<void(int done, int total)>;
 class TnrwReport : public TnpqPowerQuery {
  public:
   // Begins the document on `sink` (BeginDocument). The sink belongs to the
-  // caller and must outlive the report. Raises Exception "A página não tem
-  // altura útil: N mm." when the page headers, footers and margins leave no
-  // room, and whatever BeginDocument raises.
+  // caller and must outlive the report. Text is measured with the page's
+  // font family. Raises Exception "A página não tem altura útil: N mm." when
+  // the page headers, footers and margins leave no room, as FontFamily::Find
+  // does for a family that is not installed, and whatever BeginDocument
+  // raises.
   TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink);
+  // The same, measuring text with `metrics` (not null).
+  TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink,
+             std::unique_ptr<const nrw::report::TextMetrics> metrics);
   ~TnrwReport() override;
 
   // Valid while the report lives.
   const nrw::report::Layout& GetLayout() const { return layout_; }
 
-  // Prints band `band` with the parameter values of this moment. A band that
-  // does not fit on the current page starts a new one; a band taller than
-  // the printable page is printed alone on a fresh page, cut at its foot.
+  // Prints band `band` with the parameter values of this moment, its cells
+  // grown to hold their lines. A band that does not fit on the current page
+  // starts a new one; a band taller than the page body begins where it is
+  // and goes on over the pages it needs, each page ending between lines of
+  // text. Where the engine itself ends the page under a band that continues
+  // a header band, that header prints again at the top of the new page,
+  // its title followed by " (continuação)", as it printed last (so the
+  // captions a plug-in wrote in parameters are those of the section). A
+  // header band that some band continues goes to a new page unless one row
+  // of that band, at its defined height, fits below it.
   // Raises Exception "Banda N não existe no layout do relatório." for a band
   // the layout lacks, and as TDataSet::FieldByName does for a field cell
   // whose field the main query lacks (while the query has a current row).
@@ -100,10 +114,11 @@ class TnrwReport : public TnpqPowerQuery {
   // run on long after the user asked.
   void RepPrintSection(int band);
   // `list` holds pairs (band, rows): true when band `band` and `rows` bands
-  // of its detail band (band + 1) after it fit on the current page together.
-  // Prints nothing. Raises Exception "CanPrintSection: a lista deve ter pares
-  // (banda, linhas); recebeu N números." for a list of odd length, and as
-  // RepPrintSection does for a band the layout lacks.
+  // of its detail band (band + 1) after it fit on the current page together,
+  // each measured as it would print with the parameter values of this
+  // moment. Prints nothing. Raises Exception "CanPrintSection: a lista deve
+  // ter pares (banda, linhas); recebeu N números." for a list of odd length,
+  // and as RepPrintSection does for a band the layout lacks.
   bool CanPrintSection(const std::vector<int>& list) const;
   // true: the current page ends (footer, EndPage); the next band starts a
   // new one. false, or no page open, does nothing.
@@ -129,19 +144,44 @@ class TnrwReport : public TnpqPowerQuery {
  private:
   void OpenPage();
   void ClosePage();
-  // Resolves the band's cells and the output parameters and hands it to the
-  // sink. `topMm` is from the page's top edge.
-  void Emit(const nrw::report::BandDef& band, double topMm, double heightMm, bool headerOrFooter);
+  // Prints the page header or footer at `topMm` from the page's top edge.
+  void EmitFrame(const nrw::report::BandDef& band, double topMm);
+  // Prints again the header band `number`, at the top of the body.
+  void EmitContinuation(int number);
+  // Brings the output parameters of printed_ up to date.
+  void RefreshOutputs();
+  // Writes into `texts` the texts of the band's cells other than fixed
+  // text, with the items and field places CellItems keeps for the band.
+  void ResolveCells(const nrw::report::BandDef& band, const std::vector<const TnpqParamItem*>& items,
+                    std::vector<int>& fieldAt, std::vector<std::string>& texts) const;
   // `item` is the cell's parameter item, for a parameter cell.
   // `fieldAt` keeps, from one print to the next, where a field cell found
   // its field in the main query (-1: not looked up yet).
   void ResolveCell(const nrw::report::CellDef& cell, const TnpqParamItem* item, std::string& text,
                    int& fieldAt) const;
+  // The height of band `number` printed with the values of this moment.
+  double MeasuredHeight(int number) const;
   double BodyTopMm() const;
+
+  // A header band that detail bands continue, as the engine prints it again:
+  // its texts as it printed last (or, before it printed, as they are when
+  // first needed), its title marked, laid out once.
+  struct Continued {
+    bool ready = false;
+    std::vector<std::string> texts;
+    nrw::report::BandLayout layout;
+  };
+  Continued& Continuation(int number);
+  void KeepForContinuation(const nrw::report::BandDef& band, const std::vector<std::string>& texts);
 
   nrw::report::Layout layout_;
   nrw::report::BandSink& sink_;
+  std::unique_ptr<const nrw::report::TextMetrics> metrics_;
   std::unique_ptr<nrw::report::Paginator> paginator_;
+  // Per header band that some band continues: the defined height of the
+  // shortest such band, the row the header keeps with on its page.
+  std::unordered_map<const nrw::report::BandDef*, double> keepWith_;
+  std::unordered_map<int, Continued> continued_;
   CancelProbe cancelProbe_;
   ProgressDisplay progressDisplay_;
   int64_t bandsPrinted_ = 0;
@@ -152,6 +192,14 @@ class TnrwReport : public TnpqPowerQuery {
   // Reused for every band, so printing a band allocates nothing once the
   // texts have grown to their usual lengths.
   nrw::report::PrintedBand printed_;
+  // The page headers, footers and headers printed again go through their
+  // own band, so they can print between the pieces of a band in printed_.
+  nrw::report::PrintedBand frame_;
+  nrw::report::BandLayout bandLayout_;
+  nrw::report::BandLayout frameLayout_;
+  mutable nrw::report::BandLayout probeLayout_;  // CanPrintSection's
+  mutable std::vector<std::string> probeTexts_;
+  std::vector<nrw::report::Piece> pieces_;
   // For each output value in printed_, the item and its count of changes it
   // was copied from: an unchanged value is not copied again. Kept for one
   // generation of the parameters, within which no item goes.
@@ -169,6 +217,7 @@ class TnrwReport : public TnpqPowerQuery {
     // cell's text is written once, the other cells' for every print.
     std::vector<std::string> texts;
     std::vector<int> fieldAt;  // per cell, as ResolveCell keeps it
+    bool numbersPages = false;  // a cell shows the page number
   };
   const std::vector<const TnpqParamItem*>& OutputItems();
   ResolvedItems& CellItems(const nrw::report::BandDef& band);

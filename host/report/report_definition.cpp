@@ -79,7 +79,7 @@ std::string Indexed(const std::string& path, size_t index) { return path + "[" +
 CellDef ReadCell(const json& node, const std::string& path, const std::string& source) {
   const ObjectReader r(node, path, source,
                        {"kind", "value", "xMm", "yMm", "widthMm", "heightMm", "align", "bold", "fontSizePt",
-                        "prefix", "box"});
+                        "prefix", "box", "wrap", "title"});
   CellDef cell;
   if (!r.Has("kind")) r.Fail(path, "falta \"kind\".");
   const std::string kind = r.String("kind", "");
@@ -117,21 +117,29 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
   if (!(cell.fontSizePt > 0)) r.Fail(r.Path("fontSizePt"), "deve ser maior que zero.");
   cell.prefix = r.String("prefix", "");
   cell.box = r.Bool("box", cell.box);
+  cell.wrap = r.Bool("wrap", cell.wrap);
+  cell.title = r.Bool("title", cell.title);
   return cell;
+}
+
+// A band's number under `key`, a whole number that fits an int.
+int BandNumber(const ObjectReader& r, const char* key) {
+  const json& number = r.Get(key);
+  if (!number.is_number_integer()) r.Fail(r.Path(key), "esperado um número inteiro.");
+  if (number.is_number_unsigned() ? number.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)
+                                  : number.get<int64_t>() < INT32_MIN || number.get<int64_t>() > INT32_MAX)
+    r.Fail(r.Path(key), "número de banda fora do intervalo.");
+  return number.get<int>();
 }
 
 // Page header and footer bands have no number: the engine prints them.
 BandDef ReadBand(const json& node, const std::string& path, const std::string& source, bool numbered) {
-  const ObjectReader r(node, path, source, {"number", "name", "heightMm", "cells", "lineBelow", "shade"});
+  const ObjectReader r(node, path, source,
+                       {"number", "name", "heightMm", "cells", "lineBelow", "shade", "continues"});
   BandDef band;
   if (numbered) {
     if (!r.Has("number")) r.Fail(path, "banda sem \"number\".");
-    const json& number = r.Get("number");
-    if (!number.is_number_integer()) r.Fail(r.Path("number"), "esperado um número inteiro.");
-    if (number.is_number_unsigned() ? number.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX)
-                                    : number.get<int64_t>() < INT32_MIN || number.get<int64_t>() > INT32_MAX)
-      r.Fail(r.Path("number"), "número de banda fora do intervalo.");
-    band.number = number.get<int>();
+    band.number = BandNumber(r, "number");
   } else if (r.Has("number")) {
     r.Fail(r.Path("number"), "cabeçalho e rodapé de página não têm número.");
   }
@@ -145,6 +153,10 @@ BandDef ReadBand(const json& node, const std::string& path, const std::string& s
   }
   band.lineBelow = r.Bool("lineBelow", false);
   band.shade = r.Bool("shade", false);
+  if (r.Has("continues")) {
+    if (!numbered) r.Fail(r.Path("continues"), "cabeçalho e rodapé de página não continuam outra banda.");
+    band.continues = BandNumber(r, "continues");
+  }
   return band;
 }
 
@@ -265,6 +277,14 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
     const int number = band.number;
     if (!def.layout.bands.emplace(number, std::move(band)).second)
       r.Fail(path, "a banda " + std::to_string(number) + " já foi definida.");
+  }
+  // Checked once every band is read: a band may continue one defined after it.
+  for (size_t i = 0; i < bands.size(); ++i) {
+    const BandDef& band = def.layout.bands.at(bands[i].at("number").get<int>());
+    if (band.continues == 0) continue;
+    if (band.continues == band.number || def.layout.Find(band.continues) == nullptr)
+      r.Fail(Indexed("bands", i) + ".continues",
+             "a banda " + std::to_string(band.continues) + " não existe ou é a própria banda.");
   }
 
   const PageDef& page = def.layout.page;

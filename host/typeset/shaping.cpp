@@ -98,6 +98,37 @@ std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view tex
   return run;
 }
 
+
+// A face and a text; looked up by a view, so finding a run allocates nothing.
+struct RunKey {
+  uint64_t face = 0;
+  std::string text;
+};
+struct RunKeyView {
+  uint64_t face = 0;
+  std::string_view text;
+};
+
+struct RunKeyHash {
+  using is_transparent = void;
+  size_t operator()(const RunKeyView& key) const {
+    return std::hash<std::string_view>{}(key.text) ^ (key.face * 0x9E3779B97F4A7C15ULL);
+  }
+  size_t operator()(const RunKey& key) const { return (*this)(RunKeyView{key.face, key.text}); }
+};
+
+struct RunKeyEqual {
+  using is_transparent = void;
+  static RunKeyView View(const RunKey& key) { return {key.face, key.text}; }
+  static RunKeyView View(const RunKeyView& key) { return key; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return View(a).face == View(b).face && View(a).text == View(b).text;
+  }
+};
+
+using RunMap = std::unordered_map<RunKey, std::shared_ptr<const ShapedRun>, RunKeyHash, RunKeyEqual>;
+
 }  // namespace
 
 struct ShapeCache::Impl {
@@ -106,11 +137,11 @@ struct ShapeCache::Impl {
   // constant time, and the runs used lately are the ones kept.
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const ShapedRun>> recent;
-    std::unordered_map<std::string, std::shared_ptr<const ShapedRun>> older;
+    RunMap recent;
+    RunMap older;
   };
   // With the shard's lock held.
-  void Keep(Shard& shard, std::string key, const std::shared_ptr<const ShapedRun>& run) const {
+  void Keep(Shard& shard, RunKey key, const std::shared_ptr<const ShapedRun>& run) const {
     if (shard.recent.size() >= perGeneration) {
       shard.older = std::move(shard.recent);
       shard.recent = {};
@@ -126,21 +157,18 @@ ShapeCache::ShapeCache(size_t maxRuns) : impl_(std::make_unique<Impl>(maxRuns)) 
 ShapeCache::~ShapeCache() = default;
 
 std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string_view text) {
-  std::string key;
-  key.reserve(sizeof(uint64_t) + text.size());
-  const uint64_t faceId = face.Id();
-  key.append(reinterpret_cast<const char*>(&faceId), sizeof faceId);
-  key.append(text);
-  Impl::Shard& shard = impl_->shards[std::hash<std::string>{}(key) % kShards];
+  const RunKeyView view{face.Id(), text};
+  const size_t hash = RunKeyHash{}(view);
+  Impl::Shard& shard = impl_->shards[(hash >> 7) % kShards];
   {
     const std::lock_guard<std::mutex> lock(shard.mutex);
-    auto found = shard.recent.find(key);
+    auto found = shard.recent.find(view);
     if (found != shard.recent.end()) return found->second;
-    auto old = shard.older.find(key);
+    auto old = shard.older.find(view);
     if (old != shard.older.end()) {
       auto run = old->second;
       shard.older.erase(old);
-      impl_->Keep(shard, std::move(key), run);
+      impl_->Keep(shard, RunKey{face.Id(), std::string(text)}, run);
       return run;
     }
   }
@@ -148,7 +176,7 @@ std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string
   // and the second simply keeps its own equal run.
   auto run = ShapeNow(face, text);
   const std::lock_guard<std::mutex> lock(shard.mutex);
-  impl_->Keep(shard, std::move(key), run);
+  impl_->Keep(shard, RunKey{face.Id(), std::string(text)}, run);
   return run;
 }
 

@@ -77,36 +77,50 @@ bool TxeloORAtualizaCart::TakesTeacherVariant() {
   return Report()->GetParams().ParamUnCheck("pRelatorioProfessor") != nullptr && LocateTeacherContract();
 }
 
+void TxeloORAtualizaCart::SetTeacherRowValues(TDataSet& row, bool salaries) {
+  SetValue("C1", FormatDateTime("dd/mm/yyyy", row.FieldByName("DataInicial").AsDateTime()));
+  SetValue("C2", row.FieldByName("DescrProfTipoAula").AsString());
+  if (salaries) {
+    SetValue("C3", FormatFloat("R$ ##,###,###,##0.00", row.FieldByName("ValorAula").AsFloat()));
+    SetValue("C5", std::to_string(row.FieldByName("CodigoMotivo").AsInteger()));
+    SetValue("C6", row.FieldByName("DescrMotivo").AsString());
+    SetValue("C9", row.FieldByName("DataEfeito").AsString().substr(0, 10));
+  } else {
+    SetValue("C3", Nutil::ConverteMinutoEmHoraStr(static_cast<double>(row.FieldByName("QtdeHoraDiaria").AsInteger()),
+                                                  false, "%hh:%mm", false) +
+                       " por Semana");
+    SetValue("C4", "");
+  }
+}
+
 void TxeloORAtualizaCart::PrintTeacherTable(int headerBand, int rowBand, TDataSet* rows, bool salaries) {
   TnrwReport& report = *Report();
-  if (!report.CanPrintSection({headerBand, 1})) report.SetCSLIsPageEnd(true);
-  report.RepPrintSection(headerBand);
-
   TDataSet* main = MainDataSet();
   const Variant company(main->FieldByName("CodigoEmpresa").AsInteger());
   const Variant contract(main->FieldByName("CodigoFuncContr").AsInteger());
   TnClientDataSet& contracts = Nutildb::CDS(FCurFuncContratoProf.get());
   TnClientDataSet& detail = Nutildb::CDS(rows);
-  contracts.SetRange({company, contract}, {company, contract});
-  for (; !contracts.Eof(); contracts.Next()) {
+  const auto restrictDetail = [&] {
     const Variant rowCompany(contracts.FieldByName("CodigoEmpresa").AsInteger());
     const Variant rowContract(contracts.FieldByName("CodigoFuncContr").AsInteger());
     detail.SetRange({rowCompany, rowContract}, {rowCompany, rowContract});
+  };
+
+  // The engine answers the page-fit question with the row as it will print
+  // (a long reason wraps), so the first row's values are set before asking;
+  // the header band shows no row value, so it prints the same.
+  contracts.SetRange({company, contract}, {company, contract});
+  if (!contracts.Eof()) {
+    restrictDetail();
+    if (!detail.Eof()) SetTeacherRowValues(detail, salaries);
+  }
+  if (!report.CanPrintSection({headerBand, 1})) report.SetCSLIsPageEnd(true);
+  report.RepPrintSection(headerBand);
+
+  for (; !contracts.Eof(); contracts.Next()) {
+    restrictDetail();
     for (; !detail.Eof(); detail.Next()) {
-      SetValue("C1", FormatDateTime("dd/mm/yyyy", detail.FieldByName("DataInicial").AsDateTime()));
-      SetValue("C2", detail.FieldByName("DescrProfTipoAula").AsString());
-      if (salaries) {
-        SetValue("C3", FormatFloat("R$ ##,###,###,##0.00", detail.FieldByName("ValorAula").AsFloat()));
-        SetValue("C5", std::to_string(detail.FieldByName("CodigoMotivo").AsInteger()));
-        SetValue("C6", detail.FieldByName("DescrMotivo").AsString());
-        SetValue("C9", detail.FieldByName("DataEfeito").AsString().substr(0, 10));
-      } else {
-        SetValue("C3", Nutil::ConverteMinutoEmHoraStr(
-                           static_cast<double>(detail.FieldByName("QtdeHoraDiaria").AsInteger()), false,
-                           "%hh:%mm", false) +
-                           " por Semana");
-        SetValue("C4", "");
-      }
+      SetTeacherRowValues(detail, salaries);
       report.RepPrintSection(rowBand);
     }
     detail.CancelRange();

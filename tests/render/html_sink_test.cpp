@@ -137,23 +137,27 @@ TEST(HtmlSinkTest, BandsAndCellsArePlacedInMillimetresInsideTheMargins) {
   sink.BeginDocument(kA4);
   feed.Page(1, 1);
   feed.Print(band, 40.5, {"a", "b", "c", "d", "e"});
-  feed.Print(band, 280, {"cortada", "", "", "", ""}, 5);
+  feed.PrintPart(band, 280, {"partida", "", "", "", ""}, 0, 5, 0);
   feed.EndPage();
   sink.EndDocument(RunEnd::Completed, "");
   const std::string html = out.str();
 
   const std::vector<std::string> expected = {
       R"(<div class="band shade rule" data-band="20" style="top: 28.5mm; height: 7mm">)",
-      R"(<div class="cell" style="left: 0mm; top: 0mm; width: 30mm; height: 7mm; line-height: 7mm; font-size: 9pt">a</div>)",
-      R"(<div class="cell b r" style="left: 30mm; top: 1mm; width: 50mm; height: 6mm; line-height: 6mm; font-size: 8.5pt">b</div>)",
-      R"(<div class="cell box c" style="left: 80mm; top: 1mm; width: 40mm; height: 6mm; line-height: 6mm; font-size: 9pt">c</div>)",
-      R"(<div class="cell" style="left: 150mm; top: 0mm; width: 36mm; height: 7mm; line-height: 7mm; font-size: 9pt">d</div>)",
-      // A band cut at the page's foot: its printed height, and no rule.
+      // Each line where the engine placed it inside its cell: 0.8 mm in, and
+      // centred in the 7 mm box (a 9 pt line of DejaVu Sans is 3.7 mm).
+      R"(<div class="cell" style="left: 0mm; top: 0mm; width: 30mm; height: 7mm; font-size: 9pt"><span style="left: 0.8mm; top: 1.65mm">a</span></div>)",
+      R"(<div class="cell b" style="left: 30mm; top: 1mm; width: 50mm; height: 6mm; font-size: 8.5pt"><span style="left: 47.05mm; top: 1.25mm">b</span></div>)",
+      R"(<div class="cell box" style="left: 80mm; top: 1mm; width: 40mm; height: 6mm; font-size: 9pt"><span style="left: 19.13mm; top: 1.15mm">c</span></div>)",
+      R"(<div class="cell" style="left: 150mm; top: 0mm; width: 36mm; height: 7mm; font-size: 9pt"><span style="left: 0.8mm; top: 1.65mm">d</span></div>)",
+      // The first piece of a band split between pages: its height on this
+      // page, and no rule, which comes with the last piece.
       R"(<div class="band shade" data-band="20" style="top: 268mm; height: 5mm">)"};
   for (const std::string& piece : expected) {
     EXPECT_NE(html.find(piece), std::string::npos) << piece << "\nin\n" << html;
   }
   EXPECT_EQ(html.find(">e<"), std::string::npos) << "a cell past the margin was printed";
+  EXPECT_EQ(html.find("ellipsis"), std::string::npos) << "nothing is shortened";
   EXPECT_NE(html.find(".page { position: relative; box-sizing: content-box; width: 186mm; "
                       "height: 273mm; padding: 12mm 12mm 12mm 12mm;"),
             std::string::npos);
@@ -188,7 +192,7 @@ TEST(HtmlSinkTest, TextsAreEscapedAndMadeIntoOneLineOfValidUtf8) {
     feed.EndPage();
     sink.EndDocument(RunEnd::Completed, "");
     const std::string html = out.str();
-    EXPECT_NE(html.find(">" + c.printed + "</div>"), std::string::npos)
+    EXPECT_NE(html.find(">" + c.printed + "</span></div>"), std::string::npos)
         << "value: " << c.value << "\n"
         << html;
     EXPECT_NE(html.find("<title>Tom &amp; Jerry &lt;b&gt;</title>"), std::string::npos);
@@ -294,7 +298,7 @@ TEST(HtmlSinkTest, NumbersIgnoreTheStreamsLocale) {
       const std::string piece :
       {R"(data-page="1001" data-sheet="2345")",
        R"(data-band="1234" style="top: 1.5mm; height: 5.25mm")",
-       R"(style="left: 10.5mm; top: 0mm; width: 20.75mm; height: 5.25mm; line-height: 5.25mm; font-size: 7.5pt")"}) {
+       R"(style="left: 10.5mm; top: 0mm; width: 20.75mm; height: 5.25mm; font-size: 7.5pt")"}) {
     EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
   }
 }

@@ -29,6 +29,14 @@ TEST(JsonLinesSink, WritesEachEventAsOneLineInTheFixedFormat) {
   header.pageHeaderOrFooter = true;
   sink.Band(header);
   sink.Band(Printed(8, 1, {"a", "", "", "", "", "", "", "", "i", "01/01/2020", "", "Ficha 7"}));
+  // What the engine prints of its own accord is no band of the plug-in's:
+  // a header printed again, and the rest of a band split between pages.
+  report::PrintedBand again = Printed(9, 1, std::vector<std::string>(12));
+  again.continuation = true;
+  sink.Band(again);
+  report::PrintedBand rest = Printed(10, 1, std::vector<std::string>(12));
+  rest.piece = 1;
+  sink.Band(rest);
   sink.EndPage(1, 1);
   sink.Progress(1, 20);
   sink.EndDocument(report::RunEnd::Completed, "");

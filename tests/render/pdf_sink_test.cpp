@@ -332,18 +332,17 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
   EXPECT_NEAR(amount->xMax, rightMarginPt - 0.8 * kPtPerMm, 1.0)
       << "right alignment against the margin, not against the overhanging edge";
 
-  // The long reason stops before the position column. Poppler reads the
-  // ellipsis back as the words it stands for, so what shows the cut is the
-  // box of the last word read ending before the next column.
+  // The long reason goes on to further lines of its own cell: its last
+  // word is printed, and ends before the position column.
   const double positionColumnPt = (12 + 110 - 0.8) * kPtPerMm;
-  bool sawCut = false;
+  bool sawLastWord = false;
   for (const Word& word : PageWords(pdf, 1)) {
     if (word.text.find("único") != std::string::npos) {
-      sawCut = true;
+      sawLastWord = true;
       EXPECT_LE(word.xMax, positionColumnPt + 0.5) << word.text;
     }
   }
-  EXPECT_TRUE(sawCut);
+  EXPECT_TRUE(sawLastWord);
 }
 
 // Each alignment against the cell it sits in: x of the cell's inner edges
@@ -432,26 +431,37 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   EXPECT_EQ(grey.At(12 + 150, 58), 255) << "above the rule";
 }
 
-TEST_F(PdfSinkTest, BandCutAtThePageFootShowsOnlyWhatFits) {
+TEST_F(PdfSinkTest, ABandSplitBetweenPagesShowsOnEachPageTheLinesThatLandedThere) {
   BandDef tall = MakeBand(5, 30, {Cell(0, 0, 80, 6), Cell(0, 20, 80, 6)});
   tall.lineBelow = true;
   tall.shade = true;
-  const fs::path pdf = dir_ / "cut.pdf";
+  const std::vector<std::string> texts = {"Acima da quebra", "Abaixo da quebra"};
+  const fs::path pdf = dir_ / "split.pdf";
   {
     PdfSink sink(pdf.string());
     Feeder feed(sink);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
-    feed.Print(tall, 270, {"Acima do corte", "Abaixo do corte"}, 15);
+    feed.PrintPart(tall, 270, texts, 0, 15, 0);
+    feed.EndPage();
+    feed.Page(2, 2);
+    feed.PrintPart(tall, 12, texts, 15, -1, 1);
     feed.EndPage();
     sink.EndDocument(RunEnd::Completed, "");
   }
-  const std::string text = PageText(pdf, 1);
-  EXPECT_NE(text.find("Acima do corte"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Abaixo"), std::string::npos) << text;
-  const Grey grey = Rasterise(pdf, 1, 150);
-  EXPECT_LT(grey.At(12 + 100, 280), 250) << "shading above the cut";
-  EXPECT_EQ(grey.At(12 + 100, 287), 255) << "nothing below the cut";
+  const std::string first = PageText(pdf, 1);
+  const std::string second = PageText(pdf, 2);
+  EXPECT_NE(first.find("Acima da quebra"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Abaixo"), std::string::npos) << first;
+  EXPECT_NE(second.find("Abaixo da quebra"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Acima"), std::string::npos) << second;
+  const Grey top = Rasterise(pdf, 1, 150);
+  EXPECT_LT(top.At(12 + 100, 280), 250) << "shading of the first piece";
+  EXPECT_EQ(top.At(12 + 100, 287), 255) << "nothing below the first piece";
+  EXPECT_EQ(top.At(12 + 150, 285), 255) << "no rule: the band goes on";
+  const Grey rest = Rasterise(pdf, 2, 150);
+  EXPECT_LT(rest.At(12 + 100, 20), 250) << "shading of the rest";
+  EXPECT_LT(rest.At(12 + 150, 27), 160) << "the rule at the foot of the last piece";
 }
 
 // However a run ends, the pages printed so far make a valid PDF: the page

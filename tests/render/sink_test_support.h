@@ -1,5 +1,5 @@
 // What the page-format tests share: cells and bands made in a line, a feeder
-// that hands a sink its bands as the engine would, and the output of a
+// that lays out and hands a sink its bands as the engine would, and the output of a
 // command (poppler's tools) that must succeed.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/report/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
 
@@ -38,31 +39,53 @@ inline report::BandDef MakeBand(int number, double height, std::vector<report::C
 }
 
 // Feeds a sink as the engine would: pages begun and ended, bands with their
-// places and texts.
+// places and texts, laid out by the engine's own band layout with the page's
+// fonts.
 class Feeder {
  public:
-  explicit Feeder(report::BandSink& sink) : sink_(sink) {}
+  explicit Feeder(report::BandSink& sink, report::PageDef page = {}) : sink_(sink), page_(std::move(page)) {}
   void Page(int page, int sheet) {
-    page_ = page;
+    pageNumber_ = page;
     sheet_ = sheet;
     sink_.BeginPage(page, sheet);
   }
-  void Print(const report::BandDef& band, double topMm, std::vector<std::string> texts, double heightMm = -1) {
+  // Prints the whole band with its top `topMm` from the page's top edge;
+  // returns its height as laid out.
+  double Print(const report::BandDef& band, double topMm, std::vector<std::string> texts) {
+    return PrintPart(band, topMm, std::move(texts), 0, -1, 0);
+  }
+  // Prints the part of the band from `fromMm` to `toMm` of its height (-1:
+  // its foot), as the `piece`th piece of a band split between pages.
+  double PrintPart(const report::BandDef& band, double topMm, std::vector<std::string> texts, double fromMm,
+                   double toMm, int piece) {
+    layout_.LayOut(band, texts, page_, Metrics());
+    const double to = toMm < 0 ? layout_.HeightMm() : toMm;
     report::PrintedBand printed;
     printed.band = &band;
     printed.number = band.number;
-    printed.page = page_;
+    printed.page = pageNumber_;
     printed.physicalPage = sheet_;
     printed.topMm = topMm;
-    printed.heightMm = heightMm < 0 ? band.heightMm : heightMm;
+    printed.heightMm = to - fromMm;
+    printed.piece = piece;
+    printed.lastPiece = toMm < 0;
     printed.cellTexts = std::move(texts);
+    layout_.Place(fromMm, to, printed.lastPiece, topMm, page_.marginLeftMm, printed.cells);
     sink_.Band(printed);
+    return printed.heightMm;
   }
-  void EndPage() { sink_.EndPage(page_, sheet_); }
+  void EndPage() { sink_.EndPage(pageNumber_, sheet_); }
+
+  static const report::TextMetrics& Metrics() {
+    static const report::FontMetrics metrics("DejaVu Sans");
+    return metrics;
+  }
 
  private:
   report::BandSink& sink_;
-  int page_ = 0;
+  report::PageDef page_;
+  report::BandLayout layout_;
+  int pageNumber_ = 0;
   int sheet_ = 0;
 };
 

@@ -1,5 +1,7 @@
-// The plain-text output: cells on a grid of character columns, one line per
-// row of cells, rules for lines below bands and for page ends.
+// The plain-text output: cells on a grid of character columns, each cell in
+// its own columns with a blank before the next, values that go on in
+// further lines of their columns, rules for lines below bands and for page
+// ends.
 #include "host/render/text_sink.h"
 
 #include <sstream>
@@ -7,58 +9,63 @@
 
 #include <gtest/gtest.h>
 
+#include "render/sink_test_support.h"
+
 namespace nrw::render {
 namespace {
 
+// A cell `width` columns wide from column `x` (0: to the margin).
 report::CellDef Cell(double x, double width, report::Align align = report::Align::Left, double y = 0) {
   report::CellDef cell;
   cell.source = report::CellSource::Parameter;
-  cell.xMm = x;
+  cell.xMm = x * TextSink::kMmPerColumn;
   cell.yMm = y;
-  cell.widthMm = width;
+  cell.widthMm = width * TextSink::kMmPerColumn;
   cell.align = align;
   return cell;
 }
 
-// A page 20 columns wide: 40 mm of printable width.
+// A page 20 columns wide.
 report::PageDef NarrowPage() {
   report::PageDef page;
-  page.widthMm = 60;
   page.marginLeftMm = 10;
   page.marginRightMm = 10;
+  page.widthMm = 20 + 20 * TextSink::kMmPerColumn;
   return page;
 }
 
+// The band as the text output prints it, laid out by the engine.
 std::string Print(const report::BandDef& band, std::vector<std::string> texts) {
   std::ostringstream out;
   TextSink sink(out);
   sink.BeginDocument(NarrowPage());
-  report::PrintedBand printed;
-  printed.band = &band;
-  printed.cellTexts = std::move(texts);
-  sink.Band(printed);
+  test::Feeder feed(sink, NarrowPage());
+  feed.Print(band, 10, std::move(texts));
   return out.str();
 }
 
 TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
   report::BandDef band;
-  band.cells = {Cell(0, 10), Cell(10, 10, report::Align::Right), Cell(20, 10, report::Align::Center),
-                Cell(30, 0, report::Align::Right)};
+  band.cells = {Cell(0, 5), Cell(5, 5, report::Align::Right), Cell(10, 5, report::Align::Center),
+                Cell(15, 0, report::Align::Right)};
   struct Case {
     std::vector<std::string> texts;
     std::string line;
     const char* why;
   };
   const Case cases[] = {
-      {{"ab", "cd", "ef", "gh"}, "ab      cd ef     gh\n",
-       "each cell in its 5 columns (centred: one blank before, two after); the last runs to the margin"},
-      {{"abcdefgh", "", "", ""}, "abcde\n", "a text cut at its cell's width, trailing blanks dropped"},
-      {{"Férias", "ção", "", ""}, "Féria  ção\n", "widths count characters, not bytes"},
-      {{"a\nb", "", "", ""}, "a b\n", "a line break inside a cell is a blank"},
+      {{"ab", "cd", "ef", "gh"}, "ab     cd  ef     gh\n",
+       "each cell in its 5 columns less the blank before the next (centred: one blank before); the last runs to "
+       "the margin"},
+      {{"abcdefgh", "", "", ""}, "abcd\nefgh\n", "a text wider than its cell goes on in the next line, nothing cut"},
+      {{"CNPJ 23.456.781/0001-29", "Rua", "", ""}, "CNPJ  Rua\n23.4\n56.7\n81/0\n001-\n29\n",
+       "neighbours never run together, and a value goes on in its own columns"},
+      {{"Férias", "ção", "", ""}, "Féri  ção\nas\n", "widths count characters, not bytes"},
+      {{"a\nb", "", "", ""}, "a b\n", "a line break inside a cell that does not wrap is a blank"},
       {{"a\xE9" "b", "", "", ""}, "a\uFFFDb\n", "a Latin-1 byte is U+FFFD, one column"},
-      {{"ab\xE9\xE9\xE9\xE9", "", "", ""}, "ab\uFFFD\uFFFD\uFFFD\n", "each malformed byte takes a column"},
-      {{"", "x\xC3", "", ""}, "        x\uFFFD\n", "a sequence cut short by the end of the text, right-aligned"},
-      {{"\xC0\xAF\xED\xA0\x80", "", "", ""}, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\n",
+      {{"ab\xE9\xE9\xE9\xE9", "", "", ""}, "ab\uFFFD\uFFFD\n\uFFFD\uFFFD\n", "each malformed byte takes a column"},
+      {{"", "x\xC3", "", ""}, "       x\uFFFD\n", "a sequence cut short by the end of the text, right-aligned"},
+      {{"\xC0\xAF\xED\xA0\x80", "", "", ""}, "\uFFFD\uFFFD\uFFFD\uFFFD\n\uFFFD\n",
        "an overlong form and a surrogate: every byte is malformed"},
       {{"\xF0\x9F\x98\x80!", "", "", ""}, "\xF0\x9F\x98\x80!\n", "a well-formed four-byte sequence is one column"},
       {{"", "", "", ""}, "\n", "an empty row still takes its line"},
@@ -71,12 +78,19 @@ TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
 
 TEST(TextSink, WritesOneLinePerRowOfCellsAndARuleBelowWhenAsked) {
   report::BandDef band;
-  band.cells = {Cell(0, 20, report::Align::Left, 5), Cell(0, 20, report::Align::Left, 0)};
+  band.cells = {Cell(0, 10, report::Align::Left, 5), Cell(0, 10, report::Align::Left, 0)};
   band.lineBelow = true;
   EXPECT_EQ(Print(band, {"segunda", "primeira"}), "primeira\nsegunda\n--------------------\n");
   report::BandDef empty;
   empty.lineBelow = true;
   EXPECT_EQ(Print(empty, {}), "--------------------\n") << "a band without cells prints only its rule";
+}
+
+TEST(TextSink, AWrappingCellKeepsItsLineBreaks) {
+  report::BandDef band;
+  band.cells = {Cell(0, 10), Cell(10, 10)};
+  band.cells[0].wrap = true;
+  EXPECT_EQ(Print(band, {"um\ndois\r\ntrês", "fim"}), "um        fim\ndois\ntrês\n");
 }
 
 TEST(TextSink, EndsPagesWithARuleAndSaysWhenARunDidNotComplete) {

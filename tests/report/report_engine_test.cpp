@@ -12,6 +12,7 @@
 #include "host/data/Nutildb.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/report/report.h"
+#include "report/fixed_pitch.h"
 
 namespace nrw::report {
 namespace {
@@ -24,7 +25,8 @@ class LogSink : public BandSink {
   void Band(const PrintedBand& band) override {
     std::ostringstream line;
     line << (band.pageHeaderOrFooter ? (band.number == -1 ? "header" : "footer") : "band " + std::to_string(band.number))
-         << " p" << band.page << "/" << band.physicalPage << " @" << band.topMm << "+" << band.heightMm;
+         << " p" << band.page << "/" << band.physicalPage << " @" << band.topMm << "+" << band.heightMm
+         << (band.continuation ? " again" : "");
     log.push_back(line.str());
     if (band.number == failOnce) {
       failOnce = 0;
@@ -103,7 +105,9 @@ TEST(TnrwReport, PrintsTheEnginesHeaderAndFooterAroundTheBandsOfEveryPage) {
   EXPECT_EQ(report.BandsPrinted(), 3);
 }
 
-TEST(TnrwReport, PrintsATallBandAloneCutAtTheFootAndGoesOn) {
+// Band 3 (200 mm, no text) on a 65 mm body: it begins in the 45 mm left
+// below band 1 and goes on over the pages it needs; band 4 follows its end.
+TEST(TnrwReport, PrintsABandTallerThanThePageOverThePagesItNeeds) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);
   report.RepPrintSection(1);
@@ -116,8 +120,9 @@ TEST(TnrwReport, PrintsATallBandAloneCutAtTheFootAndGoesOn) {
       if (line.rfind("band", 0) == 0 || line.rfind("end", 0) == 0) out.push_back(line);
     return out;
   }();
-  EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "end 1/1", "band 3 p2/2 @20+65", "end 2/2", "band 4 p3/3 @20+10",
-                          "end 3/3"}));
+  EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "band 3 p1/1 @40+45", "end 1/1", "band 3 p2/2 @20+65", "end 2/2",
+                          "band 3 p3/3 @20+65", "end 3/3", "band 3 p4/4 @20+25", "band 4 p4/4 @45+10", "end 4/4"}));
+  EXPECT_EQ(report.BandsPrinted(), 3) << "a band in pieces is one band";
 }
 
 TEST(TnrwReport, PageEndsAndPageNumbersFollowTheCards) {
@@ -276,6 +281,109 @@ TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
   EXPECT_THROW(report.CanPrintSection({4}), Exception) << "an odd list has no row count";
   EXPECT_THROW(report.CanPrintSection({5, 1}), Exception) << "band 6 does not exist";
   EXPECT_THROW(report.CanPrintSection({9, 0}), Exception);
+}
+
+// SmallPage with a section: header band 6 (10 mm: its title and a caption)
+// and band 7, its rows (15 mm), whose C1 wraps in 19 mm of text room. The
+// fixed pitch makes a 10 pt character 1 mm wide and a line 5 mm tall.
+class Sections : public ::testing::Test {
+ protected:
+  Sections() {
+    Layout layout = SmallPage();
+    BandDef header = Band(6, 10, {Cell(CellSource::Text, "Salários"), Cell(CellSource::Text, "Data")});
+    header.cells[0].title = true;
+    header.cells[0].widthMm = 60;
+    header.cells[1].xMm = 60;
+    header.cells[1].widthMm = 40;
+    BandDef rows = Band(7, 15, {Cell(CellSource::Parameter, "C1")});
+    rows.cells[0].widthMm = 20.6;
+    rows.cells[0].fontSizePt = 10;
+    rows.cells[0].wrap = true;
+    rows.continues = 6;
+    layout.bands.emplace(6, header);
+    layout.bands.emplace(7, rows);
+    report_ = std::make_unique<TnrwReport>(layout, sink_, std::make_unique<ctps::test::FixedPitch>());
+  }
+  // The bands and page ends logged, without page headers and footers.
+  Lines Bands() {
+    Lines out;
+    for (const auto& line : sink_.Take())
+      if (line.rfind("band", 0) == 0 || line.rfind("end", 0) == 0) out.push_back(line);
+    return out;
+  }
+  LogSink sink_;
+  std::unique_ptr<TnrwReport> report_;
+};
+
+TEST_F(Sections, RowsThatGoOnToANewPageGoUnderTheirHeaderAgain) {
+  report_->GetParams().SetValues("C1", "01/01/2024");
+  report_->RepPrintSection(6);
+  for (int row = 0; row < 4; ++row) report_->RepPrintSection(7);
+  // 10 + 3 x 15 = 55 of 65: the fourth row opens page 2, under the header.
+  EXPECT_EQ(Bands(), (Lines{"band 6 p1/1 @20+10", "band 7 p1/1 @30+15", "band 7 p1/1 @45+15", "band 7 p1/1 @60+15",
+                            "end 1/1", "band 6 p2/2 @20+10 again", "band 7 p2/2 @30+15"}));
+  const PrintedBand& again = sink_.printed[sink_.printed.size() - 2];
+  EXPECT_EQ(again.cells[0].text, "Salários (continuação)");
+  EXPECT_EQ(again.cells[1].text, "Data") << "the captions as they printed";
+  EXPECT_EQ(report_->BandsPrinted(), 5) << "the header printed again is not the plug-in's band";
+
+  // A page the plug-in ended, as between cards, starts with no header.
+  report_->SetCSLIsPageEnd(true);
+  report_->RepPrintSection(7);
+  EXPECT_EQ(Bands(), (Lines{"end 2/2", "band 7 p3/3 @20+15"}));
+}
+
+TEST_F(Sections, ARowTallerThanThePageGoesOnUnderItsHeaderOnEveryPage) {
+  // 30 words of 9 characters, two to a line: 15 lines of 5 mm, 5 mm of
+  // padding above and below: an 85 mm row on a 65 mm body.
+  std::string text;
+  for (int word = 0; word < 30; ++word) text += (word ? " " : "") + std::string("palavra") + std::to_string(10 + word);
+  report_->GetParams().SetValues("C1", text);
+  report_->RepPrintSection(6);
+  report_->RepPrintSection(7);
+  // Page 1 holds the header and the 55 mm below it: 5 of padding and ten
+  // lines; the other five and the padding go on below the header again.
+  EXPECT_EQ(Bands(), (Lines{"band 6 p1/1 @20+10", "band 7 p1/1 @30+55", "end 1/1", "band 6 p2/2 @20+10 again",
+                            "band 7 p2/2 @30+30"}));
+  std::string printed;
+  for (const PrintedBand& band : sink_.printed)
+    if (band.number == 7)
+      for (const PlacedLine& line : band.cells[0].lines) printed += (printed.empty() ? "" : " ") + std::string(line.text);
+  EXPECT_EQ(printed, text) << "every word, once, in order";
+  EXPECT_EQ(report_->BandsPrinted(), 2);
+}
+
+TEST_F(Sections, AHeaderDoesNotStandAloneAtThePageFoot) {
+  report_->RepPrintSection(2);  // 30
+  report_->RepPrintSection(4);  // 40
+  report_->RepPrintSection(4);  // 50: 15 left, the header and one row need 25
+  report_->RepPrintSection(6);
+  EXPECT_EQ(Bands(), (Lines{"band 2 p1/1 @20+30", "band 4 p1/1 @50+10", "band 4 p1/1 @60+10", "end 1/1",
+                            "band 6 p2/2 @20+10"}));
+}
+
+TEST_F(Sections, CanPrintSectionMeasuresTheRowsWithTheValuesSetNow) {
+  report_->RepPrintSection(1);  // 20 of 65 used: 45 left
+  struct Case {
+    const char* value;
+    std::vector<int> list;
+    bool fits;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"01/01/2024", {6, 2}, true, "the header and two rows of one line: 10 + 2 x 15"},
+      {"01/01/2024", {6, 3}, false, "three rows: 55"},
+      {"uma linha longa de motivo que se quebra em tres", {6, 1}, true,
+       "three lines make the row 25 mm: 10 + 25"},
+      {"uma linha longa de motivo que se quebra em tres", {6, 2}, false,
+       "two such rows: 60, where their defined height would say 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    report_->GetParams().SetValues("C1", c.value);
+    EXPECT_EQ(report_->CanPrintSection(c.list), c.fits);
+  }
+  EXPECT_EQ(Bands(), (Lines{"band 1 p1/1 @20+20"})) << "asking prints nothing";
 }
 
 TEST(TnrwReport, RefusesABandTheLayoutLacks) {

@@ -1,0 +1,149 @@
+#include "host/report/band_layout.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "host/report/cell_box.h"
+#include "host/report/printable_text.h"
+
+namespace nrw::report {
+
+namespace {
+
+constexpr double kToleranceMm = 1e-6;
+
+// The lines of a cell's text. Nearly every value fits its box on one line,
+// and is measured as a whole (one lookup in the shaping cache) instead of
+// going through the line breaker, which costs a pass over the text with
+// its own buffers for every cell of every band. As the breaker does, the
+// blanks a line ends with are left out.
+void LinesOf(const std::string& text, typeset::TextStyle style, double widthMm, const TextMetrics& metrics,
+             std::vector<typeset::LineSpan>& lines) {
+  if (text.find('\n') == std::string::npos) {
+    const size_t end = text.find_last_not_of(' ') + 1;  // 0 for blanks only
+    const double width = end == 0 ? 0 : metrics.WidthMm(std::string_view(text).substr(0, end), style);
+    if (width <= widthMm + kToleranceMm) {
+      lines.clear();
+      if (end > 0) lines.push_back({0, static_cast<uint32_t>(end), width});
+      return;
+    }
+  }
+  metrics.Wrap(text, style, widthMm, lines);
+}
+
+}  // namespace
+
+double BandLayout::Moved(double yMm) const {
+  double moved = yMm;
+  for (const Growth& growth : growths_)
+    if (growth.atMm <= yMm + kToleranceMm) moved += growth.byMm;
+  return moved;
+}
+
+void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
+                        const TextMetrics& metrics, bool grows) {
+  const size_t count = band.cells.size();
+  cells_.resize(count);
+  needs_.resize(count);
+  growths_.clear();
+  extents_.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const CellDef& def = band.cells[i];
+    const CellBox box = PlaceCell(def, band, page);
+    LaidOutCell& cell = cells_[i];
+    Need& need = needs_[i];
+    need = Need{};
+    cell.xMm = box.xMm;
+    cell.widthMm = box.widthMm;
+    cell.text = i < texts.size() ? PrintableText(texts[i], def.wrap) : std::string();
+    const double boxHeight = std::max(box.heightMm, 0.0);
+    need.topMm = box.yMm;
+    need.bottomMm = box.yMm + boxHeight;
+    need.heightMm = boxHeight;
+    cell.lines.clear();
+    if (box.widthMm <= 0 || cell.text.empty()) continue;
+
+    const typeset::TextStyle style{def.bold, def.fontSizePt};
+    const double padding = CellPaddingMm(box.widthMm);
+    const double inner = box.widthMm - 2 * padding;
+    LinesOf(cell.text, style, inner, metrics, spans_);
+    need.lineMm = metrics.LineHeightMm(style);
+    need.ascentMm = metrics.AscentMm(style);
+    need.paddingMm = std::max(0.0, (boxHeight - need.lineMm) / 2);
+    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(spans_.size()) * need.lineMm);
+    for (const typeset::LineSpan& span : spans_) {
+      const double free = inner - span.widthMm;
+      const double offset = def.align == Align::Right    ? free
+                            : def.align == Align::Center ? free / 2
+                                                         : 0;
+      LaidOutLine line;
+      line.begin = span.begin;
+      line.length = span.length;
+      line.widthMm = span.widthMm;
+      line.xMm = box.xMm + padding + std::max(0.0, offset);
+      cell.lines.push_back(line);
+    }
+  }
+
+  // Boxes grow from the top of the band down: a box whose foot lies lower
+  // sees what the boxes above it already grew.
+  if (grows) {
+    byFoot_.resize(count);
+    std::iota(byFoot_.begin(), byFoot_.end(), size_t{0});
+    std::stable_sort(byFoot_.begin(), byFoot_.end(),
+                     [&](size_t a, size_t b) { return needs_[a].bottomMm < needs_[b].bottomMm; });
+    for (const size_t i : byFoot_) {
+      const Need& need = needs_[i];
+      const double more = need.heightMm - (Moved(need.bottomMm) - Moved(need.topMm));
+      if (more > kToleranceMm) growths_.push_back({need.bottomMm, more});
+    }
+  }
+
+  heightMm_ = grows ? Moved(band.heightMm) : band.heightMm;
+  for (size_t i = 0; i < count; ++i) {
+    LaidOutCell& cell = cells_[i];
+    const Need& need = needs_[i];
+    cell.topMm = Moved(need.topMm);
+    cell.heightMm = Moved(need.bottomMm) - cell.topMm;
+    double top = cell.topMm + need.paddingMm;
+    for (LaidOutLine& line : cell.lines) {
+      line.topMm = top;
+      line.baselineMm = top + need.ascentMm;
+      extents_.push_back({top, top + need.lineMm});
+      top += need.lineMm;
+    }
+    // A box that ends below the band's foot still has its lines inside the
+    // band, so no sink's clip to the band can cut them.
+    if (grows && !cell.lines.empty()) heightMm_ = std::max(heightMm_, top + need.paddingMm);
+  }
+}
+
+void BandLayout::Place(double fromMm, double toMm, bool lastPart, double topMm, double leftMm,
+                       std::vector<PrintedCell>& cells) const {
+  cells.resize(cells_.size());
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const LaidOutCell& from = cells_[i];
+    PrintedCell& cell = cells[i];
+    const double top = std::clamp(from.topMm, fromMm, toMm);
+    const double bottom = std::clamp(from.topMm + from.heightMm, fromMm, toMm);
+    cell.xMm = leftMm + from.xMm;
+    cell.topMm = topMm + (top - fromMm);
+    cell.widthMm = from.widthMm;
+    cell.heightMm = bottom - top;
+    cell.text = from.text;
+    cell.lines.clear();
+    for (const LaidOutLine& line : from.lines) {
+      if (line.topMm < fromMm - kToleranceMm) continue;
+      if (!lastPart && line.topMm >= toMm - kToleranceMm) continue;
+      PlacedLine placed;
+      placed.text = std::string_view(cell.text).substr(line.begin, line.length);
+      placed.xMm = leftMm + line.xMm;
+      placed.topMm = topMm + (line.topMm - fromMm);
+      placed.baselineMm = topMm + (line.baselineMm - fromMm);
+      placed.widthMm = line.widthMm;
+      cell.lines.push_back(placed);
+    }
+  }
+}
+
+}  // namespace nrw::report

@@ -1,0 +1,94 @@
+// A band measured before it prints: each cell's text broken into lines
+// within its box, the lines placed by the cell's alignment, the boxes grown
+// to hold them and the band to hold its boxes. Then, for each page the band
+// lands on, the cells as the sinks draw them (PrintedCell).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/report/band_sink.h"
+#include "host/report/layout.h"
+#include "host/report/pagination.h"
+#include "host/report/text_metrics.h"
+
+namespace nrw::report {
+
+// Lengths in millimetres from the left margin and the band's top.
+struct LaidOutLine {
+  uint32_t begin = 0;   // bytes of the cell's text
+  uint32_t length = 0;
+  double xMm = 0;
+  double widthMm = 0;
+  double topMm = 0;
+  double baselineMm = 0;
+};
+
+struct LaidOutCell {
+  double xMm = 0;
+  double topMm = 0;
+  double widthMm = 0;
+  double heightMm = 0;
+  std::string text;  // the printable text the lines are pieces of
+  std::vector<LaidOutLine> lines;
+};
+
+// One line of a cell's text stands as it does in a cell of one line: its
+// box keeps the padding above the text that the box's own height gives it
+// (the line centred in the box as the definition draws it) and the same
+// below, with the lines after the first between the two. A box that must
+// hold more lines grows at its foot; whatever of the band lies below that
+// foot moves down by as much, and a box that spans it (a frame around the
+// grown value, a neighbour in the same row) grows with it. The band grows
+// by what its foot moved.
+class BandLayout {
+ public:
+  // Lays out `band` with `texts` (one per cell, as resolved for this print;
+  // a missing one is empty), replacing what was laid out before. With
+  // `grows` false (page headers and footers, whose heights make the body of
+  // every page) the band and its boxes keep their heights, and lines past a
+  // box's foot are placed all the same, since a value is never dropped.
+  void LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
+              const TextMetrics& metrics, bool grows = true);
+
+  double HeightMm() const { return heightMm_; }
+  const std::vector<LaidOutCell>& Cells() const { return cells_; }
+  // Every line's top and foot, for the paginator.
+  const std::vector<LineExtent>& Lines() const { return extents_; }
+
+  // The cells of the band's part from `fromMm` to `toMm` of its height, as
+  // printed with that part's top `topMm` from the page's top edge and the
+  // left margin `leftMm` from its left edge: boxes cut to the part, and the
+  // lines whose tops lie in it (the last part takes every line left).
+  // Replaces the contents of `cells`, one per cell of the band.
+  void Place(double fromMm, double toMm, bool lastPart, double topMm, double leftMm,
+             std::vector<PrintedCell>& cells) const;
+
+ private:
+  // What a cell's lines ask of its box, before the boxes grow.
+  struct Need {
+    double topMm = 0;
+    double bottomMm = 0;  // of the box as defined
+    double paddingMm = 0;  // above the first line
+    double heightMm = 0;   // the box's height its lines need
+    double lineMm = 0;     // from one line to the next
+    double ascentMm = 0;
+  };
+  struct Growth {
+    double atMm = 0;  // from the band's top, as defined
+    double byMm = 0;
+  };
+  // Where a place of the band as defined lands once the boxes grew.
+  double Moved(double yMm) const;
+
+  double heightMm_ = 0;
+  std::vector<LaidOutCell> cells_;
+  std::vector<LineExtent> extents_;
+  std::vector<Need> needs_;
+  std::vector<Growth> growths_;
+  std::vector<size_t> byFoot_;
+  std::vector<typeset::LineSpan> spans_;
+};
+
+}  // namespace nrw::report

@@ -1,0 +1,46 @@
+// What placing a cell's text needs to know of the fonts: how tall a line
+// is and where a text breaks into lines within a width. FontMetrics answers
+// with the page's font family; the layout arithmetic is tested with a
+// fixed pitch instead, so its expected figures can be worked out by hand.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/typeset/text_measure.h"
+
+namespace nrw::report {
+
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+  // The advance width of `text`.
+  virtual double WidthMm(std::string_view text, typeset::TextStyle style) const = 0;
+  // From one baseline to the next.
+  virtual double LineHeightMm(typeset::TextStyle style) const = 0;
+  // From a line's top to its baseline.
+  virtual double AscentMm(typeset::TextStyle style) const = 0;
+  // As TextMeasure::Wrap: the lines of `text` no wider than `widthMm`.
+  virtual void Wrap(std::string_view text, typeset::TextStyle style, double widthMm,
+                    std::vector<typeset::LineSpan>& lines) const = 0;
+};
+
+class FontMetrics final : public TextMetrics {
+ public:
+  // Raises Exception naming the family when fontconfig does not find it.
+  explicit FontMetrics(const std::string& family);
+  ~FontMetrics() override;
+
+  double WidthMm(std::string_view text, typeset::TextStyle style) const override;
+  double LineHeightMm(typeset::TextStyle style) const override;
+  double AscentMm(typeset::TextStyle style) const override;
+  void Wrap(std::string_view text, typeset::TextStyle style, double widthMm,
+            std::vector<typeset::LineSpan>& lines) const override;
+
+ private:
+  std::unique_ptr<typeset::TextMeasure> measure_;
+};
+
+}  // namespace nrw::report

@@ -1,0 +1,193 @@
+// Values no cell can hold on one line, printed by ctps-report in every
+// format: a 5,000-character annotation keeps every word inside its column,
+// a card of 150 salary rows goes on over pages under its header printed
+// again, and every format shows the demo's pages alike.
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/program_fixture.h"
+
+namespace {
+
+using namespace ctps::test;
+
+// Lines of a text.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The pages of the text output, split at the rules that end them.
+std::vector<std::string> TextPages(const std::string& text) {
+  std::vector<std::string> pages(1);
+  for (const std::string& line : SplitLines(text)) {
+    if (line.rfind("=====", 0) == 0)
+      pages.emplace_back();
+    else
+      pages.back() += line + "\n";
+  }
+  pages.pop_back();  // after the last rule: the run's end
+  return pages;
+}
+
+// The character column (from 0) where `at`, a byte offset of `line`, is.
+size_t ColumnOf(const std::string& line, size_t at) {
+  size_t column = 0;
+  for (size_t i = 0; i < at; ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
+class LongValues : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    for (int word = 0; annotation_.size() < 5000; ++word)
+      annotation_ += (word ? " " : "") + ("palavra" + std::to_string(1000 + word));
+    auto db = nrw::data::OpenSqlite(db_, true);
+    db->ExecuteDirect(
+        "Insert Into Anotacao (CodigoAnot, DescrAnot) Values (7, 'Observação');"
+        "Insert Into FuncAnotacao (CodigoEmpresa, CodigoFuncContr, DataAnot, CodigoAnot, TextoAnot)"
+        " Values (1, 1, '2024-03-01', 7, '" + annotation_ + "');"
+        "Insert Into Motivo (CodigoMotivo, DescrMotivo) Values (3, 'Reajuste');"
+        "With Recursive N(I) As (Select 0 Union All Select I + 1 From N Where I < 149)"
+        " Insert Into FuncSalario (CodigoEmpresa, CodigoFuncContr, DataInicial, SEQ, ValorSal, TipoSalario,"
+        " PercAumento, CodigoMotivo) Select 1, 2, Date('2010-01-01', '+' || I || ' months'), 1, 1000 + I, 1, 1, 3"
+        " From N;");
+  }
+  // The run in `format`, both contracts, salaries and annotations.
+  std::string Run(const std::string& format, const std::string& out = "") const {
+    std::vector<std::string> args = {"run", "--db", db_, "--quiet", "--format", format, "--param",
+                                     "pDataEmissao=31/12/2024", "--param", "pDataInicial=01/01/2000", "--param",
+                                     "pDataFinal=31/12/2024", "--param", "pTipoCons=1;9"};
+    if (!out.empty()) args.insert(args.end(), {"--out", out});
+    const Outcome run = Ctps(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return out.empty() ? run.out : ReadAll(out);
+  }
+  std::vector<std::string> Words() const {
+    std::vector<std::string> words;
+    std::istringstream in(annotation_);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+  }
+  std::string annotation_;
+};
+
+TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
+  // The annotation's column: from 30 mm (column 17 at 1.75 mm a column) to
+  // the right margin.
+  const std::string text = Run("text");
+  std::map<std::string, size_t> found;
+  for (const std::string& line : SplitLines(text)) {
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+      if (word.rfind("palavra", 0) != 0) continue;
+      ++found[word];
+      EXPECT_GE(ColumnOf(line, line.find(word)), 17u) << "outside its column: " << line;
+    }
+  }
+  for (const std::string& word : Words()) EXPECT_EQ(found[word], 1u) << word << " in the text output";
+
+  const std::string jsonl = Run("bands");
+  const std::string html = Run("html");
+  for (const std::string& word : Words()) {
+    EXPECT_NE(jsonl.find(word), std::string::npos) << word << " in the JSON lines";
+    EXPECT_NE(html.find(word), std::string::npos) << word << " in the HTML";
+  }
+  EXPECT_EQ(html.find("…"), std::string::npos);
+  EXPECT_EQ(text.find("…"), std::string::npos);
+}
+
+TEST_F(LongValues, SalaryRowsThatGoOnToNewPagesGoUnderTheirHeaderAgain) {
+  // The second card: its pages are those after the first card's.
+  const std::vector<std::string> pages = TextPages(Run("text"));
+  std::vector<std::string> card;
+  bool second = false;
+  for (const std::string& page : pages) {
+    if (page.find("Bia") != std::string::npos) second = true;
+    if (second) card.push_back(page);
+  }
+  ASSERT_GE(card.size(), 3u) << "150 rows of 4.2 mm fill more than two pages";
+  for (size_t i = 1; i < card.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1) + " of the card:\n" + card[i]);
+    const std::vector<std::string> lines = SplitLines(card[i]);
+    // Below the page header (its rule) the rows' header comes first, then
+    // the column captions, then the rows.
+    size_t body = 0;
+    while (body < lines.size() && lines[body].rfind("-----", 0) != 0) ++body;
+    ASSERT_LT(body + 2, lines.size());
+    if (lines[body + 1].find("/20") != std::string::npos || lines[body + 1].rfind("Salários", 0) == 0) {
+      EXPECT_EQ(lines[body + 1], "Salários (continuação)");
+      EXPECT_NE(lines[body + 2].find("% Aumento"), std::string::npos) << "the column captions";
+    }
+  }
+  EXPECT_NE(card[1].find("Salários (continuação)"), std::string::npos);
+}
+
+// The page of every band, and the page count, as JSON lines, HTML, text and
+// PDF show them for the demo database.
+TEST_F(LongValues, EveryFormatShowsTheSamePages) {
+  const std::string demo = (dir_ / "demo.db").string();
+  ASSERT_EQ(Ctps({"demo", "--db", demo}).status, 0);
+  const auto run = [&](const std::string& format, const std::string& out) {
+    const Outcome outcome = Ctps({"run", "--db", demo, "--quiet", "--format", format, "--out", out, "--param",
+                                  "pDataEmissao=31/12/2024"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return ReadAll(out);
+  };
+  const std::string jsonl = run("bands", (dir_ / "demo.jsonl").string());
+  const std::string html = run("html", (dir_ / "demo.html").string());
+  const std::string text = run("text", (dir_ / "demo.txt").string());
+  run("pdf", (dir_ / "demo.pdf").string());
+
+  // Per sheet, the bands the plug-in printed there.
+  std::vector<std::vector<std::string>> fromJson(1);
+  for (const std::string& line : SplitLines(jsonl)) {
+    if (line.rfind("{\"pageEnd\"", 0) == 0) fromJson.emplace_back();
+    if (line.rfind("{\"band\": ", 0) == 0) fromJson.back().push_back(line.substr(9, line.find(',') - 9));
+  }
+  fromJson.pop_back();
+  std::vector<std::vector<std::string>> fromHtml;
+  for (size_t at = html.find("<section class=\"page\""); at != std::string::npos;
+       at = html.find("<section class=\"page\"", at + 1)) {
+    fromHtml.emplace_back();
+    const size_t end = html.find("</section>", at);
+    for (size_t band = html.find("<div class=\"band", at); band < end; band = html.find("<div class=\"band", band + 1)) {
+      const size_t tagEnd = html.find('>', band);
+      const std::string tag = html.substr(band, tagEnd - band);
+      if (tag.find("continuation") != std::string::npos) continue;
+      const size_t number = tag.find("data-band=\"") + 11;
+      fromHtml.back().push_back(tag.substr(number, tag.find('"', number) - number));
+    }
+  }
+  // The page header and footer are bands in the HTML, not in the JSON lines.
+  for (auto& sheet : fromHtml) std::erase_if(sheet, [](const std::string& n) { return n.rfind('-', 0) == 0 || n == "0"; });
+  EXPECT_EQ(fromHtml, fromJson);
+
+  const size_t sheets = fromJson.size();
+  ASSERT_GT(sheets, 40u);
+  EXPECT_EQ(TextPages(text).size(), sheets);
+  std::istringstream info(
+      [&] {
+        std::string output;
+        FILE* pipe = popen(("pdfinfo " + Quote((dir_ / "demo.pdf").string())).c_str(), "r");
+        char buffer[4096];
+        for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+        pclose(pipe);
+        return output;
+      }());
+  size_t pdfPages = 0;
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("Pages:", 0) == 0) pdfPages = std::stoul(line.substr(6));
+  EXPECT_EQ(pdfPages, sheets);
+}
+
+}  // namespace
