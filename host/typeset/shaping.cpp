@@ -98,7 +98,6 @@ std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view tex
   return run;
 }
 
-
 // A face and a text; looked up by a view, so finding a run allocates nothing.
 struct RunKey {
   uint64_t face = 0;
