@@ -182,7 +182,9 @@ fi
 # whose server starts with it stays open until that server ends).
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-wineserver -p </dev/null >/dev/null 2>&1
+# (A server already running for the prefix, from an earlier run cut short,
+# serves as well.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 wine wineboot -i </dev/null >/dev/null 2>&1
 ctest --test-dir "$project" --output-on-failure -j "$jobs" --timeout 300
