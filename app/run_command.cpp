@@ -15,6 +15,7 @@
 #include "host/data/backends/sqlite/sqlite_backend.h"
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
+#include "host/render/pdf_sink.h"
 #include "host/render/sink_factory.h"
 #include "host/report/given_params.h"
 #include "host/report/report_builder.h"
@@ -37,6 +38,7 @@ struct RunOptions {
   std::string out;
   bool quiet = false;
   int busyTimeoutMs = nrw::data::kDefaultSqliteBusyTimeoutMs;
+  int renderThreads = nrw::render::DefaultRenderThreads();
 };
 
 // What the command line asked for, checked before anything is opened.
@@ -157,7 +159,10 @@ int Run(RunOptions o) {
 
     if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
     std::ostream& stream = file ? file->Stream() : std::cout;
-    sink = nrw::render::MakeSink(plan->format, {.stream = &stream, .path = file ? file->Target() : "", .title = def.title});
+    sink = nrw::render::MakeSink(plan->format, {.stream = &stream,
+                                                 .path = file ? file->Target() : "",
+                                                 .title = def.title,
+                                                 .renderThreads = o.renderThreads});
 
     try {
       // One read transaction: every query of the run sees one snapshot, and
@@ -265,6 +270,11 @@ void RegisterRunCommand(CLI::App& app) {
       ->type_name("MS")
       ->check(CLI::Validator(CLI::NonNegativeNumber).description(""))
       ->capture_default_str();
+  command->add_option("--render-threads", o->renderThreads,
+                      "Quantas linhas de execução montam as páginas do PDF (padrão: os núcleos da máquina, "
+                      "no máximo 8)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
 }
 
 }  // namespace ctps::cli

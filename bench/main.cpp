@@ -81,19 +81,25 @@ std::unique_ptr<nrw::data::Connection> Open(const std::string& target) {
   return nrw::data::OpenSqlite(target);
 }
 
-// Child: the whole report, best of `repeat`; prints processor seconds,
-// cards, bands, pages, the peak resident kilobytes and elapsed seconds.
+// Child: the whole report, best of `repeat` (by processor time, by elapsed
+// time for a PDF built on several threads, whose processor time is the
+// sum over the cores); prints processor seconds, cards, bands, pages, the
+// peak resident kilobytes, elapsed seconds and the output's bytes.
+// "pdf" builds pages on the printing thread, "pdfN" on N threads.
 int ChildReport(const std::string& format, const std::string& path, int repeat) {
-  const Output output = format == "pdf" ? Output::Pdf : format == "json" ? Output::JsonLines : Output::None;
+  const bool pdf = format.rfind("pdf", 0) == 0;
+  const Output output = pdf ? Output::Pdf : format == "json" ? Output::JsonLines : Output::None;
+  const int threads = pdf && format.size() > 3 ? std::stoi(format.substr(3)) : 1;
   auto conn = Open(path);
   ctps::bench::ReportFigures best;
   for (int i = 0; i < repeat; ++i) {
-    const auto figures = ctps::bench::RunReport(*conn, output);
-    if (i == 0 || figures.seconds < best.seconds) best = figures;
+    const auto figures = ctps::bench::RunReport(*conn, output, {}, threads);
+    const bool better = threads > 1 ? figures.wallSeconds < best.wallSeconds : figures.seconds < best.seconds;
+    if (i == 0 || better) best = figures;
   }
-  std::printf("%.6f %lld %lld %lld %ld %.6f\n", best.seconds, static_cast<long long>(best.cards),
+  std::printf("%.6f %lld %lld %lld %ld %.6f %lld\n", best.seconds, static_cast<long long>(best.cards),
               static_cast<long long>(best.bands), static_cast<long long>(best.pages), ctps::bench::PeakResidentKb(),
-              best.wallSeconds);
+              best.wallSeconds, static_cast<long long>(best.bytes));
   return 0;
 }
 
@@ -170,6 +176,8 @@ struct Row {
   double piped = 0;  // the limit sent in a pipeline per card; 0 where not measured
   double cards = 0, bands = 0, pages = 0, executions = 0, statements = 0, rows = 0;
   double jsonPeakKb = 0, pdfPeakKb = 0;
+  double pdf8Wall = 0, pdf8PeakKb = 0;  // the PDF on 8 page-building threads, elapsed
+  double pdfBytes = 0;
 };
 
 std::string Fixed(double v, int decimals) {
@@ -191,8 +199,8 @@ void PrintTable(const std::vector<Row>& rows) {
   const std::vector<std::pair<std::string, int>> heads = {
       {"db", 6},        {"contracts", 9}, {"pages", 9},     {"bands", 10},       {"SQL execs", 10},  {"SQL rows", 10},
       {"limit s", 8},   {"pipe s", 7},    {"re-prep s", 9}, {"bare s", 8},       {"JSON s", 8},      {"cards/s", 8},
-      {"PDF s", 8},     {"pages/s", 8},   {"JSON/limit", 10},  {"re-prep/JSON", 12}, {"JSON MB", 8},
-      {"PDF MB", 8}};
+      {"PDF s", 8},     {"pages/s", 8},   {"PDF8 s", 8},    {"pages/s 8", 9},   {"PDF/JSON", 8},   {"KB/page", 7},
+      {"JSON/limit", 10},  {"re-prep/JSON", 12}, {"JSON MB", 8}, {"PDF MB", 8}, {"PDF8 MB", 8}};
   for (const auto& [h, w] : heads) cell(h, w);
   std::cout << '\n';
   for (const Row& r : rows) {
@@ -210,10 +218,15 @@ void PrintTable(const std::vector<Row>& rows) {
     cell(Grouped(r.cards / r.json), 8);
     cell(Fixed(r.pdf, 3), 8);
     cell(Grouped(r.pages / r.pdf), 8);
+    cell(Fixed(r.pdf8Wall, 3), 8);
+    cell(Grouped(r.pages / r.pdf8Wall), 9);
+    cell(Fixed(r.pdf / r.json, 2), 8);
+    cell(Fixed(r.pdfBytes / r.pages / 1024, 2), 7);
     cell(Fixed(r.json / r.limit, 2), 10);
     cell(Fixed(r.again / r.json, 2), 12);
     cell(Fixed(r.jsonPeakKb / 1024, 1), 8);
     cell(Fixed(r.pdfPeakKb / 1024, 1), 8);
+    cell(Fixed(r.pdf8PeakKb / 1024, 1), 8);
     std::cout << '\n';
   }
   std::cout << "\nper card (µs; SQLite: processor time, PostgreSQL: elapsed time):\n";
@@ -236,7 +249,8 @@ void PrintTable(const std::vector<Row>& rows) {
     std::cout << "\ngrowth time(100,000)/time(10,000), SQLite: JSON lines " << Fixed(large->json / small->json, 2)
               << ", PDF " << Fixed(large->pdf / small->pdf, 2) << ", limit " << Fixed(large->limit / small->limit, 2)
               << "; peak memory JSON " << Fixed(large->jsonPeakKb / small->jsonPeakKb, 2) << "x, PDF "
-              << Fixed(large->pdfPeakKb / small->pdfPeakKb, 2) << "x\n";
+              << Fixed(large->pdfPeakKb / small->pdfPeakKb, 2) << "x, PDF on 8 threads "
+              << Fixed(large->pdf8PeakKb / small->pdf8PeakKb, 2) << "x\n";
   }
 }
 
@@ -285,6 +299,8 @@ int Main(int argc, char** argv) {
     const auto json = Child({"--child-report", "json", path, repeat});
     std::cerr << ", PDF" << std::flush;
     const auto pdf = Child({"--child-report", "pdf", path, repeat});
+    std::cerr << ", PDF on 8 threads" << std::flush;
+    const auto pdf8 = Child({"--child-report", "pdf8", path, repeat});
     std::cerr << "\n";
     // On SQLite all the work is this process's, and its processor time is
     // steady on a busy machine. On PostgreSQL the server's work and the
@@ -306,6 +322,9 @@ int Main(int argc, char** argv) {
     row.pages = pdf.at(3);
     row.pdfPeakKb = pdf.at(4);
     row.pdfWall = pdf.at(5);
+    row.pdfBytes = pdf.at(6);
+    row.pdf8Wall = pdf8.at(5);
+    row.pdf8PeakKb = pdf8.at(4);
     rows.push_back(row);
   }
   PrintTable(rows);

@@ -20,21 +20,27 @@
 namespace ctps::bench {
 namespace {
 
-// Takes the stream's output and forgets it, so the JSON lines are made in
-// full and only the write to a device is left out.
+// Takes the stream's output and forgets it, counting its bytes, so the
+// output is made in full and only the write to a device is left out.
 class DroppingBuffer final : public std::streambuf {
  public:
   DroppingBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+  int64_t Bytes() const { return dropped_ + (pptr() - pbase()); }
 
  protected:
   int overflow(int c) override {
+    dropped_ += pptr() - pbase() + (traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1);
     setp(buffer_, buffer_ + sizeof buffer_);
     return traits_type::not_eof(c);
   }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    dropped_ += n;
+    return n;
+  }
 
  private:
   char buffer_[1 << 14];
+  int64_t dropped_ = 0;
 };
 
 // Passes every call on and counts what the run printed.
@@ -86,7 +92,7 @@ const nrw::report::ReportDefinition& Definition() {
 }  // namespace
 
 ReportFigures RunReport(nrw::data::Connection& conn, Output output,
-                        const std::function<void(int64_t)>& cardStarts) {
+                        const std::function<void(int64_t)>& cardStarts, int renderThreads) {
   nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
   Nutildb::SetDefaultConnection(&conn);
   const std::vector<std::pair<std::string, std::string>> params = {
@@ -100,7 +106,9 @@ ReportFigures RunReport(nrw::data::Connection& conn, Output output,
   std::ostream nowhere(&dropped);
   std::unique_ptr<nrw::report::BandSink> inner;
   if (output == Output::JsonLines) inner = std::make_unique<nrw::render::JsonLinesSink>(nowhere);
-  if (output == Output::Pdf) inner = std::make_unique<nrw::render::PdfSink>("/dev/null", Definition().title);
+  if (output == Output::Pdf)
+    inner = std::make_unique<nrw::render::PdfSink>(nowhere, "bench.pdf", Definition().title,
+                                                   nrw::render::PdfOptions{.renderThreads = renderThreads});
   CountingSink sink(inner.get(), cardStarts);
 
   const auto start = std::chrono::steady_clock::now();
@@ -119,6 +127,7 @@ ReportFigures RunReport(nrw::data::Connection& conn, Output output,
   figures.cards = sink.cards;
   figures.bands = sink.bands;
   figures.pages = sink.pages;
+  figures.bytes = dropped.Bytes();
   return figures;
 }
 

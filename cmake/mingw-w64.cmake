@@ -29,3 +29,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CTPS_WINE})
 # pkg-config reads the sysroot's .pc files alone, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} "${CTPS_WINDOWS_SYSROOT}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+# zlib goes into the host's DLL, one DLL fewer to ship.
+set(ZLIB_USE_STATIC_LIBS ON)

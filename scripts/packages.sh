@@ -4,7 +4,7 @@ CTPS_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev sqlite3 libpq-dev postgresql
   nlohmann-json3-dev libfmt-dev libcli11-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  zlib1g-dev fonts-dejavu-core qpdf
   libharfbuzz-dev libfontconfig-dev libunibreak-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils clang libclang-rt-14-dev

@@ -114,6 +114,15 @@ if ! stamp harfbuzz; then
     -DHB_BUILD_UTILS=OFF -DHB_HAVE_UNISCRIBE=OFF -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF >/dev/null
   cmake --build "$deps/harfbuzz" -j "$jobs" >/dev/null
   cmake --install "$deps/harfbuzz" >/dev/null
+  # libharfbuzz.a is one object made of harfbuzz.cc, which includes some of
+  # the sources libharfbuzz-subset.a has objects of too (numbers, CFF tables,
+  # the static data): linked together they are defined twice. The subset
+  # keeps the copies of libharfbuzz.a alone.
+  for source in $(grep -o '#include "hb[^"]*\.cc"' "$src/src/harfbuzz.cc" | sed 's/#include "//; s/"$//'); do
+    if $host-ar t "$sysroot/lib/libharfbuzz-subset.a" | grep -qx "$source.obj"; then
+      $host-ar d "$sysroot/lib/libharfbuzz-subset.a" "$source.obj"
+    fi
+  done
   done_stamp harfbuzz
 fi
 

@@ -1,78 +1,112 @@
-// PdfSink: prints the report as a PDF file through cairo and pango, one
-// page written as each page ends, so the memory used does not grow with the
-// number of pages.
+// PdfSink: prints the report as a PDF file through the writer of
+// host/render/pdf: text shaped by harfbuzz, fonts subset and embedded at
+// the end, pages built on worker threads and written in order as each page
+// ends, so the memory used does not grow with the number of pages.
 #pragma once
 
-#include <map>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "host/report/band_sink.h"
 
+namespace nrw::typeset {
+class FontFamily;
+class Face;
+}  // namespace nrw::typeset
+
 namespace nrw::render {
+
+namespace pdf {
+class PdfFile;
+class PdfFont;
+class PagePipeline;
+class PageDrawing;
+}  // namespace pdf
+
+// The machine's cores, at most 8 (and at least 1): past eight workers the
+// single thread that prints the bands is what the run waits for.
+int DefaultRenderThreads();
+
+struct PdfOptions {
+  // Threads that build and compress pages; 1 builds them on the printing
+  // thread. The file's bytes are the same for every number.
+  int renderThreads = 1;
+  // The document's creation date; by default SOURCE_DATE_EPOCH when set
+  // (reproducible output), else the time the document begins.
+  std::optional<std::time_t> creationTime;
+};
 
 class PdfSink : public report::BandSink {
  public:
   // Writes to the file at path, created (or truncated) by BeginDocument;
   // nothing touches the file before that. The title goes to the document's
   // properties.
-  explicit PdfSink(std::string path, std::string title = "Relatório");
+  explicit PdfSink(std::string path, std::string title = "Relatório", PdfOptions options = {});
   // Writes to `out`, which must outlive the sink; `shownPath` is the file's
   // name in messages.
-  PdfSink(std::ostream& out, std::string shownPath, std::string title);
+  PdfSink(std::ostream& out, std::string shownPath, std::string title, PdfOptions options = {});
+  // A sink dropped without EndDocument still closes a readable file.
   ~PdfSink() override;
   PdfSink(const PdfSink&) = delete;
   PdfSink& operator=(const PdfSink&) = delete;
 
   // Throws Exception "Não foi possível criar o arquivo PDF "PATH": REASON."
-  // when the file cannot be created.
+  // when the file cannot be created, and the font family's own error when
+  // the page's family is not installed (before the file is touched).
   void BeginDocument(const report::PageDef& page) override;
   // Before BeginDocument, or after one that could not create the file,
   // these calls and EndDocument do nothing.
   void BeginPage(int page, int physicalPage) override;
+  // Draws the lines the engine placed in `band.cells`, the cells' frames,
+  // the band's shading and, on its last piece, its rule.
   void Band(const report::PrintedBand& band) override;
   // Throws Exception "Erro ao gravar a página do arquivo PDF "PATH":
-  // REASON." when cairo could not write the page.
+  // REASON." when a page could not be written (with worker threads, the
+  // page may be one that ended before this one).
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Closes the file, whatever the end: a cancelled or failed run leaves a
   // valid PDF of the pages printed so far (the page under way included); its
   // subject, and a line below the last band when there is room, say that
   // the run was cancelled or name the error. Throws Exception "Erro ao
-  // fechar o arquivo PDF "PATH": REASON." when cairo reports an error or a
-  // write, the last flush or the close of the file failed.
+  // fechar o arquivo PDF "PATH": REASON." when a write, the last flush or
+  // the close of the file failed.
   void EndDocument(report::RunEnd end, const std::string& message) override;
 
  private:
-  struct Cairo;
-  struct Style;
-
-  Style& StyleFor(bool bold, double sizePt);
-  void DrawCell(const report::CellDef& cell, const report::PrintedCell& placed);
-  void ThrowOnError(const char* doing) const;
+  void OpenPage();
+  void SubmitPage();
+  void DrawNote(const std::string& note);
+  void WritePage(std::string& content);
+  void WriteDocumentEnd(const std::string& subject);
+  int FontIndex(bool bold) const;
+  double X(double mm) const;
+  double Y(double mm) const;
 
   std::string path_;
   std::string title_;
-  // The file PdfSink opened itself (by path), and where the document goes;
-  // both outlive cairo_, whose surface writes on its way out.
+  PdfOptions options_;
+  // The file PdfSink opened itself (by path), and where the document goes.
   std::unique_ptr<std::ofstream> ownFile_;
   std::ostream* out_ = nullptr;
   report::PageDef page_;
-  std::unique_ptr<Cairo> cairo_;
-  // Keyed by (bold, size in tenths of a point): a layout made once per style
-  // and reused for every cell of that style.
-  std::map<std::pair<bool, int>, std::unique_ptr<Style>> styles_;
+  std::shared_ptr<const typeset::FontFamily> family_;
+  std::vector<const typeset::Face*> faces_;  // by font index: regular, then bold when it differs
+  std::vector<std::unique_ptr<pdf::PdfFont>> fonts_;
+  std::unique_ptr<pdf::PdfFile> file_;
+  std::unique_ptr<pdf::PagePipeline> pipeline_;
+  std::unique_ptr<pdf::PageDrawing> drawing_;
+  int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
+  std::vector<int> fontIds_;
+  std::vector<int> pageIds_;  // the pages written, in order
+  size_t pagesSubmitted_ = 0;
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;
 };
-
-// The PDF sink of a run: a PdfSink over `out`. In a build without the PDF
-// writer (CTPS_PDF=OFF) it raises Exception "A saída em PDF não está
-// disponível nesta versão do programa." instead.
-std::unique_ptr<report::BandSink> MakePdfSink(std::ostream& out, const std::string& shownPath,
-                                              const std::string& title);
 
 }  // namespace nrw::render

@@ -45,7 +45,10 @@ std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget
   switch (format) {
     case OutputFormat::Bands: return std::make_unique<JsonLinesSink>(*target.stream);
     case OutputFormat::Text: return std::make_unique<TextSink>(*target.stream);
-    case OutputFormat::Pdf: return MakePdfSink(*target.stream, target.path, target.title);
+    case OutputFormat::Pdf:
+      return std::make_unique<PdfSink>(
+          *target.stream, target.path, target.title,
+          PdfOptions{.renderThreads = target.renderThreads > 0 ? target.renderThreads : DefaultRenderThreads()});
     case OutputFormat::Html: return std::make_unique<HtmlSink>(*target.stream, target.title);
   }
   throw Exception("Formato de saída desconhecido.");

@@ -26,6 +26,7 @@ struct SinkTarget {
   std::ostream* stream = nullptr;  // where stream formats write
   std::string path;                // the output file's name, as messages show it; "" for standard output
   std::string title;               // the document's title, for formats that show one
+  int renderThreads = 0;           // threads that build PDF pages; 0: DefaultRenderThreads()
 };
 
 // The sink of a format, the caller's: every format writes target.stream,

@@ -4,6 +4,7 @@
 // again, and every format shows the demo's pages alike.
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,33 @@ TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
   }
   EXPECT_EQ(html.find("…"), std::string::npos);
   EXPECT_EQ(text.find("…"), std::string::npos);
+}
+
+// In the PDF, by where poppler finds each word drawn (plain pdftotext would
+// also give words drawn outside a clip, so it could not show a cut): every
+// word of the annotation once, inside the annotation's column, from 12 + 30
+// mm to the right margin at 198 mm.
+TEST_F(LongValues, EveryWordOfALongAnnotationIsInsideItsColumnInThePdf) {
+  const std::string pdf = (dir_ / "longo.pdf").string();
+  Run("pdf", pdf);
+  std::string boxes;
+  {
+    FILE* pipe = popen(("pdftotext -enc UTF-8 -bbox " + Quote(pdf) + " - 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, read);
+    ASSERT_EQ(pclose(pipe), 0) << boxes;
+  }
+  constexpr double kPtPerMm = 72.0 / 25.4;
+  const std::regex wordBox("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">(palavra[0-9]+)</word>");
+  std::map<std::string, int> found;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), wordBox); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    ++found[m[3]];
+    EXPECT_GE(std::stod(m[1]), (12 + 30) * kPtPerMm) << m[3] << " left of its column";
+    EXPECT_LE(std::stod(m[2]), (210 - 12) * kPtPerMm + 0.5) << m[3] << " past the right margin";
+  }
+  for (const std::string& word : Words()) EXPECT_EQ(found[word], 1) << word << " in the PDF";
 }
 
 TEST_F(LongValues, SalaryRowsThatGoOnToNewPagesGoUnderTheirHeaderAgain) {

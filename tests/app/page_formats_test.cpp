@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program_fixture.h"
+#include "support/grey_image.h"
 
 namespace {
 
@@ -144,14 +146,29 @@ namespace {
 
 // The demo of the README, end to end: the generator's database, the shipped
 // definition and the plug-in, printed to PDF with the demo script's values.
-TEST_F(PageFormats, DemoReportPrintsACardForEveryContract) {
-  const std::string demo = (dir_ / "demo.db").string();
-  const Outcome made = Ctps({"demo", "--db", demo});
-  ASSERT_EQ(made.status, 0) << made.err;
-  const Outcome run = Ctps({"run", "--db", demo, "--quiet", "--out", "demo.pdf", "--param", "pDataInicial=01/01/2024",
-                            "--param", "pDataFinal=31/12/2024", "--param", "pDataEmissao=31/12/2024", "--param",
-                            "pTipoCons=;1;2;3;4;5;6;7;8;9;11;"});
-  ASSERT_EQ(run.status, 0) << run.err;
+class DemoReport : public PageFormats {
+ protected:
+  void SetUp() override {
+    PageFormats::SetUp();
+    demo_ = (dir_ / "demo.db").string();
+    const Outcome made = Ctps({"demo", "--db", demo_});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // The demo printed to `out` in the test's folder, with `more` options.
+  void Print(const std::string& out, std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {"run", "--db", demo_, "--quiet", "--out", out,
+                                     "--param", "pDataInicial=01/01/2024", "--param", "pDataFinal=31/12/2024",
+                                     "--param", "pDataEmissao=31/12/2024", "--param", "pTipoCons=;1;2;3;4;5;6;7;8;9;11;"};
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome run = Ctps(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  std::string demo_;
+};
+
+TEST_F(DemoReport, PrintsACardForEveryContract) {
+  const std::string demo = demo_;
+  ASSERT_NO_FATAL_FAILURE(Print("demo.pdf"));
 
   auto db = nrw::data::OpenSqlite(demo);
   auto contracts = db->Prepare(
@@ -190,6 +207,56 @@ TEST_F(PageFormats, DemoReportPrintsACardForEveryContract) {
     expected.emplace_back(title);
   for (const std::string& text : expected)
     EXPECT_NE(first.find(text), std::string::npos) << "the first card lacks " << text << ":\n" << first;
+}
+
+// The demo's PDF is sound (qpdf), its fonts embedded and subset with their
+// Unicode maps, and its bytes the same for every number of page-building
+// threads.
+TEST_F(DemoReport, PdfIsSoundAndTheSameWhateverTheRenderThreads) {
+  // One creation date for every run, so that only the pages can differ.
+  ::setenv("SOURCE_DATE_EPOCH", "1735689600", 1);
+  for (const char* threads : {"1", "3", "8"})
+    ASSERT_NO_FATAL_FAILURE(Print(std::string("demo") + threads + ".pdf", {"--render-threads", threads}));
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  const std::string one = ReadAll(dir_ / "demo1.pdf");
+  EXPECT_TRUE(one == ReadAll(dir_ / "demo3.pdf")) << "3 threads made other bytes";
+  EXPECT_TRUE(one == ReadAll(dir_ / "demo8.pdf")) << "8 threads made other bytes";
+
+  const fs::path pdf = dir_ / "demo8.pdf";
+  const std::string check = Poppler("qpdf --check", pdf);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  const std::string fonts = Poppler("pdffonts", pdf);
+  std::istringstream rows(fonts);
+  std::string row;
+  std::getline(rows, row);
+  std::getline(rows, row);
+  int count = 0;
+  for (; std::getline(rows, row); ++count)
+    EXPECT_TRUE(std::regex_match(row, std::regex("[A-Z]{6}\\+DejaVuSans(-Bold)? +CID TrueType +Identity-H +yes +yes +yes .*")))
+        << row;
+  EXPECT_EQ(count, 2) << fonts;
+}
+
+// The demo's first page against a picture of it kept in the repository, so
+// that a drawing that goes wrong (a rule, a frame, the shading, a line of
+// text missing or moved) fails. Anti-aliasing may differ a little between
+// versions of poppler; a missing rule alone is some 400 pixels apart.
+// Made again with
+//   pdftoppm -gray -r 60 -f 1 -l 1 -singlefile demo.pdf demo_page1 && gzip -9n demo_page1.pgm
+// from the demo as scripts/demo.sh prints it.
+TEST_F(DemoReport, FirstPageLooksAsItsReferencePicture) {
+  ASSERT_NO_FATAL_FAILURE(Print("demo.pdf"));
+  ASSERT_EQ(std::system(("pdftoppm -gray -r 60 -f 1 -l 1 -singlefile " + Quote((dir_ / "demo.pdf").string()) + " " +
+                         Quote((dir_ / "page1").string()))
+                            .c_str()),
+            0);
+  const GreyImage page = ReadGreyImage(dir_ / "page1.pgm");
+  const GreyImage reference = ReadGreyImage(fs::path(CTPS_SOURCE_DIR) / "tests/app/data/demo_page1.pgm.gz");
+  ASSERT_EQ(page.width, reference.width);
+  ASSERT_EQ(page.height, reference.height);
+  const size_t apart = PixelsApart(page, reference, 64);
+  EXPECT_LE(apart, page.pixels.size() / 2000) << apart << " pixels of " << page.pixels.size() << " differ";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The PDF sink, fed bands by hand and read back with poppler's tools: pages,
-// texts with accents, where the words land, and the pixels of frames, rules,
-// shading and margins.
+// The PDF sink, fed bands by hand with their lines placed as the engine
+// places them, and read back with qpdf and poppler's tools: the file's
+// structure and fonts, pages, texts with accents, every word inside its
+// cell, and the pixels of frames, rules, shading and margins.
 #include "host/render/pdf_sink.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/render/sink_factory.h"
 #include "host/sysutils/sysutils.h"
+#include "support/grey_image.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -90,6 +95,27 @@ std::vector<Word> PageWords(const fs::path& pdf, int sheet) {
   return words;
 }
 
+// qpdf finds nothing wrong, and pdffonts lists exactly `fonts`, each
+// embedded, subset (a tag of six capitals and "+") and with a ToUnicode map.
+void ExpectSoundStructure(const fs::path& pdf, std::set<std::string> fonts) {
+  const std::string check = RunCommand("qpdf --check " + Quoted(pdf));
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::istringstream table(RunCommand("pdffonts " + Quoted(pdf)));
+  std::string line;
+  std::getline(table, line);
+  std::getline(table, line);  // the header and its rule
+  std::set<std::string> seen;
+  while (std::getline(table, line)) {
+    SCOPED_TRACE(line);
+    const std::regex row("([A-Z]{6})\\+(\\S+) +CID TrueType +Identity-H +yes +yes +yes +\\d+ +0");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, row));
+    seen.insert(match[2]);
+  }
+  EXPECT_EQ(seen, fonts);
+}
+
 const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   for (const Word& word : words) {
     if (word.text == text) return &word;
@@ -97,16 +123,12 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
   return nullptr;
 }
 
-// A page rendered in grey levels (0 black, 255 white) at a given resolution.
-struct Grey {
-  int width = 0;
-  int height = 0;
+// A page rendered in grey levels (0 black, 255 white) at a given
+// resolution, its pixels found by millimetres from the page's top-left.
+struct Grey : ctps::test::GreyImage {
   double pxPerMm = 0;
-  std::vector<unsigned char> pixels;
   int At(double xMm, double yMm) const {
-    const int x = static_cast<int>(xMm * pxPerMm);
-    const int y = static_cast<int>(yMm * pxPerMm);
-    return pixels[static_cast<size_t>(y) * width + x];
+    return GreyImage::At(static_cast<int>(xMm * pxPerMm), static_cast<int>(yMm * pxPerMm));
   }
 };
 
@@ -115,24 +137,67 @@ Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
   const std::string n = std::to_string(sheet);
   RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + n + " -l " + n +
              " -singlefile " + Quoted(pdf) + " " + Quoted(prefix));
-  std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
   Grey grey;
-  in >> magic >> grey.width >> grey.height >> maxValue;
-  in.get();
-  EXPECT_EQ(magic, "P5");
-  EXPECT_EQ(maxValue, 255);
+  static_cast<ctps::test::GreyImage&>(grey) = ctps::test::ReadGreyImage(prefix.string() + ".pgm");
   grey.pxPerMm = dpi / 25.4;
-  grey.pixels.resize(static_cast<size_t>(grey.width) * grey.height);
-  in.read(reinterpret_cast<char*>(grey.pixels.data()),
-          static_cast<std::streamsize>(grey.pixels.size()));
-  EXPECT_TRUE(in) << "short raster " << prefix;
   return grey;
 }
 
+// The cells of every band fed, as placed, with the sheet they went to and
+// the text of the lines placed in them.
+struct PlacedCell {
+  int sheet;
+  double xMin, yMin, xMax, yMax;  // points from the page's top-left corner
+  std::string text;
+};
+
+// Keeps the cells of every band on its way to the sink it passes them to.
+class CellLog : public report::BandSink {
+ public:
+  CellLog(report::BandSink& sink, std::vector<PlacedCell>& log) : sink_(sink), log_(log) {}
+  void BeginPage(int page, int sheet) override { sink_.BeginPage(page, sheet); }
+  void Band(const PrintedBand& band) override {
+    for (const report::PrintedCell& cell : band.cells) {
+      std::string drawn;
+      for (const report::PlacedLine& line : cell.lines) drawn += std::string(line.text) + " ";
+      if (!drawn.empty())
+        log_.push_back({band.physicalPage, cell.xMm * kPtPerMm, cell.topMm * kPtPerMm,
+                        (cell.xMm + cell.widthMm) * kPtPerMm, (cell.topMm + cell.heightMm) * kPtPerMm, drawn});
+    }
+    sink_.Band(band);
+  }
+  void EndPage(int page, int sheet) override { sink_.EndPage(page, sheet); }
+  void Progress(int done, int total) override { sink_.Progress(done, total); }
+  void EndDocument(RunEnd end, const std::string& message) override { sink_.EndDocument(end, message); }
+
+ private:
+  report::BandSink& sink_;
+  std::vector<PlacedCell>& log_;
+};
+
 class PdfSinkTest : public ::testing::Test {
  protected:
+  // Every word of every cell fed is on its sheet, inside its cell's box
+  // (poppler's box of a word is its glyphs' advance and the font's ascent
+  // to descent, so the height gets a little slack).
+  void ExpectEveryWordInsideItsCell(const fs::path& pdf) {
+    std::map<int, std::vector<Word>> sheets;
+    for (const PlacedCell& cell : placed_) {
+      if (!sheets.contains(cell.sheet)) sheets[cell.sheet] = PageWords(pdf, cell.sheet);
+      std::istringstream words(cell.text);
+      for (std::string word; words >> word;) {
+        bool inside = false;
+        for (const Word& found : sheets[cell.sheet]) {
+          const double middle = (found.yMin + found.yMax) / 2;
+          inside = inside || (found.text == word && found.xMin >= cell.xMin - 0.5 && found.xMax <= cell.xMax + 0.5 &&
+                              middle >= cell.yMin && middle <= cell.yMax + 1);
+        }
+        EXPECT_TRUE(inside) << "\"" << word << "\" of \"" << cell.text << "\" not inside its cell on sheet "
+                            << cell.sheet;
+      }
+    }
+  }
+
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("pdf_sink_" + std::to_string(getpid()) + "_" +
@@ -141,8 +206,27 @@ class PdfSinkTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // One band printed at a top, with its texts.
+  struct Printed {
+    const BandDef* band;
+    double topMm;
+    std::vector<std::string> texts;
+  };
+  // A document of one page holding `bands`.
+  void PrintOnePage(const fs::path& pdf, const std::vector<Printed>& bands) {
+    PdfSink sink(pdf.string());
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
+    sink.BeginDocument(page_);
+    feed.Page(1, 1);
+    for (const Printed& printed : bands) feed.Print(*printed.band, printed.topMm, printed.texts);
+    feed.EndPage();
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+
   fs::path dir_;
   PageDef page_;
+  std::vector<PlacedCell> placed_;
 };
 
 // A work card in miniature: a page header with the card's page number, the
@@ -247,7 +331,8 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   SampleForm form;
   {
     PdfSink sink(pdf.string(), "Atualização da CTPS");
-    Feeder feed(sink);
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo", 60);
@@ -280,13 +365,12 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   EXPECT_NE(third.find("João Estêvão Gonçalves"), std::string::npos);
   EXPECT_EQ(third.find("Maria"), std::string::npos);
 
-  const std::string fonts = RunCommand("pdffonts " + Quoted(pdf));
-  EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
-  EXPECT_NE(fonts.find("DejaVuSans "), std::string::npos) << fonts;
+  ExpectSoundStructure(pdf, {"DejaVuSans", "DejaVuSans-Bold"});
+  ExpectEveryWordInsideItsCell(pdf);
   EXPECT_NE(RunCommand("pdfinfo " + Quoted(pdf)).find("A4"), std::string::npos);
 }
 
-TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
+TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrOutsideItsCell) {
   const fs::path pdf = SampleFormPath().parent_path() / "margin_check.pdf";
   SampleForm form;
   // Cells drawn past the right margin, as a careless layout would have them.
@@ -298,7 +382,8 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
       {Cell(0, 0, 40, 8), Cell(150, 0, 80, 8, Align::Right), Cell(190, 0, 10, 8, Align::Left)});
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     int sheet = 0;
     sink.BeginDocument(page_);
     form.Card(feed, sheet, "Maria da Conceição Araújo dos Santos Pereira de Albuquerque Neta", 30);
@@ -332,17 +417,8 @@ TEST_F(PdfSinkTest, NothingIsPrintedPastTheRightMarginOrPastItsCell) {
   EXPECT_NEAR(amount->xMax, rightMarginPt - 0.8 * kPtPerMm, 1.0)
       << "right alignment against the margin, not against the overhanging edge";
 
-  // The long reason goes on to further lines of its own cell: its last
-  // word is printed, and ends before the position column.
-  const double positionColumnPt = (12 + 110 - 0.8) * kPtPerMm;
-  bool sawLastWord = false;
-  for (const Word& word : PageWords(pdf, 1)) {
-    if (word.text.find("único") != std::string::npos) {
-      sawLastWord = true;
-      EXPECT_LE(word.xMax, positionColumnPt + 0.5) << word.text;
-    }
-  }
-  EXPECT_TRUE(sawLastWord);
+  // The long reason's lines stay in its own column.
+  ExpectEveryWordInsideItsCell(pdf);
 }
 
 // Each alignment against the cell it sits in: x of the cell's inner edges
@@ -364,14 +440,9 @@ TEST_F(PdfSinkTest, TextSitsInItsCellByAlignmentAndSize) {
     bands.push_back(MakeBand(1, 8, {Cell(40, 1, 80, 7, c.align, c.bold, c.sizePt)}));
   }
   const fs::path pdf = dir_ / "align.pdf";
-  {
-    PdfSink sink(pdf.string());
-    Feeder feed(sink);
-    sink.BeginDocument(page_);
-    feed.Page(1, 1);
-    for (size_t i = 0; i < cases.size(); ++i) feed.Print(bands[i], 20 + 10.0 * i, {cases[i].text});
-    sink.EndDocument(RunEnd::Completed, "");
-  }
+  std::vector<Printed> printed;
+  for (size_t i = 0; i < cases.size(); ++i) printed.push_back({&bands[i], 20 + 10.0 * i, {cases[i].text}});
+  PrintOnePage(pdf, printed);
   const std::vector<Word> words = PageWords(pdf, 1);
   const double left = (12 + 40 + 0.8) * kPtPerMm;
   const double right = (12 + 120 - 0.8) * kPtPerMm;
@@ -407,16 +478,7 @@ TEST_F(PdfSinkTest, FramesRulesAndShadingAreDrawnWhereTheBandSays) {
   framed.cells[0].box = true;
   framed.lineBelow = true;
   const fs::path pdf = dir_ / "drawing.pdf";
-  {
-    PdfSink sink(pdf.string());
-    Feeder feed(sink);
-    sink.BeginDocument(page_);
-    feed.Page(1, 1);
-    feed.Print(shaded, 30, {"Sombra"});
-    feed.Print(framed, 50, {""});
-    feed.EndPage();
-    sink.EndDocument(RunEnd::Completed, "");
-  }
+  PrintOnePage(pdf, {{&shaded, 30, {"Sombra"}}, {&framed, 50, {""}}});
   const Grey grey = Rasterise(pdf, 1, 150);
   const auto isShade = [](int v) { return v > 200 && v < 245; };
   // Margin coordinates: the band's left edge is 12 mm from the page's.
@@ -439,7 +501,8 @@ TEST_F(PdfSinkTest, ABandSplitBetweenPagesShowsOnEachPageTheLinesThatLandedThere
   const fs::path pdf = dir_ / "split.pdf";
   {
     PdfSink sink(pdf.string());
-    Feeder feed(sink);
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
     sink.BeginDocument(page_);
     feed.Page(1, 1);
     feed.PrintPart(tall, 270, texts, 0, 15, 0);
@@ -449,12 +512,15 @@ TEST_F(PdfSinkTest, ABandSplitBetweenPagesShowsOnEachPageTheLinesThatLandedThere
     feed.EndPage();
     sink.EndDocument(RunEnd::Completed, "");
   }
-  const std::string first = PageText(pdf, 1);
-  const std::string second = PageText(pdf, 2);
-  EXPECT_NE(first.find("Acima da quebra"), std::string::npos) << first;
-  EXPECT_EQ(first.find("Abaixo"), std::string::npos) << first;
-  EXPECT_NE(second.find("Abaixo da quebra"), std::string::npos) << second;
-  EXPECT_EQ(second.find("Acima"), std::string::npos) << second;
+  // Each piece's words where the engine placed them, and no other: poppler
+  // gives every word drawn, clipped or not, so none can hide off its page.
+  ExpectEveryWordInsideItsCell(pdf);
+  const std::vector<Word> first = PageWords(pdf, 1);
+  const std::vector<Word> second = PageWords(pdf, 2);
+  EXPECT_NE(FindWord(first, "Acima"), nullptr);
+  EXPECT_EQ(FindWord(first, "Abaixo"), nullptr);
+  EXPECT_NE(FindWord(second, "Abaixo"), nullptr);
+  EXPECT_EQ(FindWord(second, "Acima"), nullptr);
   const Grey top = Rasterise(pdf, 1, 150);
   EXPECT_LT(top.At(12 + 100, 280), 250) << "shading of the first piece";
   EXPECT_EQ(top.At(12 + 100, 287), 255) << "nothing below the first piece";
@@ -472,20 +538,23 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     int pagesEnded;
     bool bandOnOpenPage;
     int expectedPages;
+    int threads;
   };
-  const std::vector<Case> cases = {{RunEnd::Cancelled, 0, true, 1},
-                                   {RunEnd::Cancelled, 2, false, 2},
-                                   {RunEnd::Cancelled, 2, true, 3},
-                                   {RunEnd::Error, 1, true, 2},
-                                   {RunEnd::Completed, 0, false, 1}};
+  const std::vector<Case> cases = {{RunEnd::Cancelled, 0, true, 1, 1},
+                                   {RunEnd::Cancelled, 2, false, 2, 1},
+                                   {RunEnd::Cancelled, 2, true, 3, 3},
+                                   {RunEnd::Error, 1, true, 2, 1},
+                                   {RunEnd::Error, 4, true, 5, 3},
+                                   {RunEnd::Completed, 0, false, 1, 1}};
   const BandDef band = MakeBand(3, 8, {Cell(0, 0, 100, 8)});
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
     const fs::path pdf = dir_ / ("ended" + std::to_string(i) + ".pdf");
     {
-      PdfSink sink(pdf.string());
-      Feeder feed(sink);
+      PdfSink sink(pdf.string(), "Relatório", {.renderThreads = c.threads});
+      CellLog log(sink, placed_);
+      Feeder feed(log, page_);
       sink.BeginDocument(page_);
       for (int p = 1; p <= c.pagesEnded; ++p) {
         feed.Page(p, p);
@@ -496,41 +565,117 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
         feed.Page(c.pagesEnded + 1, c.pagesEnded + 1);
         feed.Print(band, 20, {"Folha interrompida"});
       }
-      sink.EndDocument(c.end, c.end == RunEnd::Error ? "falha" : "");
+      sink.EndDocument(c.end, c.end == RunEnd::Error ? "falha ao ler o banco" : "");
     }
     EXPECT_EQ(PageCount(pdf), c.expectedPages);
+    const std::string note = c.end == RunEnd::Cancelled ? "*** Relatório cancelado pelo usuário."
+                             : c.end == RunEnd::Error   ? "*** Erro: falha ao ler o banco"
+                                                        : "";
+    // The note is the only bold text; a document that printed nothing has
+    // a blank page and no font.
+    std::set<std::string> fonts;
+    if (c.pagesEnded > 0 || c.bandOnOpenPage) fonts.insert("DejaVuSans");
+    if (c.bandOnOpenPage && !note.empty()) fonts.insert("DejaVuSans-Bold");
+    ExpectSoundStructure(pdf, fonts);
+    if (note.empty()) {
+      EXPECT_EQ(RunCommand("pdfinfo " + Quoted(pdf)).find("Subject:"), std::string::npos);
+    } else {
+      std::string subject;
+      std::getline(InfoField(pdf, "Subject:") >> std::ws, subject);
+      EXPECT_EQ(subject, note);
+    }
+    const std::string last = PageText(pdf, c.expectedPages);
     if (c.bandOnOpenPage) {
-      EXPECT_NE(PageText(pdf, c.expectedPages).find("Folha interrompida"), std::string::npos);
+      EXPECT_NE(last.find("Folha interrompida"), std::string::npos) << last;
+      // Below the last band of the page under way.
+      EXPECT_NE(last.find(note), std::string::npos) << last;
+    } else if (!note.empty()) {
+      EXPECT_EQ(last.find("***"), std::string::npos) << "a page that ended gets no note: " << last;
     }
   }
 }
 
+// A character none of the fonts has prints as the missing-glyph box, reads
+// back as U+FFFD, and the rest of its text prints around it.
+TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
+  const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
+  const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
+  // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
+  // DejaVu Sans.
+  PrintOnePage(pdf, {{&band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"}}});
+  ExpectSoundStructure(pdf, {"DejaVuSans"});
+  const std::vector<Word> words = PageWords(pdf, 1);
+  const Word* before = FindWord(words, "Antes");
+  const Word* after = FindWord(words, "depois");
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(FindWord(words, "\xEF\xBF\xBD\xEF\xBF\xBD"), nullptr) << "two missing glyphs read as U+FFFD: " << PageText(pdf, 1);
+  // The boxes are drawn: ink between the two words.
+  const Grey grey = Rasterise(pdf, 1, 100);
+  int ink = 0;
+  for (double x = before->xMax / kPtPerMm + 2; x < after->xMin / kPtPerMm - 1; x += 0.25)
+    for (double y = 20; y < 30; y += 0.25) ink += grey.At(x, y) < 128;
+  EXPECT_GT(ink, 20);
+}
+
+// The same bands make the same bytes whatever the number of threads that
+// build the pages.
+TEST_F(PdfSinkTest, FileIsTheSameWhateverTheNumberOfThreads) {
+  SampleForm form;
+  std::vector<std::string> files;
+  for (const int threads : {1, 2, 7}) {
+    std::ostringstream out;
+    {
+      PdfSink sink(out, "threads.pdf", "Atualização da CTPS", {.renderThreads = threads, .creationTime = 1735689600});
+      CellLog log(sink, placed_);
+      Feeder feed(log, page_);
+      int sheet = 0;
+      sink.BeginDocument(page_);
+      for (const char* name : {"Maria da Conceição Araújo", "João Estêvão Gonçalves", "Ana Ülrich Øster"})
+        form.Card(feed, sheet, name, 70);
+      sink.EndDocument(RunEnd::Completed, "");
+    }
+    files.push_back(out.str());
+  }
+  EXPECT_GT(files[0].size(), 10u * 1000);
+  for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(files[i] == files[0]) << "file " << i << " differs";
+}
+
+// Pages written as they end, not at the document's end: with worker threads
+// at most a few pages per worker are still on their way.
 TEST_F(PdfSinkTest, PagesReachTheFileBeforeTheDocumentEnds) {
-  const fs::path pdf = dir_ / "streaming.pdf";
   const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6), Cell(60, 0, 60, 6, Align::Right)});
-  PdfSink sink(pdf.string());
-  Feeder feed(sink);
-  sink.BeginDocument(page_);
-  const auto printPages = [&](int from, int to) {
-    for (int p = from; p <= to; ++p) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    // A stream without a file's buffer, so what was written shows at once.
+    std::ostringstream out;
+    PdfSink sink(out, "streaming.pdf", "Relatório", {.renderThreads = threads});
+    CellLog log(sink, placed_);
+    Feeder feed(log, page_);
+    sink.BeginDocument(page_);
+    const auto pagesInFile = [&] {
+      const std::string bytes = out.str();
+      size_t pages = 0;
+      for (size_t at = bytes.find("/Type /Page "); at != std::string::npos; at = bytes.find("/Type /Page ", at + 1))
+        ++pages;
+      return static_cast<int>(pages);
+    };
+    for (int p = 1; p <= 50; ++p) {
       feed.Page(p, p);
       for (int row = 0; row < 40; ++row) {
         feed.Print(band, 20 + 6.0 * row,
                    {"Linha " + std::to_string(p * 100 + row), std::to_string(p * 7919 + row)});
       }
       feed.EndPage();
+      if (p % 10 == 0) {
+        EXPECT_GE(pagesInFile(), threads == 1 ? p : p - 2 * threads) << "after page " << p;
+      }
     }
-  };
-  printPages(1, 50);
-  const auto afterFifty = fs::file_size(pdf);
-  printPages(51, 100);
-  const auto afterHundred = fs::file_size(pdf);
-  // Fifty pages of rows are well past any write buffer; held back until the
-  // end, they would leave the file empty or barely growing.
-  EXPECT_GT(afterFifty, 20u * 1000) << "pages held back until the end";
-  EXPECT_GT(afterHundred, afterFifty + afterFifty / 2);
-  sink.EndDocument(RunEnd::Completed, "");
-  EXPECT_EQ(PageCount(pdf), 100);
+    sink.EndDocument(RunEnd::Completed, "");
+    const fs::path pdf = dir_ / "streaming.pdf";
+    std::ofstream(pdf, std::ios::binary) << out.str();
+    EXPECT_EQ(PageCount(pdf), 50);
+  }
 }
 
 TEST_F(PdfSinkTest, FileThatCannotBeCreatedIsReportedInPortuguese) {

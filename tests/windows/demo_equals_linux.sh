@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # tests/windows/demo_equals_linux.sh WINDOWS_BUILD LINUX_BUILD
 # The demo printed by the Windows program under wine equals the Linux
-# program's, byte for byte, in every format both builds have: JSON lines,
-# text and HTML, to a file and to standard output. The demo database is made
-# by each program and must be equal in content too: the Windows run reads
-# its own.
+# program's: JSON lines, text and HTML byte for byte, to a file and to
+# standard output; the PDF with the same pages and the same text on each
+# (pdfinfo, pdftotext: the file's dates and identifiers differ from run to
+# run). The demo database is made by each program and must be equal in
+# content too: the Windows run reads its own.
 set -euo pipefail
 win=$1
 linux=$2
@@ -30,13 +31,23 @@ if ! cmp "$work/linux.stdout" "$work/windows.stdout"; then
   echo "demo_equals_linux: the text on standard output differs" >&2
   status=1
 fi
-# PDF: a build without the PDF writer says so and writes no file.
-if wine "$win/bin/ctps-report.exe" run --db "$work/windows.db" "${params[@]}" --out "$work/windows.pdf" \
-     </dev/null 2>"$work/pdf.err"; then
-  [ -s "$work/windows.pdf" ] || { echo "demo_equals_linux: PDF run succeeded without a file" >&2; status=1; }
+# PDF: the same pages, the same text on each.
+"$linux/bin/ctps-report" run --db "$work/linux.db" "${params[@]}" --out "$work/linux.pdf"
+wine "$win/bin/ctps-report.exe" run --db "$work/windows.db" "${params[@]}" --out "$work/windows.pdf" </dev/null
+pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+linux_pages=$(pages "$work/linux.pdf")
+windows_pages=$(pages "$work/windows.pdf")
+if [ -z "$linux_pages" ] || [ "$linux_pages" != "$windows_pages" ]; then
+  echo "demo_equals_linux: the PDF has ${windows_pages:-no} pages, the Linux one ${linux_pages:-no}" >&2
+  status=1
 else
-  grep -q "A saída em PDF não está disponível" "$work/pdf.err" || { cat "$work/pdf.err" >&2; status=1; }
-  [ ! -e "$work/windows.pdf" ] || { echo "demo_equals_linux: a failed PDF run left a file" >&2; status=1; }
+  for ((page = 1; page <= linux_pages; page++)); do
+    if ! cmp -s <(pdftotext -enc UTF-8 -layout -f "$page" -l "$page" "$work/linux.pdf" -) \
+                <(pdftotext -enc UTF-8 -layout -f "$page" -l "$page" "$work/windows.pdf" -); then
+      echo "demo_equals_linux: page $page of the PDF differs in its text" >&2
+      status=1
+    fi
+  done
 fi
-[ "$status" -eq 0 ] && echo "demo_equals_linux: jsonl, txt, html and standard output equal the Linux build's"
+[ "$status" -eq 0 ] && echo "demo_equals_linux: jsonl, txt, html, standard output and the PDF's $linux_pages pages equal the Linux build's"
 exit "$status"

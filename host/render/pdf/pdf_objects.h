@@ -1,0 +1,27 @@
+// The pieces of PDF syntax the writer's objects are made of: text strings
+// for the document information, dates, and the UTF-16 hex strings of the
+// fonts' Unicode maps.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace nrw::render::pdf {
+
+// A text string as the document information holds it: UTF-16BE with its
+// byte order mark, in hex ("<FEFF0041>"). Bytes that are not UTF-8 count as
+// U+FFFD.
+std::string TextString(std::string_view utf8);
+
+// `utf8` as UTF-16BE hex digits without brackets or mark (surrogate pairs
+// above U+FFFF), appended to `out`.
+void AppendUtf16Hex(std::string& out, std::string_view utf8);
+
+// Four hex digits of a 16-bit code ("0041"), appended to `out`.
+void AppendHex16(std::string& out, unsigned code);
+
+// A date string in universal time: "(D:20241231235959Z)".
+std::string DateString(std::time_t when);
+
+}  // namespace nrw::render::pdf

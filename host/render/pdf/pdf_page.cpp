@@ -1,0 +1,208 @@
+#include "host/render/pdf/pdf_page.h"
+
+#include <cmath>
+
+#include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_numbers.h"
+#include "host/render/pdf/pdf_objects.h"
+
+namespace nrw::render::pdf {
+
+void PageDrawing::FillRect(double x, double y, double width, double height, double grey) {
+  ops_.push_back({.kind = Kind::Fill, .a = x, .b = y, .c = width, .d = height, .e = grey});
+}
+
+void PageDrawing::StrokeRect(double x, double y, double width, double height) {
+  ops_.push_back({.kind = Kind::Stroke, .a = x, .b = y, .c = width, .d = height});
+}
+
+void PageDrawing::Line(double x1, double y1, double x2, double y2) {
+  ops_.push_back({.kind = Kind::Line, .a = x1, .b = y1, .c = x2, .d = y2});
+}
+
+void PageDrawing::PushClip(double x, double y, double width, double height) {
+  ops_.push_back({.kind = Kind::Clip, .a = x, .b = y, .c = width, .d = height});
+}
+
+void PageDrawing::LineWidth(double width) { ops_.push_back({.kind = Kind::LineWidth, .a = width}); }
+
+void PageDrawing::PopClip() { ops_.push_back({.kind = Kind::Unclip}); }
+
+void PageDrawing::Text(int font, double sizePt, double x, double y, std::string_view text) {
+  if (text.empty()) return;
+  ops_.push_back({.kind = Kind::Text, .font = font, .a = sizePt, .b = x, .c = y,
+                  .textBegin = static_cast<uint32_t>(texts_.size()),
+                  .textLength = static_cast<uint32_t>(text.size())});
+  texts_.append(text);
+}
+
+namespace {
+
+class ContentWriter {
+ public:
+  ContentWriter(std::span<PdfFont* const> fonts, const ShapeText& shape) : fonts_(fonts), shape_(shape) {}
+
+  void Numbers(std::initializer_list<double> values) {
+    for (const double value : values) {
+      AppendNumber(out_, value, 2);
+      out_.push_back(' ');
+    }
+  }
+
+  void Rect(const PageDrawing::Op& op, const char* paint) {
+    EndText();
+    Numbers({op.a, op.b, op.c, op.d});
+    out_ += "re ";
+    out_ += paint;
+    out_.push_back('\n');
+  }
+
+  void Op(const PageDrawing& page, const PageDrawing::Op& op) {
+    switch (op.kind) {
+      case PageDrawing::Kind::Fill:
+        // Grey for the fill alone: strokes and text stay black.
+        EndText();
+        AppendNumber(out_, op.e, 3);
+        out_ += " g ";
+        Rect(op, "f 0 g");
+        break;
+      case PageDrawing::Kind::Stroke:
+        Rect(op, "S");
+        break;
+      case PageDrawing::Kind::LineWidth:
+        EndText();
+        AppendNumber(out_, op.a, 2);
+        out_ += " w\n";
+        break;
+      case PageDrawing::Kind::Line:
+        EndText();
+        Numbers({op.a, op.b});
+        out_ += "m ";
+        Numbers({op.c, op.d});
+        out_ += "l S\n";
+        break;
+      case PageDrawing::Kind::Clip:
+        EndText();
+        out_ += "q ";
+        Rect(op, "W n");
+        break;
+      case PageDrawing::Kind::Unclip:
+        EndText();
+        out_ += "Q\n";
+        // The graphics state put back resets the font too.
+        font_ = -1;
+        break;
+      case PageDrawing::Kind::Text:
+        Text(op.font, op.a, op.b, op.c, page.TextOf(op));
+        break;
+    }
+  }
+
+  void Text(int fontIndex, double size, double x, double y, std::string_view text) {
+    PdfFont& font = *fonts_[static_cast<size_t>(fontIndex)];
+    const std::shared_ptr<const typeset::ShapedRun> run = shape_(fontIndex, text);
+    if (!inText_) {
+      out_ += "BT\n";
+      inText_ = true;
+      lineX_ = lineY_ = 0;
+    }
+    if (fontIndex != font_ || size != size_) {
+      out_ += "/F";
+      AppendInteger(out_, fontIndex);
+      out_.push_back(' ');
+      AppendNumber(out_, size, 2);
+      out_ += " Tf\n";
+      font_ = fontIndex;
+      size_ = size;
+    }
+    // Td moves from the last line's start; moving by the rounded step, and
+    // keeping the rounded position, lets no rounding add up over a page.
+    const double dx = std::round((x - lineX_) * 100) / 100;
+    const double dy = std::round((y - lineY_) * 100) / 100;
+    Numbers({dx, dy});
+    out_ += "Td ";
+    lineX_ += dx;
+    lineY_ += dy;
+
+    // Corrections in thousandths of the size, positive to the left, as TJ
+    // takes them.
+    const double unit = 1000.0 / font.UnitsPerEm();
+    glyphs_.clear();
+    bool corrected = false;
+    const std::vector<typeset::Glyph>& glyphs = run->glyphs;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      const typeset::Glyph& glyph = glyphs[i];
+      const bool firstOfCluster = i == 0 || glyphs[i - 1].cluster != glyph.cluster;
+      size_t end = text.size();
+      for (size_t j = i + 1; j < glyphs.size(); ++j)
+        if (glyphs[j].cluster != glyph.cluster) {
+          end = glyphs[j].cluster;
+          break;
+        }
+      font.Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
+                                                               : std::string_view());
+      // A mark placed off its own origin: the pen moves there, draws, and
+      // comes back; vertical offsets are rare enough in this report's
+      // texts to go without.
+      if (glyph.xOffset != 0) Correction(-glyph.xOffset * unit, corrected);
+      if (!hexOpen_) {
+        glyphs_.push_back('<');
+        hexOpen_ = true;
+      }
+      AppendHex16(glyphs_, glyph.id);
+      const int32_t difference = font.Width(glyph.id) - glyph.advance + glyph.xOffset;
+      if (difference != 0) Correction(difference * unit, corrected);
+    }
+    if (hexOpen_) glyphs_.push_back('>');
+    hexOpen_ = false;
+    if (corrected) {
+      out_.push_back('[');
+      out_ += glyphs_;
+      out_ += "] TJ\n";
+    } else {
+      out_ += glyphs_;
+      out_ += " Tj\n";
+    }
+  }
+
+  std::string Finish() {
+    EndText();
+    return std::move(out_);
+  }
+
+ private:
+  void Correction(double amount, bool& corrected) {
+    if (hexOpen_) glyphs_.push_back('>');
+    hexOpen_ = false;
+    // Two numbers in a row need a blank between them.
+    if (!glyphs_.empty() && glyphs_.back() != '>') glyphs_.push_back(' ');
+    AppendNumber(glyphs_, amount, 1);
+    corrected = true;
+  }
+
+  void EndText() {
+    if (!inText_) return;
+    out_ += "ET\n";
+    inText_ = false;
+  }
+
+  std::span<PdfFont* const> fonts_;
+  const ShapeText& shape_;
+  std::string out_;
+  std::string glyphs_;
+  bool inText_ = false;
+  bool hexOpen_ = false;
+  int font_ = -1;
+  double size_ = 0;
+  double lineX_ = 0, lineY_ = 0;
+};
+
+}  // namespace
+
+std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape) {
+  ContentWriter writer(fonts, shape);
+  for (const PageDrawing::Op& op : page.Ops()) writer.Op(page, op);
+  return writer.Finish();
+}
+
+}  // namespace nrw::render::pdf

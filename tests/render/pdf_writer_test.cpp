@@ -1,0 +1,241 @@
+// The pieces of the PDF writer, without files: numbers, strings and dates,
+// the cross-reference offsets, a stream that inflates back, the page
+// pipeline's order and bound, and the text operators of a page.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/render/pdf/page_pipeline.h"
+#include "host/render/pdf/pdf_deflate.h"
+#include "host/render/pdf/pdf_file.h"
+#include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_numbers.h"
+#include "host/render/pdf/pdf_objects.h"
+#include "host/render/pdf/pdf_page.h"
+#include "host/typeset/font_family.h"
+#include "host/typeset/shaping.h"
+
+namespace nrw::render::pdf {
+namespace {
+
+TEST(PdfNumbers, FixedPointWithoutTrailingZeros) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 3, "0"},          {1, 3, "1"},           {-1, 3, "-1"},          {1.5, 3, "1.5"},
+      {-0.25, 3, "-0.25"},  {0.05, 3, "0.05"},     {0.001, 3, "0.001"},    {12.3456, 3, "12.346"},
+      {0.0004, 3, "0"},     {-0.0004, 3, "0"},     {100, 3, "100"},        {595.2756, 2, "595.28"},
+      {0.999, 2, "1"},      {-0.995, 2, "-1"},     {2.5, 0, "3"},          {10.05, 1, "10.1"},
+      {841.8898, 4, "841.8898"}, {1e15, 3, "1000000000000"}, {-1e15, 3, "-1000000000000"},
+      {std::numeric_limits<double>::quiet_NaN(), 3, "0"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendNumber(out, c.value, c.decimals);
+    EXPECT_EQ(out, std::string("x") + c.text) << c.value << " to " << c.decimals << " places";
+  }
+}
+
+TEST(PdfNumbers, IntegersOfEveryMagnitude) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"}, {7, "7"}, {-7, "-7"}, {1234567890, "1234567890"},
+      {std::numeric_limits<int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<int64_t>::min(), "-9223372036854775808"}};
+  for (const auto& [value, text] : cases) {
+    std::string out;
+    AppendInteger(out, value);
+    EXPECT_EQ(out, text);
+  }
+}
+
+TEST(PdfObjects, TextStringsAreUtf16WithTheirMark) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "<FEFF>"},
+      {"A", "<FEFF0041>"},
+      {"Atualização", "<FEFF0041007400750061006C0069007A006100E700E3006F>"},
+      {"€ \xF0\x9D\x84\x9E", "<FEFF20AC0020D834DD1E>"},  // a sign above U+FFFF takes a surrogate pair
+      {"a\xFFz", "<FEFF0061FFFD007A>"},                    // a byte that is no UTF-8
+      {"\xC3", "<FEFFFFFD>"},                              // a sequence cut short
+  };
+  for (const auto& [utf8, expected] : cases) EXPECT_EQ(TextString(utf8), expected) << utf8;
+}
+
+TEST(PdfObjects, DatesInUniversalTime) {
+  EXPECT_EQ(DateString(0), "(D:19700101000000Z)");
+  EXPECT_EQ(DateString(1735689599), "(D:20241231235959Z)");
+  EXPECT_EQ(DateString(951782400), "(D:20000229000000Z)");
+}
+
+std::string Inflate(std::string_view packed, size_t size) {
+  std::string out(size, '\0');
+  uLongf length = static_cast<uLongf>(size);
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                       reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())),
+            Z_OK);
+  out.resize(length);
+  return out;
+}
+
+// Every offset of the cross-reference table points at its object, startxref
+// at the table, and a stream's /Length is its bytes, which inflate back.
+TEST(PdfFile, CrossReferenceOffsetsPointAtTheirObjects) {
+  std::ostringstream out;
+  PdfFile file(out);
+  const int catalog = file.NewObject();
+  const int info = file.NewObject();
+  const int stream = file.NewObject();
+  const int unused = file.NewObject();
+  std::string content;
+  for (int i = 0; i < 500; ++i) content += "BT /F0 9 Tf 10 " + std::to_string(i) + " Td <0024> Tj ET\n";
+  // Written out of their numbers' order, as the document's end writes them.
+  file.WriteStream(stream, "/Length1 5", Deflate(content));
+  file.WriteObject(info, "<< /Title (x) >>");
+  file.WriteObject(catalog, "<< /Type /Catalog >>");
+  file.Finish(catalog, info);
+  EXPECT_FALSE(file.Failed());
+  const std::string pdf = out.str();
+  EXPECT_EQ(file.BytesWritten(), pdf.size());
+  ASSERT_EQ(pdf.rfind("%PDF-1.7\n", 0), 0u);
+
+  const size_t startxref = pdf.rfind("startxref\n");
+  ASSERT_NE(startxref, std::string::npos);
+  const size_t xref = std::stoul(pdf.substr(startxref + 10));
+  ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+  std::istringstream table(pdf.substr(xref + 5));
+  int first = -1, count = 0;
+  table >> first >> count;
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(count, 5);
+  std::string line;
+  std::getline(table, line);
+  for (int id = 0; id < count; ++id) {
+    std::getline(table, line);
+    ASSERT_EQ(line.size(), 19u) << "entries are 20 bytes with their line end: '" << line << "'";
+    const size_t offset = std::stoul(line.substr(0, 10));
+    const bool used = line[17] == 'n';
+    EXPECT_EQ(used, id != 0 && id != unused) << line;
+    if (used) {
+      EXPECT_EQ(pdf.substr(offset, std::to_string(id).size() + 7), std::to_string(id) + " 0 obj\n") << id;
+    }
+  }
+  EXPECT_NE(pdf.find("trailer\n<< /Size 5 /Root 1 0 R /Info 2 0 R >>"), std::string::npos);
+
+  const std::smatch match = [&] {
+    std::smatch m;
+    std::regex_search(pdf, m, std::regex("<< /Length (\\d+) /Filter /FlateDecode /Length1 5 >>\nstream\n"));
+    return m;
+  }();
+  ASSERT_FALSE(match.empty());
+  const size_t begin = static_cast<size_t>(match.position(0) + match.length(0));
+  const size_t length = std::stoul(match[1]);
+  EXPECT_EQ(pdf.compare(begin + length, 11, "\nendstream\n"), 0);
+  EXPECT_EQ(Inflate(std::string_view(pdf).substr(begin, length), content.size()), content);
+  EXPECT_LT(length, content.size() / 4) << "the stream was not compressed";
+}
+
+// Pages come out in the order given whatever the threads and however long
+// each takes to build, with no more in flight than the bound.
+TEST(PagePipeline, WritesInOrderWithABoundedNumberInFlight) {
+  for (const int threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::atomic<int> submitted = 0;
+    std::atomic<int> maxInFlight = 0;
+    std::vector<std::string> written;
+    PagePipeline pipeline(
+        threads,
+        [](const PageDrawing& page) {
+          // Pages of uneven cost, so later ones often finish first.
+          const int number = static_cast<int>(page.Ops().front().a);
+          std::this_thread::sleep_for(std::chrono::microseconds(number % 7 * 150));
+          return std::to_string(number);
+        },
+        [&](std::string& built) {
+          written.push_back(built);
+          maxInFlight = std::max(maxInFlight.load(), submitted.load() - static_cast<int>(written.size()));
+        });
+    for (int page = 0; page < 120; ++page) {
+      PageDrawing drawing;
+      drawing.LineWidth(page);
+      ++submitted;
+      pipeline.Submit(std::move(drawing));
+    }
+    pipeline.Finish();
+    ASSERT_EQ(written.size(), 120u);
+    for (int page = 0; page < 120; ++page) EXPECT_EQ(written[static_cast<size_t>(page)], std::to_string(page));
+    EXPECT_LE(maxInFlight.load(), threads == 1 ? 0 : 2 * threads);
+  }
+}
+
+// A page that fails to build fails the run at its turn: the pages before it
+// are written, the error is the build's own.
+TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<int> written;
+    PagePipeline pipeline(
+        threads,
+        [](const PageDrawing& page) {
+          const int number = static_cast<int>(page.Ops().front().a);
+          if (number == 5) throw std::runtime_error("página 5");
+          return std::to_string(number);
+        },
+        [&](std::string& built) { written.push_back(std::stoi(built)); });
+    std::string error;
+    try {
+      for (int page = 0; page < 40; ++page) {
+        PageDrawing drawing;
+        drawing.LineWidth(page);
+        pipeline.Submit(std::move(drawing));
+      }
+      pipeline.Finish();
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "página 5");
+    EXPECT_EQ(written, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+}
+
+// Text goes out as 2-byte glyph codes: a plain Tj where every advance is the
+// glyph's own width, a TJ with one correction where a kerning pair moved
+// one; the font is set once while it does not change.
+TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
+  const auto family = typeset::FontFamily::Find("DejaVu Sans");
+  const typeset::Face& face = family->Regular();
+  PdfFont font(face.HbFace(), face.PostScriptName());
+  PdfFont* fonts[] = {&font};
+  const ShapeText shape = [&](int, std::string_view text) { return typeset::ShapeCache::Shared().Shape(face, text); };
+
+  const auto content = [&](const std::string& text) {
+    PageDrawing page;
+    page.Text(0, 9, 36, 800, text);
+    page.Text(0, 9, 36, 780, text);
+    return BuildContent(page, fonts, shape);
+  };
+  // "Data" has no kerning pair in DejaVu Sans; "AV" and "Ta" have.
+  const std::string plain = content("Data");
+  const std::regex plainRun("BT\n/F0 9 Tf\n36 800 Td <([0-9A-F]{4}){4}> Tj\n0 -20 Td <([0-9A-F]{4}){4}> Tj\nET\n");
+  EXPECT_TRUE(std::regex_match(plain, plainRun)) << plain;
+
+  const std::string kerned = content("AV");
+  const std::regex kernedRun(
+      "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
+  EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
+  EXPECT_TRUE(font.Used());
+}
+
+}  // namespace
+}  // namespace nrw::render::pdf
