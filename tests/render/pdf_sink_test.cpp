@@ -133,7 +133,9 @@ struct Grey : ctps::test::GreyImage {
 };
 
 Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
-  const fs::path prefix = pdf.parent_path() / ("raster" + std::to_string(sheet));
+  // Named after the PDF: the tests of this file run at the same time, in
+  // one folder.
+  const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-raster" + std::to_string(sheet));
   const std::string n = std::to_string(sheet);
   RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + n + " -l " + n +
              " -singlefile " + Quoted(pdf) + " " + Quoted(prefix));
