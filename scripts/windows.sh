@@ -186,13 +186,19 @@ fi
 [ "$mode" = test ] || exit 0
 
 # --- the tests under wine -------------------------------------------------
-# A prefix of its own in the build folder, no display, no messages of wine's;
-# the server is started first and kept for every test (a pipe from a program
-# whose server starts with it stays open until that server ends).
+# A prefix of its own in the build folder, no display, no messages of wine's.
+# A new prefix is made first by a server of its own, waited for to end: a
+# server started before the prefix was made ended under the first tests
+# ("recvmsg: Connection reset by peer"). Then one server is
+# started and kept for every test (a pipe from a program whose server starts
+# with it stays open until that server ends); one already running for the
+# prefix, from an earlier run cut short, serves as well.
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-# (A server already running for the prefix, from an earlier run cut short,
-# serves as well.)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wine wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+fi
 wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 wine wineboot -i </dev/null >/dev/null 2>&1
