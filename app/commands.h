@@ -37,6 +37,9 @@ void RegisterDemoCommand(CLI::App& app);
 void RegisterSnapshotCommand(CLI::App& app);
 void RegisterMergeCommand(CLI::App& app);
 
+// The plug-in's file name on this platform: libxeloORAtualizacaoCTPS.so,
+// or xeloORAtualizacaoCTPS.dll on Windows.
+std::string PluginFileName();
 // The report plug-in in the program's plug-in folder (platform::PluginDir).
 std::string DefaultPluginPath();
 

@@ -13,6 +13,8 @@ const TnrwBaseDllClass& PluginEntry::ClassDll() const {
   return *registered;
 }
 
-std::string DefaultPluginPath() { return nrw::platform::PluginDir() + "/libxeloORAtualizacaoCTPS.so"; }
+std::string PluginFileName() { return nrw::platform::SharedLibraryFileName("xeloORAtualizacaoCTPS"); }
+
+std::string DefaultPluginPath() { return nrw::platform::PluginDir() + "/" + PluginFileName(); }
 
 }  // namespace ctps::cli

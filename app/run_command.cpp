@@ -365,7 +365,7 @@ void RegisterRunCommand(CLI::App& app) {
                       "Definição do relatório, em JSON (padrão: reports/atualizacao_ctps.json da pasta de dados, "
                       "PREFIXO/share/ctps-report com o programa em PREFIXO/bin)");
   command->add_option("--plugin", o->plugin,
-                      "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so em PREFIXO/lib/ctps-report)");
+                      "Arquivo do plug-in (padrão: " + PluginFileName() + " em PREFIXO/lib/ctps-report)");
   command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
       ->type_name("NOME=VALOR")
       ->expected(1)

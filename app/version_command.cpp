@@ -22,7 +22,7 @@ void RegisterVersionCommand(CLI::App& app) {
     }
     return kExitOk;
   });
-  command->add_option("--plugin", *plugin, "Arquivo do plug-in (padrão: libxeloORAtualizacaoCTPS.so junto do programa)");
+  command->add_option("--plugin", *plugin, "Arquivo do plug-in (padrão: " + PluginFileName() + " junto do programa)");
 }
 
 }  // namespace ctps::cli

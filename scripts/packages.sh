@@ -10,6 +10,7 @@ CTPS_PACKAGES=(
   poppler-utils clang libclang-rt-14-dev
   libqpdf-dev
   dpkg-dev time
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
 )
 
 ctps_install_packages() {

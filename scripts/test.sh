@@ -7,7 +7,8 @@
 # with CTPS_ASAN_BUILD_DIR); any report fails the run. Both compilers build
 # the project with warnings as errors.
 # The database tests run on SQLite and on a PostgreSQL server that this
-# script starts and stops (scripts/pg_test_server.sh).
+# script starts and stops (scripts/pg_test_server.sh). Last, the Windows
+# build in build-windows/, tested under wine (scripts/windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -52,3 +53,6 @@ LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 
 "$root/tests/install/package_test.sh" "$build"
 # The fuzz targets, a bounded number of inputs each (scripts/fuzz.sh).
 "$root/scripts/fuzz.sh"
+# The Windows build under wine, on the same PostgreSQL server, its demo
+# compared with the plain build's (scripts/windows.sh).
+CTPS_BUILD_DIR=$build "$root/scripts/windows.sh"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace nrw::platform {
 
@@ -27,7 +28,17 @@ void ClearInterrupt();
 // Whether the descriptor is a terminal (standard error is 2).
 bool IsTerminal(int fd);
 
-// The folder of the running program (from /proc/self/exe), without a
+// Called first in main. The program's arguments in UTF-8 (on Windows read
+// from the wide command line, whatever the code page; elsewhere argv as it
+// is). On Windows standard output and error are also set to binary mode, so
+// the report's lines end in "\n" as on Linux, and a console shows UTF-8.
+std::vector<std::string> PrepareProgram(int argc, char** argv);
+
+// The file name of a shared library: "libNAME.so", or "NAME.dll" on Windows.
+std::string SharedLibraryFileName(const std::string& name);
+
+// The folder of the running program (from /proc/self/exe, or
+// GetModuleFileNameW on Windows), without a
 // trailing slash. Raises Exception "Não foi possível localizar o programa:
 // REASON" when it cannot be read.
 std::string ExecutableDir();
@@ -119,6 +130,11 @@ class OutputFile {
 
  private:
   class Buffer;
+  // Takes the temporary file's descriptor and makes Stream() write to it.
+  void Attach(int fd, std::string tempPath);
+  // Writes out the stream, puts the file on the disk with syncFile, closes
+  // it with closeFile; on a failure removes the file and raises.
+  void WriteOut(int (*syncFile)(int), int (*closeFile)(int));
   void Discard() noexcept;
   [[noreturn]] void Fail(const std::string& message);
 
@@ -157,13 +173,14 @@ class ScratchFile {
   int fd_ = -1;
 };
 
-// A shared library loaded with dlopen, unloaded when this object goes: it
+// A shared library loaded with dlopen (LoadLibraryW on Windows), unloaded when this object goes: it
 // must outlive every address Symbol gave and every object whose code or
 // data lives in the library.
 class SharedLibrary {
  public:
   // Raises Exception "Não foi possível carregar o plug-in 'P': " and the
-  // loader's own message, which names the missing file or symbol.
+  // loader's own message, which names the missing file or symbol (on
+  // Windows the system's message for the error).
   explicit SharedLibrary(const std::string& path);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;

@@ -1,10 +1,7 @@
 #include "host/typeset/line_breaking.h"
 
-#include <linebreak.h>
-
-#include <mutex>
-
 #include "host/sysutils/utf8.h"
+#include "host/typeset/break_opportunities.h"
 
 namespace nrw::typeset {
 
@@ -85,19 +82,15 @@ class LineMaker {
 void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines) {
   lines.clear();
   if (text.empty()) return;
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { init_linebreak(); });
-  // brks[i] tells whether a line may break after byte i.
-  std::vector<char> brks(text.size());
-  set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "pt", brks.data());
+  const std::vector<BreakAfter> breaks = LineBreakOpportunities(text);
 
   LineMaker maker(text, width, widthOf, lines);
   size_t lineStart = 0;
   size_t lastFit = 0;  // the last opportunity at which the line still fitted
   for (size_t i = 0; i < text.size(); ++i) {
-    if (brks[i] != LINEBREAK_ALLOWBREAK && brks[i] != LINEBREAK_MUSTBREAK) continue;
+    if (breaks[i] == BreakAfter::None) continue;
     const size_t end = i + 1;
-    const bool forced = brks[i] == LINEBREAK_MUSTBREAK;
+    const bool forced = breaks[i] == BreakAfter::Forced;
     if (!maker.Fits(lineStart, TrimmedEnd(text, lineStart, end))) {
       if (lastFit > lineStart) {
         maker.Emit(lineStart, lastFit);

@@ -1,7 +1,7 @@
 // Breaking a text into lines that fit a width, by the Unicode line
-// breaking rules (libunibreak). The measure is the caller's: the engine
-// passes a font's advance widths, the text output a count of characters,
-// so every format breaks with the one rule.
+// breaking rules (break_opportunities.h). The measure is the caller's: the
+// engine passes a font's advance widths, the text output a count of
+// characters, so every format breaks with the one rule.
 #pragma once
 
 #include <cstdint>

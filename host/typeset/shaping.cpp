@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/typeset/font_family.h"
 
@@ -18,18 +19,59 @@ namespace {
 // Shards keep threads that shape different texts off each other's lock.
 constexpr size_t kShards = 64;
 
-// A buffer per thread, reused from one text to the next.
-struct Buffer {
-  hb_buffer_t* buffer = hb_buffer_create();
-  Buffer() = default;
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  ~Buffer() { hb_buffer_destroy(buffer); }
+// Buffers reused from one text to the next, one per thread shaping at the
+// moment. A pool, not a thread_local buffer: in the Windows build (mingw-w64
+// GCC 12) a harfbuzz buffer destroyed by a thread_local object as its thread
+// ended corrupted the heap, and the next allocation crashed.
+class BufferPool {
+ public:
+  BufferPool() = default;
+  BufferPool(const BufferPool&) = delete;
+  BufferPool& operator=(const BufferPool&) = delete;
+  ~BufferPool() {
+    for (hb_buffer_t* buffer : free_) hb_buffer_destroy(buffer);
+  }
+  hb_buffer_t* Take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        hb_buffer_t* buffer = free_.back();
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    return hb_buffer_create();
+  }
+  void Give(hb_buffer_t* buffer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(buffer);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<hb_buffer_t*> free_;
+};
+
+// A buffer of the pool for as long as it lives.
+class PooledBuffer {
+ public:
+  PooledBuffer() : buffer_(Pool().Take()) {}
+  PooledBuffer(const PooledBuffer&) = delete;
+  PooledBuffer& operator=(const PooledBuffer&) = delete;
+  ~PooledBuffer() { Pool().Give(buffer_); }
+  hb_buffer_t* get() const { return buffer_; }
+
+ private:
+  static BufferPool& Pool() {
+    static BufferPool pool;
+    return pool;
+  }
+  hb_buffer_t* buffer_;
 };
 
 std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text) {
-  thread_local Buffer buffer;
-  hb_buffer_t* b = buffer.buffer;
+  const PooledBuffer buffer;
+  hb_buffer_t* b = buffer.get();
   hb_buffer_reset(b);
   hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   // The report's texts are Portuguese, left to right; the script is read
@@ -55,7 +97,6 @@ std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view tex
   }
   return run;
 }
-
 
 // A face and a text; looked up by a view, so finding a run allocates nothing.
 struct RunKey {

@@ -50,14 +50,16 @@ TEST_F(DatabaseInput, WhatIsNoDatabaseIsSaidToBeWhatItIs) {
   std::ofstream{empty};
   const fs::path truncated = dir_ / "cortado.db";
   std::ofstream(truncated, std::ios::binary) << ReadAll(db_).substr(0, 100);
-  const std::pair<fs::path, std::string> cases[] = {
+  std::vector<std::pair<fs::path, std::string>> cases = {
       {folder, "'" + folder.string() + "' é uma pasta, não um banco de dados SQLite."},
       {garbage, "O arquivo '" + garbage.string() + "' não é um banco de dados SQLite."},
       {empty, "O arquivo '" + empty.string() + "' está vazio: não é um banco de dados SQLite."},
       {truncated, "O arquivo '" + truncated.string() + "' é um banco de dados SQLite danificado: "},
-      {"/dev/null", "'/dev/null' não é um arquivo comum, não um banco de dados SQLite."},
       {dir_ / "nao-existe.db", "Banco de dados '" + (dir_ / "nao-existe.db").string() + "' não encontrado."},
   };
+  // A device, where the system has one at that name (Windows has not).
+  if (fs::is_character_file("/dev/null"))
+    cases.emplace_back("/dev/null", "'/dev/null' não é um arquivo comum, não um banco de dados SQLite.");
   for (const auto& [path, message] : cases) {
     const Outcome run = Run(path.string());
     EXPECT_EQ(run.status, 1) << path;

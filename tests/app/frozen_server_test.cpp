@@ -22,6 +22,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "host/data/backend.h"
 #include "host/data/backends/postgres/postgres_backend.h"

@@ -21,6 +21,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "host/data/backend.h"
 #include "support/report_fixture.h"

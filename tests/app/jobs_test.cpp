@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "demo/demo_database.h"
 #include "host/data/backends/postgres/postgres_backend.h"

@@ -1,10 +1,11 @@
-// What the host binds to the operating system: Ctrl-C, the progress line and
-// output files that appear at their target only when complete.
+// What the host binds to the operating system: the progress line, output
+// files that appear at their target only when complete, and the plug-in's
+// library. Ctrl-C and the signals are in platform_signals_test.cpp (POSIX)
+// and console_interrupt_test.cpp (Windows).
 #include "host/platform/platform.h"
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,58 +19,6 @@ namespace nrw::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(Interrupt, TheFirstCtrlCOnlyRaisesTheFlag) {
-  ClearInterrupt();
-  InstallInterruptHandler();
-  EXPECT_FALSE(InterruptRequested());
-  std::raise(SIGINT);
-  EXPECT_TRUE(InterruptRequested()) << "and the process is still here";
-  ClearInterrupt();
-}
-
-// A signal that ends the process, in a child of the test started afresh: the
-// process ends by that signal, and the temporary file of the OutputFile
-// under way is gone, with the Ctrl-C handler in place or not yet.
-TEST(Interrupt, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The child runs this test again from its start: the folder's name
-  // reaches it in the environment.
-  constexpr const char* kFolderVariable = "CTPS_SIGNAL_TEST_DIR";
-  if (std::getenv(kFolderVariable) == nullptr) {
-    const fs::path made = fs::temp_directory_path() / ("ctps-signal-" + std::to_string(::getpid()));
-    ::setenv(kFolderVariable, made.c_str(), 1);
-  }
-  const fs::path dir = std::getenv(kFolderVariable);
-  fs::create_directories(dir);
-  struct Case {
-    const char* name;
-    int signal;
-    int times;
-    bool ctrlCHandler;
-  };
-  const Case cases[] = {
-      {"SIGTERM", SIGTERM, 1, false},   {"SIGHUP", SIGHUP, 1, true},
-      {"SIGQUIT", SIGQUIT, 1, false},   {"the second Ctrl-C", SIGINT, 2, true},
-      {"Ctrl-C before the handler", SIGINT, 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path target = dir / "r.txt";
-    EXPECT_EXIT(
-        {
-          if (c.ctrlCHandler) InstallInterruptHandler();
-          OutputFile file(target.string());
-          file.Stream() << "pela metade" << std::flush;
-          for (int i = 0; i < c.times; ++i) std::raise(c.signal);
-          std::_Exit(0);
-        },
-        ::testing::KilledBySignal(c.signal), "");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 0) << "a temporary file stayed";
-  }
-  fs::remove_all(dir);
-  ::unsetenv(kFolderVariable);
-}
 
 TEST(Progress, ShowsCountTotalRateAndTimeLeft) {
   struct Case {
@@ -167,7 +116,8 @@ TEST(SharedLibraryTest, NamesAMissingFileAndAMissingExport) {
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("/nao/existe/libx.so"), std::string::npos) << e.Message();
   }
-  const SharedLibrary plugin(std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/libxeloORAtualizacaoCTPS.so");
+  const SharedLibrary plugin(std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/" +
+                             SharedLibraryFileName("xeloORAtualizacaoCTPS"));
   EXPECT_NE(plugin.Symbol("Imprimir"), nullptr);
   EXPECT_THROW(plugin.Symbol("ImprimirInterno"), Exception) << "only the two exports are reachable";
 }

@@ -3,7 +3,6 @@
 // output, standard error and exit status read back.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "support/run_program.h"
 
 namespace ctps::test {
 
@@ -53,80 +53,6 @@ inline std::string ReadAll(const fs::path& path) {
 }
 
 inline std::string Program() { return std::string(CTPS_BINARY_DIR) + "/bin/ctps-report"; }
-
-// The program started in the background with `args` (after the program's
-// own name), its standard output and error written to the files named
-// ("" leaves them as the test's); signalled and waited for by its caller.
-// With `pipedInput` its standard input is a pipe the test holds open until
-// CloseInput; else it is the test's own.
-class BackgroundProgram {
- public:
-  BackgroundProgram(std::vector<std::string> args, const std::string& outPath, const std::string& errPath,
-                    bool pipedInput = false) {
-    args.insert(args.begin(), Program());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int input[2] = {-1, -1};
-    if (pipedInput && ::pipe(input) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if ((!outPath.empty() && !std::freopen(outPath.c_str(), "w", stdout)) ||
-          (!errPath.empty() && !std::freopen(errPath.c_str(), "w", stderr)) ||
-          (pipedInput && (::dup2(input[0], STDIN_FILENO) < 0 || ::close(input[1]) != 0)))
-        ::_exit(126);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    if (pipedInput) {
-      ::close(input[0]);
-      input_ = input[1];
-    }
-  }
-  ~BackgroundProgram() {
-    CloseInput();
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &raw_, 0);
-    }
-  }
-  BackgroundProgram(const BackgroundProgram&) = delete;
-  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-  bool Started() const { return pid_ > 0; }
-  // Closes the pipe of standard input: the program reads its end.
-  void CloseInput() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-  }
-  void Signal(int number) const { ::kill(pid_, number); }
-
-  // Waits up to `patience` seconds for the program to end, then kills it;
-  // the seconds it took. Raw() is then its status as waitpid gives it.
-  double WaitUpTo(double patience) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&start] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    while (::waitpid(pid_, &raw_, WNOHANG) == 0) {
-      if (elapsed() > patience) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &raw_, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ended_ = true;
-    return elapsed();
-  }
-  int Raw() const { return raw_; }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;  // the write end of the pipe of the program's standard input
-  int raw_ = 0;
-  bool ended_ = false;
-};
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -168,15 +94,12 @@ class ProgramTest : public ::testing::Test {
   // `inFolder` it runs from the folder, so a file written beside the current
   // directory by mistake shows up there.
   Outcome Ctps(const std::vector<std::string>& args, bool inFolder = false) const {
-    std::string command = inFolder ? "cd " + Quote(dir_.string()) + " && " : std::string();
-    command += Quote(Program());
-    for (const auto& arg : args) command += " " + Quote(arg);
+    std::vector<std::string> all = args;
+    all.insert(all.begin(), Program());
     const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".stdout");
     const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".stderr");
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
     Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.status = RunProgram(all, out, err, inFolder ? dir_ : fs::path());
     outcome.out = ReadAll(out);
     outcome.err = ReadAll(err);
     fs::remove(out);

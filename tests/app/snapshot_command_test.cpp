@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "host/data/backends/postgres/postgres_backend.h"
 #include "support/test_database.h"

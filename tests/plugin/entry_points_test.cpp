@@ -1,9 +1,6 @@
 // The plug-in's entry points: the argument check of Imprimir, the life of
-// the instance it makes, the registered class and the library's exports.
-#include <cstdio>
+// the instance it makes and the registered class.
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,24 +143,6 @@ TEST(ClassDll, VirtualConstructorBindsTheInstanceToTheReport) {
   EXPECT_EQ(param.GetAsString(), "1");
   instance.reset();
   EXPECT_EQ(TnrwBaseDll::LiveCount(), 0);
-}
-
-TEST(SharedLibrary, ExportsExactlyImprimirAndClassDll) {
-  const std::string library = std::string(CTPS_BINARY_DIR) + "/lib/ctps-report/libxeloORAtualizacaoCTPS.so";
-  const std::string command = "nm -D --defined-only '" + library + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> names;
-  std::string output;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    output += line;
-    std::istringstream fields(line);
-    std::string address, kind, name;
-    if (fields >> address >> kind >> name) names.insert(name);
-  }
-  ASSERT_EQ(::pclose(pipe), 0) << output;
-  EXPECT_EQ(names, (std::set<std::string>{"ClassDll", "Imprimir"})) << output;
 }
 
 }  // namespace

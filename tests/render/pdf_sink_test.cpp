@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/render/sink_factory.h"
 #include "host/sysutils/sysutils.h"
 #include "support/grey_image.h"
 #include "render/sink_test_support.h"
@@ -31,6 +32,13 @@ using test::Quoted;
 using test::RunCommand;
 
 namespace fs = std::filesystem;
+
+TEST(PdfSink, IsWhatTheFactoryMakesForAFile) {
+  std::ostringstream out;
+  EXPECT_NE(dynamic_cast<PdfSink*>(MakeSink(OutputFormat::Pdf, {.stream = &out, .path = "cartoes.pdf"}).get()),
+            nullptr);
+  EXPECT_EQ(out.str(), "") << "nothing is written before the document begins";
+}
 using report::Align;
 using report::BandDef;
 using report::CellDef;
@@ -125,6 +133,8 @@ struct Grey : ctps::test::GreyImage {
 };
 
 Grey Rasterise(const fs::path& pdf, int sheet, int dpi) {
+  // Named after the PDF: the tests of this file run at the same time, in
+  // one folder.
   const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-raster" + std::to_string(sheet));
   const std::string n = std::to_string(sheet);
   RunCommand("pdftoppm -gray -r " + std::to_string(dpi) + " -f " + n + " -l " + n +

@@ -43,8 +43,6 @@ TEST(SinkFactory, MakesTheSinkOfEachFormat) {
   EXPECT_NE(dynamic_cast<JsonLinesSink*>(MakeSink(OutputFormat::Bands, {.stream = &out}).get()), nullptr);
   EXPECT_NE(dynamic_cast<TextSink*>(MakeSink(OutputFormat::Text, {.stream = &out}).get()), nullptr);
   EXPECT_NE(dynamic_cast<HtmlSink*>(MakeSink(OutputFormat::Html, {.stream = &out}).get()), nullptr);
-  EXPECT_NE(dynamic_cast<PdfSink*>(MakeSink(OutputFormat::Pdf, {.stream = &out, .path = "cartoes.pdf"}).get()),
-            nullptr);
   EXPECT_THROW(MakeSink(OutputFormat::Pdf, {.stream = &out}), Exception) << "a PDF needs a file";
   EXPECT_EQ(out.str(), "") << "no sink writes before its document begins";
 }

@@ -47,6 +47,9 @@ TEST(BreakIntoLines, BreaksWhereTheRulesAllowAndKeepsEveryCharacter) {
       // A hyphen is a break opportunity; a slash inside a number is not.
       {"São José dos Campos-SP", 16, {"São José dos", "Campos-SP"}},
       {"23.456.781/0001-29 CNPJ", 18, {"23.456.781/0001-29", "CNPJ"}},
+      // Amounts and brackets keep to their neighbours.
+      {"Salário R$ 1.234,56", 12, {"Salário R$", "1.234,56"}},
+      {"contrato (CLT) 44h", 9, {"contrato", "(CLT) 44h"}},
       // A word wider than the width goes on, a character at a time.
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"ab çãéíóú", 3, {"ab", "çãé", "íóú"}},
@@ -54,6 +57,7 @@ TEST(BreakIntoLines, BreaksWhereTheRulesAllowAndKeepsEveryCharacter) {
       {"um\ndois", 20, {"um", "dois"}},
       {"um\n\ndois\n", 20, {"um", "", "dois"}},
       {"um\r\ndois", 20, {"um", "dois"}},
+      {"um\rdois", 20, {"um", "dois"}},
       // No room at all: one character per line, none lost.
       {"abc", 0, {"a", "b", "c"}},
       {"   ", 5, {}},

@@ -1,7 +1,5 @@
 #include "host/data/backends/postgres/postgres_connection.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +15,7 @@
 
 #include "host/data/backends/postgres/postgres_backend.h"
 #include "host/data/backends/postgres/postgres_values.h"
+#include "host/data/backends/postgres/wake_pipe.h"
 #include "host/data/query_errors.h"
 #include "host/data/sql_text.h"
 #include "host/sysutils/sysutils.h"
@@ -98,7 +97,7 @@ class CancelRegistry {
   void StartWatcher() {
     if (wakeFd.load() >= 0) return;
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    if (!OpenWakePipe(ends)) return;
     std::thread([this, readFd = ends[0]] { Watch(readFd); }).detach();
     wakeFd.store(ends[1]);
   }
@@ -129,7 +128,7 @@ class CancelRegistry {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       std::lock_guard lock(mutex_);
       // Shutting the socket down ends libpq's wait with a lost connection.
-      if (target->waiting.load() > 0 && !target->closed) ::shutdown(target->socket, SHUT_RDWR);
+      if (target->waiting.load() > 0 && !target->closed) ShutDownSocket(target->socket);
     }
   }
 

@@ -1,3 +1,5 @@
+// WaitForStop on POSIX systems: the stop signals caught, standard input
+// polled, both in one ppoll.
 #include "app/wait_for_stop.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// The platform module on Linux and other POSIX systems: signals, descriptors,
+// dlopen, /proc/self/exe.
 #include "host/platform/platform.h"
 
 #include <dlfcn.h>
@@ -6,18 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
-#include <vector>
 
 #include "host/data/backends/postgres/postgres_connection.h"
-#include "host/sysutils/format_float.h"
+#include "host/platform/file_errors.h"
+#include "host/platform/output_file_buffer.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::platform {
@@ -119,35 +118,6 @@ void ReleasePath(const void* owner) {
   pendingTempOwner = nullptr;
 }
 
-// The reason of a failed file operation in the user's words: the C library
-// speaks English whatever the user does, so the reasons a user can act on
-// are worded here, and the rare rest is passed on as the library gives it.
-std::string ReasonOf(int error) {
-  switch (error) {
-    case ENOENT: return "arquivo ou pasta inexistente";
-    case ENOTDIR: return "uma parte do caminho não é uma pasta";
-    case EISDIR: return "o caminho é uma pasta";
-    case EACCES:
-    case EPERM: return "sem permissão";
-    case ENOSPC: return "disco cheio";
-#ifdef EDQUOT
-    case EDQUOT: return "cota de disco esgotada";
-#endif
-    case EROFS: return "sistema de arquivos somente para leitura";
-    case ENAMETOOLONG: return "nome de arquivo longo demais";
-    case EIO: return "erro de entrada e saída";
-    case EFBIG: return "arquivo maior que o tamanho permitido";
-    case ELOOP: return "ligações simbólicas demais no caminho";
-    default: return std::strerror(error);
-  }
-}
-
-std::string SystemError(const std::string& doing) { return doing + ": " + ReasonOf(errno); }
-
-std::string WriteError(const std::string& target, int error) {
-  return "Não foi possível gravar '" + target + "': " + ReasonOf(error);
-}
-
 // Where a path's symbolic links lead, link after link; a link's relative
 // target is read from the link's own folder. The path itself when it is no
 // link. A cycle gives ELOOP.
@@ -162,16 +132,6 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
   }
   errno = ELOOP;
   return {};
-}
-
-std::string TwoDigits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
-std::string Duration(double seconds) {
-  const long total = std::lround(seconds);
-  const long hours = total / 3600;
-  const long minutes = (total / 60) % 60;
-  const std::string mmss = TwoDigits(minutes) + ":" + TwoDigits(total % 60);
-  return hours > 0 ? std::to_string(hours) + ":" + mmss : mmss;
 }
 
 }  // namespace
@@ -196,104 +156,16 @@ void ClearInterrupt() { interruptFlag = 0; }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
+std::vector<std::string> PrepareProgram(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::string SharedLibraryFileName(const std::string& name) { return "lib" + name + ".so"; }
+
 std::string ExecutableDir() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) throw Exception("Não foi possível localizar o programa: " + ReasonOf(error.value()));
   return exe.parent_path().string();
 }
-
-namespace {
-
-std::string BesideProgram(const char* relative) {
-  return (std::filesystem::path(ExecutableDir()).parent_path() / relative).string();
-}
-
-}  // namespace
-
-std::string DataDir() { return BesideProgram("share/ctps-report"); }
-
-std::string PluginDir() { return BesideProgram("lib/ctps-report"); }
-
-std::string FormatProgress(int done, int total, double elapsedSeconds) {
-  constexpr int kBarWidth = 20;
-  std::string text = "  " + std::to_string(done) + "/" + std::to_string(total) + " contratos";
-  if (total > 0) {
-    const double fraction = std::clamp(static_cast<double>(done) / total, 0.0, 1.0);
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    text += "  [" + std::string(static_cast<size_t>(filled), '#') +
-            std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]  " +
-            std::to_string(static_cast<int>(fraction * 100)) + "%";
-  }
-  // Under a tenth of a second the rate is noise.
-  if (elapsedSeconds >= 0.1 && done > 0) {
-    const double rate = done / elapsedSeconds;
-    text += "  " + FormatFloat("0.0", rate) + "/s";
-    if (total > done) text += "  restam " + Duration((total - done) / rate);
-  }
-  return text;
-}
-
-ProgressBar::ProgressBar(std::ostream& out, bool enabled)
-    : out_(out), enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
-
-ProgressBar::~ProgressBar() { Finish(); }
-
-void ProgressBar::Show(int done, int total) {
-  if (!enabled_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (drawn_ && done < total && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-  lastDraw_ = now;
-  drawn_ = true;
-  const double elapsed = std::chrono::duration<double>(now - start_).count();
-  // "\x1b[K" clears what a longer earlier line left behind.
-  out_ << '\r' << FormatProgress(done, total, elapsed) << "\x1b[K" << std::flush;
-}
-
-void ProgressBar::Finish() {
-  if (!drawn_) return;
-  drawn_ = false;
-  out_ << '\n' << std::flush;
-}
-
-// The temporary file's writer: a buffer written out with write(2) on the
-// file's descriptor, which keeps the first error's errno for the message.
-class OutputFile::Buffer : public std::streambuf {
- public:
-  explicit Buffer(int fd) : fd_(fd), data_(64 * 1024) { Reset(); }
-  int Error() const { return error_; }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!Drain()) return traits_type::eof();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-  int sync() override { return Drain() ? 0 : -1; }
-
- private:
-  void Reset() { setp(data_.data(), data_.data() + data_.size()); }
-  bool Drain() {
-    if (error_ != 0) return false;
-    for (const char* from = pbase(); from < pptr();) {
-      const ssize_t written = ::write(fd_, from, static_cast<size_t>(pptr() - from));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        error_ = written < 0 ? errno : EIO;
-        return false;
-      }
-      from += written;
-    }
-    Reset();
-    return true;
-  }
-
-  int fd_;
-  std::vector<char> data_;
-  int error_ = 0;
-};
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   GuardTemporaryFiles();
@@ -325,45 +197,21 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
       if (errno == EEXIST) continue;
       throw Exception(SystemError(creating));
     }
-    fd_ = fd;
-    tempPath_ = candidate;
+    Attach(fd, candidate);
     // fchmod, not open's mode: the umask must not narrow the mode kept.
     if (::fchmod(fd_, mode) != 0) {
       const std::string message = SystemError(creating);
       Discard();
       throw Exception(message);
     }
-    buffer_ = std::make_unique<Buffer>(fd_);
-    stream_.rdbuf(buffer_.get());
     return;
   }
   throw Exception("Não foi possível criar um arquivo temporário junto de '" + target_ + "'.");
 }
 
-OutputFile::~OutputFile() { Discard(); }
-
-bool OutputFile::Failed() const { return buffer_ != nullptr && (buffer_->Error() != 0 || stream_.fail()); }
-
-std::string OutputFile::FailureMessage() const {
-  return buffer_ != nullptr && buffer_->Error() != 0 ? WriteError(target_, buffer_->Error())
-                                                     : "Falha ao gravar '" + target_ + "'.";
-}
-
-void OutputFile::Fail(const std::string& message) {
-  Discard();
-  throw Exception(message);
-}
-
 void OutputFile::Commit() {
   if (done_) return;
-  stream_.flush();
-  if (Failed()) Fail(FailureMessage());
-  // On the disk before the rename: after a crash the target is the old file
-  // or the whole new one, never a renamed file whose data was still cached.
-  if (::fsync(fd_) != 0) Fail(WriteError(target_, errno));
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) Fail(WriteError(target_, errno));
+  WriteOut(::fsync, ::close);
   if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(WriteError(target_, errno));
   ReleasePath(this);
   done_ = true;

@@ -1,0 +1,28 @@
+# The Windows build (cmake/mingw-w64.cmake): every program, test and the
+# host's DLL in bin/, with the runtime DLLs they need beside them, the
+# plug-in in lib/ctps-report/ as on Linux. Every module uses the one shared
+# libstdc++ and libgcc, so an exception thrown in the plug-in is caught in
+# the host.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# The compiler's own DLLs, where the compiler finds its libraries.
+set(CTPS_RUNTIME_DLLS)
+foreach(_dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+    OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+    message(FATAL_ERROR "The compiler has no ${_dll}.")
+  endif()
+  list(APPEND CTPS_RUNTIME_DLLS "${_path}")
+endforeach()
+find_file(CTPS_LIBPQ_DLL libpq.dll PATHS ${CTPS_WINDOWS_SYSROOT}/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+list(APPEND CTPS_RUNTIME_DLLS ${CTPS_LIBPQ_DLL})
+file(COPY ${CTPS_RUNTIME_DLLS} DESTINATION ${PROJECT_BINARY_DIR}/bin)
+# The system libraries of the platform units: the wide command line
+# (shell32) and the socket a cancel cuts (ws2_32).
+link_libraries(shell32 ws2_32)
+# Windows has no DejaVu Sans: the fonts the reports print with go with the
+# program, in share/ctps-report/fonts, where the font lookup reads first.
+set(CTPS_SHIPPED_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+file(COPY ${CTPS_SHIPPED_FONTS} DESTINATION ${PROJECT_BINARY_DIR}/share/ctps-report/fonts)

@@ -1,0 +1,37 @@
+#include "host/platform/file_errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace nrw::platform {
+
+// The reason of a failed file operation in the user's words: the C library
+// speaks English whatever the user does, so the reasons a user can act on
+// are worded here, and the rare rest is passed on as the library gives it.
+std::string ReasonOf(int error) {
+  switch (error) {
+    case ENOENT: return "arquivo ou pasta inexistente";
+    case ENOTDIR: return "uma parte do caminho não é uma pasta";
+    case EISDIR: return "o caminho é uma pasta";
+    case EACCES:
+    case EPERM: return "sem permissão";
+    case ENOSPC: return "disco cheio";
+#ifdef EDQUOT
+    case EDQUOT: return "cota de disco esgotada";
+#endif
+    case EROFS: return "sistema de arquivos somente para leitura";
+    case ENAMETOOLONG: return "nome de arquivo longo demais";
+    case EIO: return "erro de entrada e saída";
+    case EFBIG: return "arquivo maior que o tamanho permitido";
+    case ELOOP: return "ligações simbólicas demais no caminho";
+    default: return std::strerror(error);
+  }
+}
+
+std::string WriteError(const std::string& target, int error) {
+  return "Não foi possível gravar '" + target + "': " + ReasonOf(error);
+}
+
+std::string SystemError(const std::string& doing) { return doing + ": " + ReasonOf(errno); }
+
+}  // namespace nrw::platform

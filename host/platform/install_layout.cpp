@@ -1,0 +1,21 @@
+// Where the program's data and plug-ins lie, from the program's own folder.
+#include <filesystem>
+#include <string>
+
+#include "host/platform/platform.h"
+
+namespace nrw::platform {
+
+namespace {
+
+std::string BesideProgram(const char* relative) {
+  return (std::filesystem::path(ExecutableDir()).parent_path() / relative).string();
+}
+
+}  // namespace
+
+std::string DataDir() { return BesideProgram("share/ctps-report"); }
+
+std::string PluginDir() { return BesideProgram("lib/ctps-report"); }
+
+}  // namespace nrw::platform

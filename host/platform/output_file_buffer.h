@@ -1,0 +1,54 @@
+// OutputFile's writer, shared by the platform units: both write through a C
+// library descriptor.
+#pragma once
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <streambuf>
+#include <vector>
+
+#include "host/platform/platform.h"
+
+namespace nrw::platform {
+
+// The temporary file's writer: a buffer written out with write(2) on the
+// file's descriptor, which keeps the first error's errno for the message.
+class OutputFile::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd), data_(64 * 1024) { Reset(); }
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  void Reset() { setp(data_.data(), data_.data() + data_.size()); }
+  bool Drain() {
+    if (error_ != 0) return false;
+    for (const char* from = pbase(); from < pptr();) {
+      const ssize_t written = ::write(fd_, from, static_cast<size_t>(pptr() - from));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return false;
+      }
+      from += written;
+    }
+    Reset();
+    return true;
+  }
+
+  int fd_;
+  std::vector<char> data_;
+  int error_ = 0;
+};
+
+}  // namespace nrw::platform

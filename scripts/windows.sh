@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The Windows build: mingw-w64 programs, tested under wine.
+#   scripts/windows.sh             dependencies (once), build, tests
+#   scripts/windows.sh --build     dependencies and build only
+#   scripts/windows.sh --release   dependencies, build and the release zip
+# Folder: build-windows/ (override with CTPS_WINDOWS_BUILD_DIR). The
+# dependencies are built from Debian's packages and source packages into
+# build-windows/sysroot once; a build that finds them there skips them. The
+# source packages come through a private apt list made from the machine's own
+# apt sources, so the system's apt setup stays as it is.
+# The PostgreSQL half of the tests runs when CTPS_PG_CONNINFO names a server
+# (scripts/test.sh starts one); wine reaches it on loopback.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+ctps_install_packages
+
+mode=${1:-test}
+build=${CTPS_WINDOWS_BUILD_DIR:-$root/build-windows}
+sysroot=$build/sysroot
+deps=$build/deps
+jobs=${CTPS_JOBS:-$(nproc)}
+host=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64.cmake
+mkdir -p "$sysroot/include" "$sysroot/lib/cmake" "$sysroot/bin" "$sysroot/stamps" "$deps"
+
+# --- source packages through a private apt list --------------------------
+apt_dir=$deps/apt
+apt_opts=()
+apt_private() {
+  if [ ${#apt_opts[@]} -eq 0 ]; then
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts"
+    rm -f "$apt_dir/parts/"*
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -e "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" > "$apt_dir/parts/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -e "$f" ] && sed -nE 's/^deb[[:space:]]+/deb-src /p' "$f" > "$apt_dir/parts/$(basename "$f")"
+    done
+    apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
+      -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+    # A source without source indexes (a vendor's binary repository) only
+    # warns; a package it cannot find fails below, by name.
+    apt-get "${apt_opts[@]}" update -qq || echo "windows.sh: some apt sources have no source index" >&2
+  fi
+}
+
+# fetch_source PACKAGE: unpacks the upstream tarball of a source package in
+# deps/src/PACKAGE and prints that folder. The newest version the registry
+# serves is taken: an index may list a version whose files are gone.
+fetch_source() {
+  local package=$1 into=$deps/src/$1
+  if [ ! -f "$into/.unpacked" ]; then
+    apt_private
+    rm -rf "$into" && mkdir -p "$into"
+    local version fetched=
+    for version in $(apt-cache "${apt_opts[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+      if (cd "$into" && apt-get "${apt_opts[@]}" source -qq --download-only "$package=$version" >/dev/null 2>&1); then
+        fetched=$version
+        break
+      fi
+      rm -f "$into"/*
+    done
+    if [ -z "$fetched" ]; then
+      echo "windows.sh: the registry serves no source of $package" >&2
+      return 1
+    fi
+    local orig
+    orig=$(ls "$into"/*.orig.tar.* | grep -v -- '-www\.' | head -n 1)
+    tar -xf "$orig" -C "$into" --strip-components=1
+    touch "$into/.unpacked"
+  fi
+  echo "$into"
+}
+
+stamp() { [ -f "$sysroot/stamps/$1" ]; }
+done_stamp() { touch "$sysroot/stamps/$1"; }
+
+# --- SQLite: the amalgamation, as a static library -----------------------
+if ! stamp sqlite; then
+  src=$(fetch_source sqlite3)
+  (cd "$src" && { [ -f Makefile ] || ./configure --disable-tcl >/dev/null; } && make -s sqlite3.c >/dev/null)
+  # The options Debian's libsqlite3 is built with that queries may rely on.
+  $host-gcc-posix -O2 -c "$src/sqlite3.c" -o "$deps/sqlite3.o" \
+    -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_MATH_FUNCTIONS \
+    -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE -DSQLITE_MAX_VARIABLE_NUMBER=250000
+  rm -f "$sysroot/lib/libsqlite3.a"
+  $host-ar rcs "$sysroot/lib/libsqlite3.a" "$deps/sqlite3.o"
+  cp "$src/sqlite3.h" "$src/sqlite3ext.h" "$sysroot/include/"
+  done_stamp sqlite
+fi
+
+# --- libpq: the client library of Debian's PostgreSQL, as a DLL ----------
+if ! stamp libpq; then
+  src=$(fetch_source postgresql-15)
+  (cd "$src" &&
+    ./configure -q --host=$host --prefix="$sysroot" CC=$host-gcc-posix \
+      --without-readline --without-zlib --without-icu --without-openssl --without-llvm >/dev/null &&
+    make -s -j "$jobs" -C src/interfaces/libpq >/dev/null &&
+    make -s -C src/include install >/dev/null &&
+    make -s -C src/interfaces/libpq install >/dev/null)
+  done_stamp libpq
+fi
+
+# --- harfbuzz with hb-subset, as static libraries -------------------------
+# harfbuzz's own OpenType code alone: no FreeType, GLib, ICU nor the Windows
+# shapers, as on Linux where the project calls only harfbuzz's own functions.
+if ! stamp harfbuzz; then
+  src=$(fetch_source harfbuzz)
+  cmake -S "$src" -B "$deps/harfbuzz" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_SHARED_LIBS=OFF \
+    -DHB_BUILD_SUBSET=ON -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \
+    -DHB_BUILD_UTILS=OFF -DHB_HAVE_UNISCRIBE=OFF -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF >/dev/null
+  cmake --build "$deps/harfbuzz" -j "$jobs" >/dev/null
+  cmake --install "$deps/harfbuzz" >/dev/null
+  # libharfbuzz.a is one object made of harfbuzz.cc, which includes some of
+  # the sources libharfbuzz-subset.a has objects of too (numbers, CFF tables,
+  # the static data): linked together they are defined twice. The subset
+  # keeps the copies of libharfbuzz.a alone.
+  for source in $(grep -o '#include "hb[^"]*\.cc"' "$src/src/harfbuzz.cc" | sed 's/#include "//; s/"$//'); do
+    if $host-ar t "$sysroot/lib/libharfbuzz-subset.a" | grep -qx "$source.obj"; then
+      $host-ar d "$sysroot/lib/libharfbuzz-subset.a" "$source.obj"
+    fi
+  done
+  done_stamp harfbuzz
+fi
+
+# --- GoogleTest from Debian's sources ------------------------------------
+if ! stamp gtest; then
+  cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" >/dev/null
+  cmake --build "$deps/googletest" -j "$jobs" >/dev/null
+  cmake --install "$deps/googletest" >/dev/null
+  done_stamp gtest
+fi
+
+# --- header-only libraries from Debian's packages -------------------------
+# Their own CMake configs name /usr/include, which must not reach a Windows
+# compile; the sysroot gets copies of the headers and configs of its own.
+if ! stamp headers; then
+  for dir in nlohmann CLI fmt; do
+    rm -rf "$sysroot/include/$dir" && cp -r "/usr/include/$dir" "$sysroot/include/"
+  done
+  header_config() {  # NAME TARGET [DEFINITION]
+    mkdir -p "$sysroot/lib/cmake/$1"
+    {
+      echo "if(NOT TARGET $2)"
+      echo "  add_library($2 INTERFACE IMPORTED)"
+      echo "  set_target_properties($2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"$sysroot/include\""
+      [ -n "${3:-}" ] && echo "    INTERFACE_COMPILE_DEFINITIONS $3"
+      echo "  )"
+      echo "endif()"
+    } > "$sysroot/lib/cmake/$1/$1Config.cmake"
+  }
+  header_config nlohmann_json nlohmann_json::nlohmann_json
+  header_config CLI11 CLI11::CLI11
+  header_config fmt fmt::fmt FMT_HEADER_ONLY=1
+  for name in nlohmann_json CLI11 fmt; do
+    version=$(dpkg-query -W -f='${Version}' "$(case $name in nlohmann_json) echo nlohmann-json3-dev;;
+      CLI11) echo libcli11-dev;; fmt) echo libfmt-dev;; esac)" | sed -E 's/^[0-9]+://; s/[+~-].*//')
+    printf 'set(PACKAGE_VERSION %s)\nif(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)\n  set(PACKAGE_VERSION_COMPATIBLE FALSE)\nelse()\n  set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n' \
+      "$version" > "$sysroot/lib/cmake/$name/${name}ConfigVersion.cmake"
+  done
+  done_stamp headers
+fi
+
+# --- the project ----------------------------------------------------------
+cmake -S "$root" -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCTPS_WINDOWS_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_WERROR=ON >/dev/null
+cmake --build "$build/project" -j "$jobs"
+project=$build/project
+
+if [ "$mode" = --release ]; then
+  # The release: the programs, the DLLs beside them, the data and the fonts,
+  # in the layout of an installed tree, zipped.
+  release=$build/ctps-report-windows
+  rm -rf "$release" && mkdir -p "$release/bin" "$release/lib/ctps-report" "$release/share/ctps-report"
+  cp "$project/bin/ctps-report.exe" "$project/bin/"*.dll "$release/bin/"
+  cp "$project/lib/ctps-report/xeloORAtualizacaoCTPS.dll" "$release/lib/ctps-report/"
+  cp -rL "$project/share/ctps-report/." "$release/share/ctps-report/"
+  rm -f "$build/ctps-report-windows.zip"
+  (cd "$build" && zip -qr ctps-report-windows.zip ctps-report-windows)
+  echo "$build/ctps-report-windows.zip"
+fi
+[ "$mode" = test ] || exit 0
+
+# --- the tests under wine -------------------------------------------------
+# A prefix of its own in the build folder, no display, no messages of wine's.
+# A new prefix is made first by a server of its own, waited for to end: a
+# server started before the prefix was made ended under the first tests
+# ("recvmsg: Connection reset by peer"). Then one server is
+# started and kept for every test (a pipe from a program whose server starts
+# with it stays open until that server ends); one already running for the
+# prefix, from an earlier run cut short, serves as well.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wine wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+fi
+wineserver -p </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+wine wineboot -i </dev/null >/dev/null 2>&1
+ctest --test-dir "$project" --output-on-failure -j "$jobs" --timeout 300
+"$root/tests/windows/demo_equals_linux.sh" "$project" "${CTPS_BUILD_DIR:-$root/build}"
