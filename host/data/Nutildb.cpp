@@ -7,6 +7,7 @@
 #include "host/data/sql_provider.h"
 #include "host/data/sql_repository.h"
 #include "host/data/interval_list.h"
+#include "host/sysutils/per_thread.h"
 #include "host/sysutils/sysutils.h"
 
 namespace Nutildb {
@@ -35,7 +36,8 @@ QuerySource Resolve(const std::string& sql, bool usarRepositorio, const std::str
 // A payroll routine opens the same stored query for every contract; its
 // macros are translated once per dialect rather than on every call.
 const std::string& TranslatedText(const std::string& text, const std::string& dialect) {
-  thread_local std::unordered_map<std::string, std::string> cache;
+  static nrw::PerThread<std::unordered_map<std::string, std::string>> perThread;
+  auto& cache = perThread.Get();
   std::string key = dialect;
   key += '\0';
   key += text;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/sysutils/per_thread.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -18,8 +19,8 @@ struct HandedOut {
 };
 
 std::deque<HandedOut>& Recent() {
-  thread_local std::deque<HandedOut> recent;
-  return recent;
+  static PerThread<std::deque<HandedOut>> recent;
+  return recent.Get();
 }
 
 std::vector<std::string> Pieces(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "host/payroll/nformat_mask.h"
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/format_settings.h"
+#include "host/sysutils/per_thread.h"
 #include "host/sysutils/sysutils.h"
 
 namespace Xelosfuncoes_u {
@@ -17,7 +18,8 @@ namespace {
 // A report formats every row through the same two or three masks; reading
 // each once per thread keeps the grammar out of the row loop.
 const nrw::payroll::NFormatMask& CachedMask(const std::string& text) {
-  thread_local std::map<std::string, nrw::payroll::NFormatMask, std::less<>> cache;
+  static nrw::PerThread<std::map<std::string, nrw::payroll::NFormatMask, std::less<>>> perThread;
+  auto& cache = perThread.Get();
   if (const auto it = cache.find(text); it != cache.end()) return it->second;
   if (cache.size() >= 64) cache.clear();
   return cache.emplace(text, nrw::payroll::NFormatMask::Parse(text)).first->second;

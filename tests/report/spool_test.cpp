@@ -23,26 +23,30 @@ TEST(Spool, ChunksComeBackInOrderFromMemoryAndFileWhileTheWriterRuns) {
   const fs::path folder = fs::temp_directory_path() / ("ctps-spool-test-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   for (const size_t bound : {size_t{0}, size_t{1000}, size_t{1} << 30}) {
-    nrw::report::Spool spool(folder.string(), bound);
-    std::thread writer([&spool] {
-      for (int n = 0; n < 2000; ++n) {
-        std::string chunk = ChunkOf(n);
-        spool.Push(chunk);
-        EXPECT_TRUE(chunk.empty());
+    {
+      nrw::report::Spool spool(folder.string(), bound);
+      std::thread writer([&spool] {
+        for (int n = 0; n < 2000; ++n) {
+          std::string chunk = ChunkOf(n);
+          spool.Push(chunk);
+          EXPECT_TRUE(chunk.empty());
+        }
+        spool.Close();
+      });
+      std::string chunk;
+      int n = 0;
+      while (spool.Pop(chunk)) {
+        ASSERT_EQ(chunk, ChunkOf(n)) << "bound " << bound;
+        ++n;
       }
-      spool.Close();
-    });
-    std::string chunk;
-    int n = 0;
-    while (spool.Pop(chunk)) {
-      ASSERT_EQ(chunk, ChunkOf(n)) << "bound " << bound;
-      ++n;
+      writer.join();
+      EXPECT_EQ(n, 2000) << "bound " << bound;
+      EXPECT_LE(spool.PeakBytesInMemory(), bound);
+      EXPECT_EQ(spool.BytesInMemory(), 0u);
     }
-    writer.join();
-    EXPECT_EQ(n, 2000) << "bound " << bound;
-    EXPECT_LE(spool.PeakBytesInMemory(), bound);
-    EXPECT_EQ(spool.BytesInMemory(), 0u);
-    EXPECT_TRUE(fs::is_empty(folder)) << "the scratch file has no name in the folder";
+    // Linux removes the scratch file's name at once, Windows when the file
+    // closes: either way nothing is left once the spool is gone.
+    EXPECT_TRUE(fs::is_empty(folder)) << "the scratch file is left in the folder";
   }
   fs::remove_all(folder);
 }

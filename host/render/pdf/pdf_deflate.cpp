@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "host/sysutils/per_thread.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::render::pdf {
@@ -45,8 +46,8 @@ class Deflater {
 }  // namespace
 
 std::string Deflate(std::string_view data) {
-  thread_local Deflater deflater;
-  return deflater.Pack(data);
+  static PerThread<Deflater> deflaters;
+  return deflaters.Get().Pack(data);
 }
 
 }  // namespace nrw::render::pdf
