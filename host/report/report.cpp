@@ -137,13 +137,7 @@ void TnrwReport::RepPrintSection(int band) {
 
 double TnrwReport::MeasuredHeight(int number) const {
   const BandDef& band = FindBand(layout_, number);
-  probeTexts_.resize(band.cells.size());
-  for (size_t i = 0; i < band.cells.size(); ++i) {
-    const CellDef& cell = band.cells[i];
-    int fieldAt = -1;
-    ResolveCell(cell, cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr,
-                probeTexts_[i], fieldAt);
-  }
+  ResolveAsNow(band, probeTexts_);
   probeLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
   return probeLayout_.HeightMm();
 }
@@ -269,6 +263,16 @@ void TnrwReport::ResolveCells(const BandDef& band, const std::vector<const TnpqP
     if (band.cells[i].source != CellSource::Text) ResolveCell(band.cells[i], items[i], texts[i], fieldAt[i]);
 }
 
+void TnrwReport::ResolveAsNow(const BandDef& band, std::vector<std::string>& texts) const {
+  texts.resize(band.cells.size());
+  for (size_t i = 0; i < band.cells.size(); ++i) {
+    const CellDef& cell = band.cells[i];
+    int fieldAt = -1;
+    ResolveCell(cell, cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr, texts[i],
+                fieldAt);
+  }
+}
+
 void TnrwReport::RefreshOutputs() {
   const auto& outputs = OutputItems();
   if (outputCopiedGeneration_ != params_.Generation() || outputCopied_.size() != outputs.size()) {
@@ -290,25 +294,30 @@ void TnrwReport::RefreshOutputs() {
 }
 
 void TnrwReport::EmitFrame(const BandDef& band, double topMm) {
-  RefreshOutputs();
-  frame_.outputValues = printed_.outputValues;
   ResolvedItems& resolved = CellItems(band);
   const LentTexts lent(frame_.cellTexts, resolved.texts);
   ResolveCells(band, resolved.items, resolved.fieldAt, frame_.cellTexts);
   // The page's header and footer keep their heights: they decide the body
   // of every page, which CanPrintSection answers for.
   frameLayout_.LayOut(band, frame_.cellTexts, layout_.page, *metrics_, false);
+  SendUnasked(band, frameLayout_, topMm, band.heightMm, true);
+}
+
+void TnrwReport::SendUnasked(const BandDef& band, const nrw::report::BandLayout& laidOut, double topMm,
+                             double heightMm, bool headerOrFooter) {
+  RefreshOutputs();
+  frame_.outputValues = printed_.outputValues;
   frame_.band = &band;
   frame_.number = band.number;
   frame_.page = page_;
   frame_.physicalPage = physicalPage_;
   frame_.topMm = topMm;
-  frame_.heightMm = band.heightMm;
-  frame_.pageHeaderOrFooter = true;
+  frame_.heightMm = heightMm;
+  frame_.pageHeaderOrFooter = headerOrFooter;
   frame_.piece = 0;
   frame_.lastPiece = true;
-  frame_.continuation = false;
-  frameLayout_.Place(0, band.heightMm, true, topMm, layout_.page.marginLeftMm, frame_.cells);
+  frame_.continuation = !headerOrFooter;
+  laidOut.Place(0, heightMm, true, topMm, layout_.page.marginLeftMm, frame_.cells);
   sink_.Band(frame_);
 }
 
@@ -317,13 +326,8 @@ TnrwReport::Continued& TnrwReport::Continuation(int number) {
   if (!continued.ready) {
     // Not printed yet in this run: its texts as they are now.
     const BandDef& band = FindBand(layout_, number);
-    std::vector<std::string> texts(band.cells.size());
-    for (size_t i = 0; i < band.cells.size(); ++i) {
-      const CellDef& cell = band.cells[i];
-      int fieldAt = -1;
-      ResolveCell(cell, cell.source == CellSource::Parameter ? params_.ParamUnCheck(cell.value) : nullptr, texts[i],
-                  fieldAt);
-    }
+    std::vector<std::string> texts;
+    ResolveAsNow(band, texts);
     KeepForContinuation(band, texts);
   }
   return continued;
@@ -340,19 +344,6 @@ void TnrwReport::KeepForContinuation(const BandDef& band, const std::vector<std:
 
 void TnrwReport::EmitContinuation(int number) {
   Continued& continued = Continuation(number);
-  RefreshOutputs();
-  frame_.outputValues = printed_.outputValues;
-  frame_.band = &FindBand(layout_, number);
-  frame_.number = number;
-  frame_.page = page_;
-  frame_.physicalPage = physicalPage_;
-  frame_.topMm = BodyTopMm();
-  frame_.heightMm = continued.layout.HeightMm();
-  frame_.pageHeaderOrFooter = false;
-  frame_.piece = 0;
-  frame_.lastPiece = true;
-  frame_.continuation = true;
   frame_.cellTexts = continued.texts;
-  continued.layout.Place(0, frame_.heightMm, true, frame_.topMm, layout_.page.marginLeftMm, frame_.cells);
-  sink_.Band(frame_);
+  SendUnasked(FindBand(layout_, number), continued.layout, BodyTopMm(), continued.layout.HeightMm(), false);
 }

@@ -148,6 +148,15 @@ class TnrwReport : public TnpqPowerQuery {
   void EmitFrame(const nrw::report::BandDef& band, double topMm);
   // Prints again the header band `number`, at the top of the body.
   void EmitContinuation(int number);
+  // Hands the sink, through frame_ (whose cell texts the caller set), a band
+  // the plug-in did not ask for: a page's header or footer, or a header
+  // printed again above the rows of its section that went on to a new page.
+  void SendUnasked(const nrw::report::BandDef& band, const nrw::report::BandLayout& laidOut, double topMm,
+                   double heightMm, bool headerOrFooter);
+  // Every cell's text as it would print now, without the items and field
+  // places CellItems keeps (for measuring and for a header kept to print
+  // again).
+  void ResolveAsNow(const nrw::report::BandDef& band, std::vector<std::string>& texts) const;
   // Brings the output parameters of printed_ up to date.
   void RefreshOutputs();
   // Writes into `texts` the texts of the band's cells other than fixed
