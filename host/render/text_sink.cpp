@@ -19,8 +19,7 @@ std::vector<std::string_view> Characters(std::string_view line) {
   std::vector<std::string_view> chars;
   size_t i = 0;
   while (i < line.size()) {
-    const size_t length =
-        static_cast<unsigned char>(line[i]) < 0x80 ? 1 : std::max<size_t>(1, Utf8SequenceLength(line, i));
+    const size_t length = Utf8CharacterLength(line, i);
     chars.push_back(line.substr(i, length));
     i += length;
   }

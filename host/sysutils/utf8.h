@@ -14,3 +14,12 @@ inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 // past U+10FFFF and a sequence cut by the end of `text` are malformed.
 // `i` must be inside `text`.
 size_t Utf8SequenceLength(std::string_view text, size_t i);
+
+// The bytes of the character at text[i] for a walk through a text one
+// character at a time: 1 for ASCII and for a malformed byte (which the walk
+// then steps over alone), the sequence's length otherwise.
+inline size_t Utf8CharacterLength(std::string_view text, size_t i) {
+  if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
+  const size_t length = Utf8SequenceLength(text, i);
+  return length == 0 ? 1 : length;
+}

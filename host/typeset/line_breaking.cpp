@@ -13,12 +13,6 @@ constexpr double kTolerance = 1e-9;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineFeed(char c) { return c == '\n' || c == '\r'; }
 
-size_t SequenceLength(std::string_view text, size_t at) {
-  if (static_cast<unsigned char>(text[at]) < 0x80) return 1;
-  const size_t length = Utf8SequenceLength(text, at);
-  return length == 0 ? 1 : length;
-}
-
 // A combining mark (U+0300..U+036F) stays with the character before it.
 bool StartsCombiningMark(std::string_view text, size_t at) {
   if (at + 1 >= text.size()) return false;
@@ -49,8 +43,8 @@ class LineMaker {
 
   // The end of the character at `at`, the combining marks after it included.
   size_t NextCharacter(size_t at) const {
-    size_t next = at + SequenceLength(text_, at);
-    while (next < text_.size() && StartsCombiningMark(text_, next)) next += SequenceLength(text_, next);
+    size_t next = at + Utf8CharacterLength(text_, at);
+    while (next < text_.size() && StartsCombiningMark(text_, next)) next += Utf8CharacterLength(text_, next);
     return next;
   }
 
