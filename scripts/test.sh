@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing (the build, test and windows lists of
+# scripts/packages.sh), builds and runs every test.
 #   scripts/test.sh            the whole suite
 # Build folders: build/ with the default compiler, GCC on Debian (override with
 # CTPS_BUILD_DIR) and build-asan/, the same suite built with clang under
@@ -12,12 +13,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
-ctps_install_packages
+ctps_install_packages build test windows
 
 build=${CTPS_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_WERROR=ON >/dev/null
+# The tests are asked for by name: scripts/demo.sh configures the same folder
+# without them.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_BUILD_TESTS=ON -DCTPS_WERROR=ON >/dev/null
 # A folder configured earlier with another compiler is made afresh: CMake
 # keeps the compiler a folder was first configured with.
 if [ -f "$asan/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$asan/CMakeCache.txt"; then

@@ -12,10 +12,16 @@
 # (scripts/test.sh starts one); wine reaches it on loopback.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-ctps_install_packages
-
 mode=${1:-test}
+# The build and windows lists of scripts/packages.sh; the tests add theirs
+# (poppler's tools compare the PDF made under wine with the Linux one).
+. "$root/scripts/packages.sh"
+if [ "$mode" = test ]; then
+  ctps_install_packages build test windows
+else
+  ctps_install_packages build windows
+fi
+
 build=${CTPS_WINDOWS_BUILD_DIR:-$root/build-windows}
 sysroot=$build/sysroot
 deps=$build/deps
