@@ -35,11 +35,12 @@ CTPS_PACKAGES_windows=(
   tcl googletest
   wine wine64 zip
 )
-# bench: what bench/run.sh and bench/jobs.sh add. Google Benchmark, the
-# sqlite3 shell (the version the table prints), GNU time (the peak memory of
-# a run) and a PostgreSQL server for --postgres.
+# bench: what bench/run.sh and bench/jobs.sh add (they build without the
+# tests). Google Benchmark, the sqlite3 shell (the version the table prints),
+# GNU time (the peak memory of a run), pdfinfo (the pages of --pdf) and a
+# PostgreSQL server for --postgres.
 CTPS_PACKAGES_bench=(
-  libbenchmark-dev sqlite3 time postgresql
+  libbenchmark-dev sqlite3 time poppler-utils postgresql
 )
 
 ctps_install_packages() {
