@@ -9,7 +9,8 @@
 # the project with warnings as errors.
 # The database tests run on SQLite and on a PostgreSQL server that this
 # script starts and stops (scripts/pg_test_server.sh). Last, the Windows
-# build in build-windows/, tested under wine (scripts/windows.sh).
+# build in build-windows/, tested under wine, and its release zip, checked
+# (scripts/windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
