@@ -158,7 +158,7 @@ TEST(PagePipeline, WritesInOrderWithABoundedNumberInFlight) {
         threads,
         [](const PageDrawing& page) {
           // Pages of uneven cost, so later ones often finish first.
-          const int number = static_cast<int>(page.Ops().front().a);
+          const int number = static_cast<int>(std::get<draw::LineWidth>(page.Ops().front()).width);
           std::this_thread::sleep_for(std::chrono::microseconds(number % 7 * 150));
           return std::to_string(number);
         },
@@ -188,7 +188,7 @@ TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
     PagePipeline pipeline(
         threads,
         [](const PageDrawing& page) {
-          const int number = static_cast<int>(page.Ops().front().a);
+          const int number = static_cast<int>(std::get<draw::LineWidth>(page.Ops().front()).width);
           if (number == 5) throw std::runtime_error("página 5");
           return std::to_string(number);
         },
