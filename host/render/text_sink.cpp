@@ -27,10 +27,7 @@ std::vector<std::string_view> Characters(std::string_view line) {
 }
 
 // A piece of printable text measured in character columns.
-double CountCharacters(std::string_view piece) {
-  return static_cast<double>(
-      std::count_if(piece.begin(), piece.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+double CountCharacters(std::string_view piece) { return static_cast<double>(Utf8CharacterCount(piece)); }
 
 int ToColumns(double mm) { return static_cast<int>(std::lround(mm / TextSink::kMmPerColumn)); }
 

@@ -4,9 +4,8 @@
 #include <windows.h>
 #include <usp10.h>
 
-#include <cstdint>
-
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 #include "host/typeset/break_opportunities.h"
 
 namespace nrw::typeset {
@@ -22,22 +21,14 @@ struct Utf16Text {
 
 Utf16Text ToUtf16(std::string_view text) {
   Utf16Text wide;
+  char16_t units[2];
   for (size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length && at + i < text.size(); ++i)
-      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      wide.units += static_cast<wchar_t>(0xD800 + (code >> 10));
-      wide.units += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-      wide.byteOf.insert(wide.byteOf.end(), 2, at);
-    } else {
-      wide.units += static_cast<wchar_t>(code);
-      wide.byteOf.push_back(at);
+    const size_t start = at;
+    const int count = Utf16Units(Utf8Decode(text, at), units);
+    for (int i = 0; i < count; ++i) {
+      wide.units += static_cast<wchar_t>(units[i]);
+      wide.byteOf.push_back(start);
     }
-    at += length;
   }
   return wide;
 }

@@ -15,10 +15,8 @@ bool IsLineFeed(char c) { return c == '\n' || c == '\r'; }
 
 // A combining mark (U+0300..U+036F) stays with the character before it.
 bool StartsCombiningMark(std::string_view text, size_t at) {
-  if (at + 1 >= text.size()) return false;
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const auto next = static_cast<unsigned char>(text[at + 1]);
-  return (lead == 0xCC && next >= 0x80) || (lead == 0xCD && next < 0xB0);
+  const char32_t code = Utf8Decode(text, at);
+  return code >= 0x300 && code <= 0x36F;
 }
 
 // The end of [begin, end) less the blanks and line feeds at its end.

@@ -66,8 +66,16 @@ TEST(BreakIntoLines, BreaksWhereTheRulesAllowAndKeepsEveryCharacter) {
 }
 
 TEST(BreakIntoLines, ACombiningMarkStaysWithItsLetter) {
-  // "e" + U+0301, twice, in a width of one character.
-  EXPECT_EQ(Lines("e\xCC\x81" "e\xCC\x81", 1), (std::vector<std::string>{"e\xCC\x81", "e\xCC\x81"}));
+  // In a width of one character: the marks U+0300..U+036F go with the
+  // letter before them, the characters just outside the range do not.
+  const std::vector<Case> cases = {
+      {"e\xCC\x81" "e\xCC\x81", 1, {"e\xCC\x81", "e\xCC\x81"}},  // U+0301, twice
+      {"e\xCC\x80" "a", 1, {"e\xCC\x80", "a"}},                   // U+0300, the first mark
+      {"e\xCD\xAF" "a", 1, {"e\xCD\xAF", "a"}},                   // U+036F, the last
+      {"e\xCB\xBF", 1, {"e", "\xCB\xBF"}},                        // U+02FF, a letter
+      {"e\xCD\xB0", 1, {"e", "\xCD\xB0"}},                        // U+0370, a letter
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << '"' << c.text << '"';
 }
 
 TEST(BreakIntoLines, EveryLineFitsAndTheWordsComeBackInOrder) {

@@ -9,30 +9,11 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 
 namespace nrw::render::pdf {
 
 namespace {
-
-std::string Utf8(hb_codepoint_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-  return out;
-}
 
 // The font's bounding box from its 'head' table, in font units.
 struct Box {
@@ -71,7 +52,7 @@ PdfFont::PdfFont(hb_face_t* face, std::string postScriptName)
     hb_codepoint_t glyph = 0;
     if (hb_font_get_nominal_glyph(font, code, &glyph) && glyph != 0 && glyph < count &&
         mappedText_[glyph].empty())
-      mappedText_[glyph] = Utf8(code);
+      Utf8Append(mappedText_[glyph], code);
   }
   hb_set_destroy(codes);
   hb_font_destroy(font);

@@ -10,8 +10,8 @@
 namespace nrw::render::pdf {
 
 // A text string as the document information holds it: UTF-16BE with its
-// byte order mark, in hex ("<FEFF0041>"). Bytes that are not UTF-8 count as
-// U+FFFD.
+// byte order mark, in hex ("<FEFF0041>"). Each byte that starts no
+// well-formed UTF-8 sequence counts as one U+FFFD.
 std::string TextString(std::string_view utf8);
 
 // `utf8` as UTF-16BE hex digits without brackets or mark (surrogate pairs
