@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <random>
 
-#include "host/data/backends/postgres/postgres_connection.h"
 #include "host/platform/file_errors.h"
+#include "host/platform/interrupt_hooks.h"
 #include "host/platform/output_file_buffer.h"
 #include "host/sysutils/sysutils.h"
 
@@ -39,9 +39,9 @@ const void* pendingTempOwner = nullptr;
 extern "C" void OnSignal(int number) {
   if (number == SIGINT && interruptArmed != 0 && interruptFlag == 0) {
     interruptFlag = 1;
-    // A statement running on a database server is asked to stop too: the
-    // run may be waiting on it, far from any cancel probe.
-    nrw::data::postgres::CancelRunningStatements();
+    // What the run may be waiting on, far from any cancel probe, is asked
+    // to stop too.
+    RunInterruptHooks();
     return;
   }
   if (pendingTempSet != 0) ::unlink(pendingTemp);
