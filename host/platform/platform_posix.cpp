@@ -35,7 +35,8 @@ char pendingTemp[PATH_MAX];
 volatile std::sig_atomic_t pendingTempSet = 0;
 const void* pendingTempOwner = nullptr;
 
-// Only async-signal-safe calls here: unlink, sigaction, raise.
+// Only async-signal-safe calls here: unlink, sigaction, raise, and the
+// interrupt hooks, which must be so.
 extern "C" void OnSignal(int number) {
   if (number == SIGINT && interruptArmed != 0 && interruptFlag == 0) {
     interruptFlag = 1;
