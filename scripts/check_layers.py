@@ -10,6 +10,8 @@ build is configured) and fails, naming each fault, when
     (directly or through what it links) the target that header belongs to;
   - a target of the plug-in (CTPS_SDK_ONLY) includes a host header outside
     the SDK, the headers libnrwhost installs;
+  - a header of the SDK includes a host header outside it, so that the
+    installed set would not stand alone;
   - an included header does not exist;
   - a .cpp under one of those folders or tests/ is named in no CMakeLists.txt
     of its folder or the folders above it.
@@ -149,6 +151,12 @@ def main():
                     if wanted and not wanted & closure(target, linked, memo):
                         faults.append(f"{where}: {header} belongs to {', '.join(sorted(wanted))}, "
                                       f"which {target} does not link")
+    for header in sorted(sdk_headers):
+        with open(os.path.join(root, header), encoding="utf-8") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if match and match.group(1).startswith("host/") and match.group(1) not in sdk_headers:
+                    faults.append(f"{header}:{number}: {match.group(1)} is not in the SDK, which includes it")
     for fault in faults:
         print(fault, file=sys.stderr)
     if faults:
