@@ -173,6 +173,8 @@ struct DefaultConnection {
 
 // reports/atualizacao_ctps.json in the program's data folder.
 std::string ShippedReport() { return nrw::platform::DataDir() + "/reports/atualizacao_ctps.json"; }
+// The stored queries the program ships, a copy of queries/.
+std::string ShippedQueries() { return nrw::platform::DataDir() + "/sql"; }
 
 // The folder a split run's spools spill into: beside the output file, whose
 // disk the output takes anyway, or the system's temporary folder.
@@ -277,8 +279,9 @@ int Run(RunOptions o) {
       if (!Declares(def, *plan, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
     const nrw::report::GivenParams given = nrw::report::CheckGivenParams(def, plan->params);
     for (const std::string& note : given.undeclared) std::cerr << "ctps-report: " << note << "\n";
-    if (!o.sqlDir.empty())
-      nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
+    std::vector<std::string> queryFolders{ShippedQueries()};
+    if (!o.sqlDir.empty()) queryFolders.push_back(o.sqlDir);
+    nrw::data::SetRepository(nrw::data::SqlRepository(std::move(queryFolders)));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
     nrw::data::SetSqliteBusyTimeout(o.busyTimeoutMs);
     OpenConnections(o, *plan, connections);

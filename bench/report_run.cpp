@@ -93,7 +93,7 @@ const nrw::report::ReportDefinition& Definition() {
 
 ReportFigures RunReport(nrw::data::Connection& conn, Output output,
                         const std::function<void(int64_t)>& cardStarts, int renderThreads) {
-  nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+  nrw::data::SetRepository(nrw::data::SqlRepository({std::string(CTPS_SOURCE_DIR) + "/queries"}));
   Nutildb::SetDefaultConnection(&conn);
   const std::vector<std::pair<std::string, std::string>> params = {
       {"pDataInicial", nrw::demo::kDemoPeriodStart},

@@ -1,9 +1,10 @@
 # What `cmake --install` puts under the prefix, in the layout the program
 # looks for (platform::DataDir, platform::PluginDir, so those two folders are
 # named as such): the program in bin/, libnrwhost in lib/, the report
-# plug-in in lib/ctps-report/, the data in share/ctps-report/, the host's headers in include/host/, a man page, and
-# the host's SDK (the CMake package nrwhost and nrwhost.pc) for plug-ins
-# built outside this tree.
+# plug-in in lib/ctps-report/, the data in share/ctps-report/ (the stored
+# queries of queries/ as its sql/), a man page, and the host's SDK for
+# plug-ins built outside this tree: the headers of nrwhost's file set in
+# include/host/, the CMake package nrwhost and nrwhost.pc.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,13 +20,12 @@ target_include_directories(nrwhost INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL
 
 install(TARGETS ctps-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS nrwhost EXPORT nrwhostTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS xeloORAtualizacaoCTPS LIBRARY DESTINATION lib/ctps-report)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/reports DESTINATION share/ctps-report)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/data/sql DESTINATION share/ctps-report)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/queries/ DESTINATION share/ctps-report/sql)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/schema.sql DESTINATION share/ctps-report)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/host DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h" PATTERN "sql" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/ctps-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/nrwhost)

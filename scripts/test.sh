@@ -22,6 +22,9 @@ asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
 # The tests are asked for by name: scripts/demo.sh configures the same folder
 # without them.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_BUILD_TESTS=ON -DCTPS_WERROR=ON >/dev/null
+# First, as it is cheap: every include follows the targets' links, and every
+# source is listed in a CMakeLists.txt.
+python3 "$root/scripts/check_layers.py" "$build"
 # A folder configured earlier with another compiler is made afresh: CMake
 # keeps the compiler a folder was first configured with.
 if [ -f "$asan/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$asan/CMakeCache.txt"; then

@@ -146,7 +146,7 @@ fi
 # Their own CMake configs name /usr/include, which must not reach a Windows
 # compile; the sysroot gets copies of the headers and configs of its own.
 if ! stamp headers; then
-  for dir in nlohmann CLI fmt; do
+  for dir in nlohmann CLI; do
     rm -rf "$sysroot/include/$dir" && cp -r "/usr/include/$dir" "$sysroot/include/"
   done
   header_config() {  # NAME TARGET [DEFINITION]
@@ -162,10 +162,9 @@ if ! stamp headers; then
   }
   header_config nlohmann_json nlohmann_json::nlohmann_json
   header_config CLI11 CLI11::CLI11
-  header_config fmt fmt::fmt FMT_HEADER_ONLY=1
-  for name in nlohmann_json CLI11 fmt; do
+  for name in nlohmann_json CLI11; do
     version=$(dpkg-query -W -f='${Version}' "$(case $name in nlohmann_json) echo nlohmann-json3-dev;;
-      CLI11) echo libcli11-dev;; fmt) echo libfmt-dev;; esac)" | sed -E 's/^[0-9]+://; s/[+~-].*//')
+      CLI11) echo libcli11-dev;; esac)" | sed -E 's/^[0-9]+://; s/[+~-].*//')
     printf 'set(PACKAGE_VERSION %s)\nif(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)\n  set(PACKAGE_VERSION_COMPATIBLE FALSE)\nelse()\n  set(PACKAGE_VERSION_COMPATIBLE TRUE)\nendif()\n' \
       "$version" > "$sysroot/lib/cmake/$name/${name}ConfigVersion.cmake"
   done

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -23,8 +22,6 @@ struct SqlRepository::Cache {
 
 SqlRepository::SqlRepository(std::vector<std::string> folders)
     : folders_(std::move(folders)), cache_(std::make_shared<Cache>()) {}
-
-std::string SqlRepository::ShippedFolder() { return nrw::platform::DataDir() + "/sql"; }
 
 bool SqlRepository::IsQueryName(const std::string& text) {
   if (text.empty()) return false;
@@ -108,7 +105,7 @@ StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileTex
 }
 
 SqlRepository& Repository() {
-  static SqlRepository repository({SqlRepository::ShippedFolder()});
+  static SqlRepository repository(std::vector<std::string>{});
   return repository;
 }
 

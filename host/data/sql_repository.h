@@ -19,15 +19,13 @@ struct StoredQuery {
 
 class SqlRepository {
  public:
-  // Folders, the shipped one first; later folders win. A folder that does
-  // not exist holds nothing. Each folder is listed, and each file read, once
+  // Folders, the shipped one first (the program's is sql/ in its data
+  // folder, a copy of queries/); later folders win. A folder that does not
+  // exist holds nothing. Each folder is listed, and each file read, once
   // per repository (copies share what was read, under one lock, so a
   // repository and its copies serve any number of threads). A file added or
   // changed after it was read is not seen.
   explicit SqlRepository(std::vector<std::string> folders);
-  // The shipped repository: sql/ in the program's data folder
-  // (platform::DataDir), a copy of host/data/sql.
-  static std::string ShippedFolder();
 
   // A name is letters, digits and '_' only; anything else is never looked up.
   static bool IsQueryName(const std::string& text);
@@ -53,8 +51,8 @@ class SqlRepository {
 // "-- key: A;B" (blanks free, "key" in any case) gives the key list.
 StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileText);
 
-// The repository the data services read, one for the process; starts as the
-// shipped folder alone. SetRepository replaces what the same object holds,
+// The repository the data services read, one for the process; it holds no
+// folder until its user (the program, a test) sets the folders it reads. SetRepository replaces what the same object holds,
 // so a reference from Repository() stays valid and then reads the new one.
 SqlRepository& Repository();
 void SetRepository(SqlRepository repository);

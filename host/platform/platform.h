@@ -16,14 +16,25 @@ namespace nrw::platform {
 
 // The first Ctrl-C (SIGINT) only sets the interrupt flag, which the run's
 // cancel probe reads before every band, so the run stops cleanly and keeps
-// what it printed; it also asks a PostgreSQL server to cancel the statement
-// it is running, so a run waiting on the server gets its answer within about
-// a second (an error, which the program takes for the cancel). A second
+// what it printed; it also calls the interrupt hooks, so that a run waiting
+// far from any probe (on a database server) is stopped too. A second
 // Ctrl-C ends the process by SIGINT, as usual, for a run stuck where it
 // never asks; the OutputFile under way is removed first.
 void InstallInterruptHandler();
 bool InterruptRequested();
 void ClearInterrupt();
+
+// A call the first Ctrl-C makes besides raising the flag. It runs inside the
+// signal handler (on Windows on the console's handler thread), so it may do
+// only what is async-signal-safe there, as writing to a pipe; it must stay
+// callable for the life of the process, since a call under way on another
+// thread may end after its removal. AddInterruptHook gives the handle
+// RemoveInterruptHook takes; it raises Exception when kMaxInterruptHooks are
+// in place already.
+using InterruptHook = void (*)() noexcept;
+constexpr int kMaxInterruptHooks = 8;
+int AddInterruptHook(InterruptHook hook);
+void RemoveInterruptHook(int handle);
 
 // Whether the descriptor is a terminal (standard error is 2).
 bool IsTerminal(int fd);

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <random>
 
-#include "host/data/backends/postgres/postgres_connection.h"
 #include "host/platform/file_errors.h"
+#include "host/platform/interrupt_hooks.h"
 #include "host/platform/output_file_buffer.h"
 #include "host/sysutils/sysutils.h"
 
@@ -35,13 +35,14 @@ char pendingTemp[PATH_MAX];
 volatile std::sig_atomic_t pendingTempSet = 0;
 const void* pendingTempOwner = nullptr;
 
-// Only async-signal-safe calls here: unlink, sigaction, raise.
+// Only async-signal-safe calls here: unlink, sigaction, raise, and the
+// interrupt hooks, which must be so.
 extern "C" void OnSignal(int number) {
   if (number == SIGINT && interruptArmed != 0 && interruptFlag == 0) {
     interruptFlag = 1;
-    // A statement running on a database server is asked to stop too: the
-    // run may be waiting on it, far from any cancel probe.
-    nrw::data::postgres::CancelRunningStatements();
+    // What the run may be waiting on, far from any cancel probe, is asked
+    // to stop too.
+    RunInterruptHooks();
     return;
   }
   if (pendingTempSet != 0) ::unlink(pendingTemp);

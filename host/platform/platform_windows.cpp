@@ -14,9 +14,9 @@
 #include <random>
 #include <cwchar>
 
-#include "host/data/backends/postgres/postgres_connection.h"
 #include "host/platform/console_events.h"
 #include "host/platform/file_errors.h"
+#include "host/platform/interrupt_hooks.h"
 #include "host/platform/output_file_buffer.h"
 #include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
@@ -129,12 +129,12 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
-// The first Ctrl-C of an armed program raises the flag and asks a server
-// to cancel its statement; any other event removes the temporary file and
+// The first Ctrl-C of an armed program raises the flag and calls the
+// interrupt hooks; any other event removes the temporary file and
 // lets the default handler end the process (STATUS_CONTROL_C_EXIT).
 bool HandleConsoleEvent(unsigned long event) {
   if (event == CTRL_C_EVENT && interruptArmed && !interruptFlag.exchange(true)) {
-    nrw::data::postgres::CancelRunningStatements();
+    RunInterruptHooks();
     return true;
   }
   const std::lock_guard lock(pendingMutex);

@@ -2,6 +2,7 @@
 // delivers no Ctrl-C to a program that has no console.
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace nrw::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::atomic<int> hookCalls{0};
+void CountHookCall() noexcept { ++hookCalls; }
 
 // The handler removes the temporary file of a program it ends; Windows
 // removes an open file when its last handle closes, at the process's end,
@@ -34,9 +38,14 @@ TEST(ConsoleInterrupt, FirstCtrlCRaisesTheFlagTheSecondEndsTheProgram) {
     OutputFile out((dir / "cartoes.txt").string());
     InstallInterruptHandler();
     ClearInterrupt();
+    hookCalls = 0;
+    const int hook = AddInterruptHook(CountHookCall);
     EXPECT_TRUE(HandleConsoleEvent(CTRL_C_EVENT)) << "the first Ctrl-C lets the run stop by itself";
     EXPECT_TRUE(InterruptRequested());
+    EXPECT_EQ(hookCalls.load(), 1) << "and calls the interrupt hooks";
     EXPECT_FALSE(HandleConsoleEvent(CTRL_C_EVENT)) << "the second Ctrl-C ends the program";
+    EXPECT_EQ(hookCalls.load(), 1);
+    RemoveInterruptHook(hook);
     ClearInterrupt();
   }
   {

@@ -175,7 +175,7 @@ TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   fs::create_directories(dir / "sql");
   ASSERT_EQ(std::system((Quote(Program()) + " demo --pg " + Quote(server) + " --contracts 2 >/dev/null").c_str()), 0);
   // The annotations of every card wait half a minute on the server.
-  std::string slow = ReadAll(std::string(CTPS_SOURCE_DIR) + "/host/data/sql/FuncAnotacao02.sql");
+  std::string slow = ReadAll(std::string(CTPS_SOURCE_DIR) + "/queries/FuncAnotacao02.sql");
   const std::size_t where = slow.find(" Where ");
   ASSERT_NE(where, std::string::npos);
   slow.insert(where + 7, "(Select pg_sleep(30)) Is Not Null And ");

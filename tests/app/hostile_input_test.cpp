@@ -275,7 +275,7 @@ TEST_F(HostileInput, AFailureInTheMiddleOfARunLeavesNoFileAtTheTarget) {
   {
     // The second contract's workplaces fail at their first step (SQLite
     // raises "integer overflow" for abs of the smallest integer).
-    std::string text = ReadAll(std::string(CTPS_SOURCE_DIR) + "/host/data/sql/FuncLocal07.sql");
+    std::string text = ReadAll(std::string(CTPS_SOURCE_DIR) + "/queries/FuncLocal07.sql");
     const size_t order = text.find(" Order By");
     ASSERT_NE(order, std::string::npos);
     text.insert(order, "\n   And abs(Case When :CodigoFuncContr = 2 Then -9223372036854775808 Else 1 End) > 0\n");

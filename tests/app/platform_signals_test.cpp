@@ -1,15 +1,17 @@
 // Ctrl-C and the signals that end the process, on POSIX systems: the first
-// Ctrl-C only raises the flag; an ending signal removes the temporary file
+// Ctrl-C only raises the flag and calls the interrupt hooks; an ending signal removes the temporary file
 // of the output under way.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/platform/platform.h"
+#include "host/sysutils/sysutils.h"
 
 namespace nrw::platform {
 namespace {
@@ -23,6 +25,37 @@ TEST(Interrupt, TheFirstCtrlCOnlyRaisesTheFlag) {
   std::raise(SIGINT);
   EXPECT_TRUE(InterruptRequested()) << "and the process is still here";
   ClearInterrupt();
+}
+
+volatile std::sig_atomic_t hookCalls = 0;
+void CountHookCall() noexcept { hookCalls = hookCalls + 1; }
+
+TEST(Interrupt, TheFirstCtrlCCallsTheHooksInPlaceOnly) {
+  ClearInterrupt();
+  InstallInterruptHandler();
+  hookCalls = 0;
+  const int handle = AddInterruptHook(CountHookCall);
+  std::raise(SIGINT);
+  EXPECT_EQ(hookCalls, 1);
+  ClearInterrupt();
+  RemoveInterruptHook(handle);
+  std::raise(SIGINT);
+  EXPECT_EQ(hookCalls, 1) << "a removed hook is not called again";
+  ClearInterrupt();
+}
+
+TEST(Interrupt, HooksAreRefusedPastTheirNumberAndTheirPlacesGoBack) {
+  std::vector<int> handles;
+  // Some may be in place already (a PostgreSQL test's cancel).
+  try {
+    for (int i = 0; i <= kMaxInterruptHooks; ++i) handles.push_back(AddInterruptHook(CountHookCall));
+    ADD_FAILURE() << "a hook past the last place was taken";
+  } catch (const Exception&) {
+  }
+  ASSERT_FALSE(handles.empty());
+  RemoveInterruptHook(handles.back());
+  EXPECT_EQ(AddInterruptHook(CountHookCall), handles.back()) << "a removed hook's place is free again";
+  for (const int handle : handles) RemoveInterruptHook(handle);
 }
 
 // A signal that ends the process, in a child of the test started afresh: the

@@ -7,6 +7,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
+#include "support/shipped_queries.h"
 #include "support/test_database.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_P(StoredQueries, EachDatabaseRunsTheTextOfItsDialect) {
 CTPS_ON_EVERY_DATABASE(StoredQueries);
 
 TEST(ShippedRepository, HoldsTheCompanyGroupQuery) {
-  const SqlRepository repo({SqlRepository::ShippedFolder()});
+  const SqlRepository repo({ctps::test::ShippedQueryFolder()});
   const auto query = repo.Find("EmpresasGrupoCalculo01");
   ASSERT_TRUE(query);
   EXPECT_NE(query->text.find(":CodigoGrupoCalculo"), std::string::npos);

@@ -12,8 +12,10 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/sql_repository.h"
 #include "host/dataset/client_dataset.h"
 #include "host/sysutils/sysutils.h"
+#include "support/shipped_queries.h"
 
 namespace {
 
@@ -73,7 +75,10 @@ class DemoDatabaseTest : public ::testing::Test {
     delete db_;
     db_ = nullptr;
   }
-  void SetUp() override { Nutildb::SetDefaultConnection(db_); }
+  void SetUp() override {
+    Nutildb::SetDefaultConnection(db_);
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
+  }
   void TearDown() override { Nutildb::SetDefaultConnection(nullptr); }
 
   Connection& Db() { return *db_; }

@@ -5,7 +5,8 @@
 # build machine is in the installed binaries (their code and data, debug
 # information aside); and that a plug-in built outside the tree against the
 # installed SDK (tests/consumer, by CMake and by pkg-config) is loaded and
-# prints its band.
+# prints its band, and that the report plug-in itself, built so from a copy
+# of plugin/ alone, prints the demo as the installed one does.
 set -euo pipefail
 . "$(dirname "$0")/common.sh" "$1"
 
@@ -39,4 +40,17 @@ flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs nrwho
 # shellcheck disable=SC2086
 c++ -shared -fPIC -fvisibility=hidden -o "$scratch/by_pc.so" "$root/tests/consumer/hello_band.cpp" $flags
 (cd "$scratch/work" && "$prefix/bin/ctps-report" run --db demo.db --quiet --plugin "$scratch/by_pc.so") | grep -q '"band": 8'
+# The real plug-in: the installed SDK is all it needs.
+mkdir "$scratch/plugin_copy"
+cp -r "$root/plugin" "$scratch/plugin_copy/plugin"
+cmake -S "$root/tests/install/plugin" -B "$scratch/plugin_build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCTPS_PLUGIN_COPY="$scratch/plugin_copy" >/dev/null
+cmake --build "$scratch/plugin_build" >/dev/null
+outside=$scratch/plugin_build/lib/ctps-report/libxeloORAtualizacaoCTPS.so
+demo_params=(--param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024)
+(cd "$scratch/work" && "$prefix/bin/ctps-report" run --db demo.db --quiet "${demo_params[@]}" --format text \
+  --out installed.txt && "$prefix/bin/ctps-report" run --db demo.db --quiet "${demo_params[@]}" --format text \
+  --plugin "$outside" --out outside.txt)
+[ -s "$scratch/work/outside.txt" ] && cmp -s "$scratch/work/installed.txt" "$scratch/work/outside.txt" ||
+  { echo "the plug-in built against the installed SDK printed otherwise" >&2; exit 1; }
 echo "install test: ok"

@@ -5,8 +5,10 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/sql_repository.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
+#include "support/shipped_queries.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ class VacationList : public ::testing::Test {
   void SetUp() override {
     connection_ = nrw::data::OpenSqlite(":memory:");
     Nutildb::SetDefaultConnection(connection_.get());
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
     connection_->ExecuteDirect(
         "CREATE TABLE PeriodoAquisitivo (CodigoEmpresa INTEGER, CodigoFuncContr INTEGER, DataInicial DATE,"
         " DataFinal DATE, DiasDireito INTEGER, SitPeriodo INTEGER);"

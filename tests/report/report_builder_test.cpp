@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "host/data/Nutildb.h"
-#include "host/data/sql_repository.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/sql_repository.h"
 #include "host/sysutils/date_time.h"
 #include "support/counting_sink.h"
+#include "support/shipped_queries.h"
 
 namespace nrw::report {
 namespace {
@@ -33,7 +34,7 @@ class BuildReportTest : public ::testing::Test {
           "Select FC.CodigoEmpresa, FC.CodigoFuncContr From FuncContrato FC Where 1 = 1 %s "
           "Order By FC.CodigoEmpresa, FC.CodigoFuncContr");
     Store("SemMarcador01", "Select 1 As A");
-    nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), folder_.string()}));
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder(), folder_.string()}));
     def_.mainQuery = "Contratos01";
     def_.params = {{.name = "pCodigoEmpresa", .kind = TnpqParamKind::Text, .defaultValue = ""},
                    {.name = "pCodigoGrupoProc", .kind = TnpqParamKind::Integer, .defaultValue = "0"},
@@ -41,7 +42,7 @@ class BuildReportTest : public ::testing::Test {
                    {.name = "pRelatorioProfessor", .kind = TnpqParamKind::Text, .defaultValue = "S"}};
   }
   void TearDown() override {
-    nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
     Nutildb::SetDefaultConnection(nullptr);
     std::filesystem::remove_all(folder_);
   }

@@ -14,6 +14,7 @@
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
+#include "support/shipped_queries.h"
 
 namespace ctps::test {
 
@@ -60,13 +61,13 @@ std::vector<int> RunResult::NumbersBetween(int from, int to) const {
 
 void ReportFixture::Populate() {
   Db().ExecuteDirect(nrw::demo::DemoSchemaText(Db().Dialect()));
-  nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+  nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
   Exec("INSERT INTO Empresa (CodigoEmpresa, NomeEmpresa) VALUES (1, 'Empresa de Teste Ltda');");
 }
 
 void ReportFixture::TearDown() {
   DatabaseTest::TearDown();
-  nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+  nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
   if (!overlayDir_.empty()) std::filesystem::remove_all(overlayDir_);
   overlayDir_.clear();
 }
@@ -89,7 +90,7 @@ void ReportFixture::OverrideQuery(const std::string& name, const std::string& te
   }
   std::ofstream(overlayDir_ + "/" + name + ".sql") << text;
   nrw::data::SetRepository(
-      nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), overlayDir_}));
+      nrw::data::SqlRepository({ctps::test::ShippedQueryFolder(), overlayDir_}));
 }
 
 void ReportFixture::AddContract(int company, int contract, const std::string& admission,

@@ -22,9 +22,11 @@
 #include "host/data/backend.h"
 #include "host/data/backends/postgres/postgres_backend.h"
 #include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/sql_repository.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 #include "support/exception_message.h"
+#include "support/shipped_queries.h"
 
 namespace ctps::test {
 
@@ -195,7 +197,8 @@ struct DialectTexts {
 namespace ctps::test {
 
 // The fixture of a test on a database of its own, set as the data services'
-// default connection for the test's length. A TEST_P runs on the database
+// default connection for the test's length, with the shipped stored queries
+// as their repository. A TEST_P runs on the database
 // of its parameter (CTPS_ON_EVERY_DATABASE), a TEST_F on SQLite in memory;
 // a fixture for what one engine alone does names that engine.
 class DatabaseTest : public ::testing::TestWithParam<Database> {
@@ -206,6 +209,7 @@ class DatabaseTest : public ::testing::TestWithParam<Database> {
   void SetUp() override {
     CTPS_OPEN_TEST_DATABASE(database_, Kind());
     Nutildb::SetDefaultConnection(&database_.Db());
+    nrw::data::SetRepository(nrw::data::SqlRepository({ShippedQueryFolder()}));
     Populate();
   }
   void TearDown() override {

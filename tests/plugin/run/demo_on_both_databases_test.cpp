@@ -13,6 +13,7 @@
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
+#include "support/shipped_queries.h"
 #include "support/test_database.h"
 
 namespace ctps::test {
@@ -45,7 +46,7 @@ std::string DemoReport(nrw::data::Connection& db) {
 class DemoOnBothDatabases : public ::testing::Test {
  protected:
   void SetUp() override {
-    nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
     CTPS_OPEN_TEST_DATABASE(sqlite_, Database::Sqlite);
     CTPS_OPEN_TEST_DATABASE(postgres_, Database::Postgres);
   }

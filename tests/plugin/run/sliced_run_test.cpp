@@ -17,6 +17,7 @@
 #include "host/report/report_definition.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "support/band_log_sink.h"
+#include "support/shipped_queries.h"
 #include "support/sliced_print.h"
 #include "support/test_database.h"
 
@@ -26,7 +27,7 @@ namespace {
 class SlicedRunTest : public DatabaseTest {
  protected:
   void Populate() override {
-    nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder()}));
+    nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder()}));
     nrw::demo::CreateDemoDatabase(Db(), nrw::demo::DemoOptions{});
   }
 

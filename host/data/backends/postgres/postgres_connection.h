@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/data/backend.h"
+#include "host/data/backends/postgres/postgres_cancel.h"
 #include "host/data/backends/postgres/postgres_statement_pool.h"
 
 namespace nrw::data::postgres {
@@ -27,31 +28,6 @@ using ConnectionHandle = std::unique_ptr<PGconn, ConnectionCloser>;
 std::string ErrorText(PGconn* conn, const PGresult* result);
 // Whether a result is that of a command that worked.
 bool ResultOk(const PGresult* result);
-
-// Ctrl-C's reach into the server. Every open connection is registered for
-// it; CancelRunningStatements, which the platform's Ctrl-C handler calls,
-// wakes a watcher thread that sends libpq's cancel request (PQcancel) for
-// each connection waiting on the server, and cuts the connection of any
-// still waiting a second later, so that a server that answers nothing
-// cannot hold the run. Async-signal-safe: it only writes to a pipe.
-void CancelRunningStatements() noexcept;
-
-// Marks its connection as waiting on the server while it lives: held
-// around every call that waits for the server's answer.
-class ServerWait {
- public:
-  explicit ServerWait(PGconn* conn);
-  ~ServerWait();
-  ServerWait(const ServerWait&) = delete;
-  ServerWait& operator=(const ServerWait&) = delete;
-
- private:
-  PGconn* conn_;
-};
-
-// The registration of a connection for CancelRunningStatements.
-void RegisterForCancel(PGconn* conn);
-void UnregisterForCancel(PGconn* conn);
 
 class PostgresConnection;
 
