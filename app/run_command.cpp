@@ -14,7 +14,7 @@
 #include "app/connection_string.h"
 #include "app/plugin_entry.h"
 #include "host/data/Nutildb.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "host/data/shared_read.h"
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
@@ -42,7 +42,7 @@ struct RunOptions {
   std::string format;
   std::string out;
   bool quiet = false;
-  int busyTimeoutMs = nrw::data::kDefaultSqliteBusyTimeoutMs;
+  int busyTimeoutMs = nrw::data::kDefaultBusyTimeoutMs;
   int renderThreads = nrw::render::DefaultRenderThreads();
   int jobs = 1;
   std::string slice;
@@ -51,7 +51,8 @@ struct RunOptions {
 
 // What the command line asked for, checked before anything is opened.
 struct RunPlan {
-  DatabaseArgument database;
+  nrw::data::DatabaseName database;
+  nrw::data::OpenOptions open;
   std::vector<std::pair<std::string, std::string>> params;
   nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
   int jobs = 1;
@@ -80,7 +81,7 @@ bool ReadSlice(const std::string& text, RunPlan& plan) {
 // and inode (so under another name and through links too): the SQLite
 // database or the files SQLite keeps its changes in beside it, the report
 // definition, the plug-in. Empty when it names none.
-std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
+std::string InputAt(const RunOptions& o, const nrw::data::DatabaseName& database) {
   const auto same = [&o](const std::string& path) { return nrw::platform::SameFile(o.out, path); };
   if (!database.server)
     for (const char* companion : {"", "-wal", "-journal"})
@@ -98,12 +99,13 @@ std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
 
 std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
   RunPlan plan;
-  const std::optional<DatabaseArgument> database = ChooseDatabase(o.db, o.pg);
+  const std::optional<nrw::data::DatabaseName> database = ChooseDatabase(o.db, o.pg);
   if (!database) {
     problem = kOneDatabaseWanted;
     return std::nullopt;
   }
   plan.database = *database;
+  plan.open = {.busyTimeoutMs = o.busyTimeoutMs};
   plan.jobs = o.jobs == 0 ? static_cast<int>(std::max(1U, std::thread::hardware_concurrency())) : o.jobs;
   if (!o.slice.empty() && !ReadSlice(o.slice, plan)) {
     problem = "--slice espera K/N, com 1 <= K <= N; recebeu '" + o.slice + "'.";
@@ -227,11 +229,11 @@ struct Connections {
 // SQLite's read-only file does.
 void OpenConnections(const RunOptions& o, const RunPlan& plan, Connections& connections) {
   const int count = plan.Sliced() ? plan.jobs : 1;
-  for (int i = 0; i < count; ++i) connections.open.push_back(OpenDatabase(plan.database));
+  for (int i = 0; i < count; ++i) connections.open.push_back(nrw::data::OpenDatabase(plan.database, plan.open));
   // SQLite's check that no commit came between the slices' first reads
   // asks a connection outside every transaction.
   std::unique_ptr<nrw::data::Connection> watcher;
-  if (count > 1 && !plan.database.server) watcher = OpenDatabase(plan.database);
+  if (count > 1 && !plan.database.server) watcher = nrw::data::OpenDatabase(plan.database, plan.open);
   nrw::data::BeginSharedRead(connections.All(), o.snapshot, watcher.get());
   connections.inTransaction = true;
 }
@@ -280,7 +282,6 @@ int Run(RunOptions o) {
     if (!o.sqlDir.empty())
       nrw::data::SetRepository(nrw::data::SqlRepository({nrw::data::SqlRepository::ShippedFolder(), o.sqlDir}));
     plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
-    nrw::data::SetSqliteBusyTimeout(o.busyTimeoutMs);
     OpenConnections(o, *plan, connections);
     const DefaultConnection connection(connections.open.front().get());
 
