@@ -145,6 +145,19 @@ TEST_F(HostileInput, DatesThatAreNoDatesAndCopiesBeyondTheBoundAreRefusedNamingT
   }
 }
 
+// Every value refused is told at once, each on a line of its own, before
+// the database or the output is opened.
+TEST_F(HostileInput, EveryRefusedValueIsToldAtOnceBeforeAnythingIsOpened) {
+  const Outcome refused = Run({"--db", (dir_ / "nao_existe.db").string(), "--param", "pDataFinal=abc", "--param",
+                               "pCodigoFuncContr=1 Or 1=1", "--param", "pNumeroCopias=1000"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "pDataFinal: 'abc' não é uma data dd/mm/aaaa válida\n"
+            "pNumeroCopias: '1000' é maior que o máximo de 999\n"
+            "Intervalo inválido: '1 Or 1=1'\n");
+  EXPECT_EQ(refused.out, "");
+}
+
 // An empty or blank date keeps its documented meaning, and copies that are
 // no whole number are one copy, without a word.
 TEST_F(HostileInput, EmptyDatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAWord) {
