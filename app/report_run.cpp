@@ -118,9 +118,9 @@ nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const Progre
       // The engine stopped the run in the middle of a card: a cancel as
       // the plug-in's own, which the probe has already recorded.
     } catch (const Exception&) {
-      // A cancel also asks the server to cancel the statement it is
-      // running, which then fails: that failure is the cancel asked for.
-      // A write that failed stays a failure.
+      // The Ctrl-C also asks the server to cancel the statement it is
+      // running, which then fails: that failure is the cancel the user
+      // asked for. A write that failed stays a failure.
       if (!token.Cancelled() || (file_ && file_->Failed())) throw;
       cancelled = cancelledOnServer = true;
     }

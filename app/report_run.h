@@ -5,6 +5,7 @@
 // what was begun.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <ostream>
 #include <string>

@@ -164,13 +164,13 @@ class ForwardingStatement : public Statement {
   std::unique_ptr<Statement> inner_;
 };
 
-// How a database is opened (OpenDatabase, and each backend's own open).
+// How a database is opened (OpenDatabase, open_database.h); a server's
+// session takes neither.
 inline constexpr int kDefaultBusyTimeoutMs = 5000;
 struct OpenOptions {
   // SQLite: opens the file for reading and writing and makes it when
   // missing (the demo generator, the tests' fixtures); without, an existing
-  // file is opened read-only (the report never writes). A server's
-  // database is always the server's.
+  // file is opened read-only (the report never writes).
   bool create = false;
   // SQLite: how long the open and every statement wait for a lock another
   // program holds on the file before they fail.
