@@ -7,6 +7,7 @@
 #include "app/connection_string.h"
 #include "demo/demo_database.h"
 #include "demo/demo_file.h"
+#include "host/data/open_database.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
@@ -26,7 +27,7 @@ void RegisterDemoCommand(CLI::App& app) {
   auto args = std::make_shared<DemoArguments>();
   const char* description = "Cria o banco de demonstração (SQLite ou PostgreSQL) com dados fictícios";
   CLI::App* command = AddCommand(app, "demo", description, [args] {
-    const std::optional<DatabaseArgument> target = ChooseDatabase(args->db, args->pg);
+    const std::optional<nrw::data::DatabaseName> target = ChooseDatabase(args->db, args->pg);
     if (!target) return UsageError(kOneDatabaseWanted);
     if (target->server && args->force)
       return UsageError("--force vale só para um arquivo SQLite: no PostgreSQL o banco precisa estar vazio.");
@@ -36,7 +37,7 @@ void RegisterDemoCommand(CLI::App& app) {
       } else {
         // Tables already there make the load fail and roll back: a server's
         // database is never replaced.
-        auto db = OpenDatabase(*target);
+        auto db = nrw::data::OpenDatabase(*target);
         nrw::demo::CreateDemoDatabase(*db, args->options);
       }
     } catch (const Exception& e) {

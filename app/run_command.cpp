@@ -1,30 +1,26 @@
 // ctps-report run: one run of the report over an SQLite database or a
 // PostgreSQL server, printed
 // as JSON lines, text or a page format, to standard output or to a file.
-#include <filesystem>
+// The command line's half: its options made into a RunRequest, the
+// problems printed, and the steps of ReportRun (app/report_run.h) taken.
 #include <iostream>
 #include <thread>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/connection_string.h"
-#include "app/plugin_entry.h"
-#include "host/data/Nutildb.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "app/report_run.h"
+#include "app/run_request.h"
 #include "host/data/shared_read.h"
-#include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
 #include "host/render/pdf_sink.h"
 #include "host/render/sink_factory.h"
 #include "host/report/given_params.h"
-#include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
-#include "host/report/row_slices.h"
-#include "host/report/sliced_run.h"
+#include "host/sysutils/cancel_token.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {
@@ -42,37 +38,23 @@ struct RunOptions {
   std::string format;
   std::string out;
   bool quiet = false;
-  int busyTimeoutMs = nrw::data::kDefaultSqliteBusyTimeoutMs;
+  int busyTimeoutMs = nrw::data::kDefaultBusyTimeoutMs;
   int renderThreads = nrw::render::DefaultRenderThreads();
   int jobs = 1;
   std::string slice;
   std::string snapshot;
 };
 
-// What the command line asked for, checked before anything is opened.
-struct RunPlan {
-  DatabaseArgument database;
-  std::vector<std::pair<std::string, std::string>> params;
-  nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands;
-  int jobs = 1;
-  // --slice K/N: the K-th (from 0 here) of N slices; count 0 for the whole.
-  int sliceIndex = 0;
-  int sliceCount = 0;
-  // Printed in slices on threads of their own, spooled and joined, rather
-  // than by one instance straight into the sink.
-  bool Sliced() const { return jobs > 1 || sliceCount > 0; }
-};
-
-// "K/N" with 1 <= K <= N into the plan; false for anything else.
-bool ReadSlice(const std::string& text, RunPlan& plan) {
+// "K/N" with 1 <= K <= N into the request; false for anything else.
+bool ReadSlice(const std::string& text, RunRequest& request) {
   const size_t slash = text.find('/');
   int64_t k = 0;
   int64_t n = 0;
   if (slash == std::string::npos || !TryStrToInt64(text.substr(0, slash), k) ||
       !TryStrToInt64(text.substr(slash + 1), n) || k < 1 || n < 1 || k > n || n > 1000000)
     return false;
-  plan.sliceIndex = static_cast<int>(k - 1);
-  plan.sliceCount = static_cast<int>(n);
+  request.sliceIndex = static_cast<int>(k - 1);
+  request.sliceCount = static_cast<int>(n);
   return true;
 }
 
@@ -80,7 +62,7 @@ bool ReadSlice(const std::string& text, RunPlan& plan) {
 // and inode (so under another name and through links too): the SQLite
 // database or the files SQLite keeps its changes in beside it, the report
 // definition, the plug-in. Empty when it names none.
-std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
+std::string InputAt(const RunOptions& o, const nrw::data::DatabaseName& database) {
   const auto same = [&o](const std::string& path) { return nrw::platform::SameFile(o.out, path); };
   if (!database.server)
     for (const char* companion : {"", "-wal", "-journal"})
@@ -96,21 +78,25 @@ std::string InputAt(const RunOptions& o, const DatabaseArgument& database) {
   return "";
 }
 
-std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
-  RunPlan plan;
-  const std::optional<DatabaseArgument> database = ChooseDatabase(o.db, o.pg);
+// What the command line asks for, as far as the command line alone tells
+// (the definition is read next); nothing, with the usage error in
+// `problem`, for the first thing it gets wrong.
+std::optional<RunRequest> Plan(const RunOptions& o, std::string& problem) {
+  RunRequest request;
+  const std::optional<nrw::data::DatabaseName> database = ChooseDatabase(o.db, o.pg);
   if (!database) {
     problem = kOneDatabaseWanted;
     return std::nullopt;
   }
-  plan.database = *database;
-  plan.jobs = o.jobs == 0 ? static_cast<int>(std::max(1U, std::thread::hardware_concurrency())) : o.jobs;
-  if (!o.slice.empty() && !ReadSlice(o.slice, plan)) {
+  request.database = *database;
+  request.open = {.busyTimeoutMs = o.busyTimeoutMs};
+  request.jobs = o.jobs == 0 ? static_cast<int>(std::max(1U, std::thread::hardware_concurrency())) : o.jobs;
+  if (!o.slice.empty() && !ReadSlice(o.slice, request)) {
     problem = "--slice espera K/N, com 1 <= K <= N; recebeu '" + o.slice + "'.";
     return std::nullopt;
   }
   if (!o.snapshot.empty()) {
-    if (!plan.database.server) {
+    if (!request.database.server) {
       problem = "--snapshot vale só para o PostgreSQL: o SQLite não exporta snapshots.";
       return std::nullopt;
     }
@@ -120,8 +106,9 @@ std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
       problem = e.Message();
       return std::nullopt;
     }
+    request.snapshot = o.snapshot;
   }
-  if (const std::string input = InputAt(o, plan.database); !input.empty()) {
+  if (const std::string input = InputAt(o, request.database); !input.empty()) {
     problem = "--out '" + o.out + "' é " + input + "; dê outro arquivo de saída.";
     return std::nullopt;
   }
@@ -132,221 +119,84 @@ std::optional<RunPlan> Plan(const RunOptions& o, std::string& problem) {
       problem = "--param espera NOME=VALOR, recebeu '" + param + "'.";
       return std::nullopt;
     }
-    plan.params.emplace_back(name, param.substr(equals + 1));
+    request.params.emplace_back(name, param.substr(equals + 1));
   }
   if (!o.format.empty()) {
-    plan.format = *nrw::render::FormatByName(o.format);  // CLI11 checked the name
+    request.format = *nrw::render::FormatByName(o.format);  // CLI11 checked the name
   } else if (!o.out.empty()) {
     const auto byExtension = nrw::render::FormatByExtension(o.out);
     if (!byExtension) {
       problem = "não sei o formato de '" + o.out + "' pela extensão; use --format.";
       return std::nullopt;
     }
-    plan.format = *byExtension;
+    request.format = *byExtension;
   }
-  if (nrw::render::NeedsFile(plan.format) && o.out.empty()) {
-    problem = "o formato " + nrw::render::FormatName(plan.format) +
+  if (nrw::render::NeedsFile(request.format) && o.out.empty()) {
+    problem = "o formato " + nrw::render::FormatName(request.format) +
               " não vai para a saída padrão: dê o arquivo com --out.";
     return std::nullopt;
   }
-  return plan;
+  request.removed = o.noParams;
+  request.sqlDir = o.sqlDir;
+  request.plugin = o.plugin;
+  request.out = o.out;
+  request.renderThreads = o.renderThreads;
+  return request;
 }
 
-bool Declares(const nrw::report::ReportDefinition& def, const RunPlan& plan, const std::string& name) {
-  for (const auto& param : def.params)
+bool Declares(const RunRequest& request, const std::string& name) {
+  for (const auto& param : request.definition.params)
     if (SameText(param.name, name)) return true;
-  for (const auto& [given, value] : plan.params)
+  for (const auto& [given, value] : request.params)
     if (SameText(given, name)) return true;
   return false;
 }
 
-std::string MessageOf(const std::exception& e) {
-  const auto* exception = dynamic_cast<const Exception*>(&e);
-  return exception != nullptr ? exception->Message() : std::string(e.what());
-}
-
-// The default connection points at the run's database only while it runs.
-struct DefaultConnection {
-  explicit DefaultConnection(nrw::data::Connection* connection) { Nutildb::SetDefaultConnection(connection); }
-  ~DefaultConnection() { Nutildb::SetDefaultConnection(nullptr); }
-};
-
 // reports/atualizacao_ctps.json in the program's data folder.
 std::string ShippedReport() { return nrw::platform::DataDir() + "/reports/atualizacao_ctps.json"; }
-// The stored queries the program ships, a copy of queries/.
-std::string ShippedQueries() { return nrw::platform::DataDir() + "/sql"; }
 
-// The folder a split run's spools spill into: beside the output file, whose
-// disk the output takes anyway, or the system's temporary folder.
-std::string SpoolFolder(const nrw::platform::OutputFile* file) {
-  if (file != nullptr) return std::filesystem::path(file->TempPath()).parent_path().string();
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string(".") : temp.string();
-}
-
-// The run's connections, every one in its read transaction on one state of
-// the database: the first for the main query (and the first slice), one
-// more for each further slice a split run may print.
-struct Connections {
-  std::vector<std::unique_ptr<nrw::data::Connection>> open;
-  bool inTransaction = false;
-
-  std::vector<nrw::data::Connection*> All() const {
-    std::vector<nrw::data::Connection*> all;
-    for (const auto& connection : open) all.push_back(connection.get());
-    return all;
+// The run's steps, to standard output or the file the request names; a
+// Ctrl-C cancels the run (kExitOk, the output saying so).
+int Print(const RunRequest& request, const nrw::report::GivenValues& given, nrw::platform::ProgressBar& bar) {
+  ReportRun run(request, given);
+  try {
+    run.LoadPlugin();
+    run.OpenDatabase();
+    run.OpenOutput(std::cout);
+    run.BuildReport();
+    const nrw::CancelToken token(nrw::platform::InterruptRequested);
+    nrw::platform::InstallInterruptHandler();
+    const nrw::report::RunEnd end = run.Print(token, [&bar](int done, int total) { bar.Show(done, total); });
+    bar.Finish();
+    run.WriteOutput(end);
+    return kExitOk;
+  } catch (const std::exception& e) {
+    const std::string message = run.Failed(e);
+    bar.Finish();
+    std::cerr << message << "\n";
+    return kExitRunError;
   }
-  // Ends every transaction. A server that answered neither a statement nor
-  // the cancel had its connection cut; the run only read, so nothing is
-  // lost, and after a Ctrl-C that failure is no error.
-  void Commit(bool cancelledOnServer) {
-    inTransaction = false;
-    for (const auto& connection : open) {
-      try {
-        connection->ExecuteDirect("COMMIT");
-      } catch (const Exception&) {
-        if (!cancelledOnServer) throw;
-      }
-    }
-  }
-  void RollBack() noexcept {
-    if (!inTransaction) return;
-    inTransaction = false;
-    for (const auto& connection : open) {
-      try {
-        connection->ExecuteDirect("ROLLBACK");
-      } catch (const std::exception&) {
-      }
-    }
-  }
-};
-
-// Opens the run's connections and begins their transactions. One read
-// transaction: every query of the run sees one snapshot, and SQLite takes its
-// read lock once instead of once per statement. A server gives one snapshot
-// only from repeatable read on, and read only keeps the run from writing as
-// SQLite's read-only file does.
-void OpenConnections(const RunOptions& o, const RunPlan& plan, Connections& connections) {
-  const int count = plan.Sliced() ? plan.jobs : 1;
-  for (int i = 0; i < count; ++i) connections.open.push_back(OpenDatabase(plan.database));
-  // SQLite's check that no commit came between the slices' first reads
-  // asks a connection outside every transaction.
-  std::unique_ptr<nrw::data::Connection> watcher;
-  if (count > 1 && !plan.database.server) watcher = OpenDatabase(plan.database);
-  nrw::data::BeginSharedRead(connections.All(), o.snapshot, watcher.get());
-  connections.inTransaction = true;
-}
-
-// Prints the report's rows (or the slice --slice asks for) in slices on
-// --jobs threads with their own connections, joined into the sink in order.
-nrw::report::RunEnd PrintSliced(const RunPlan& plan, PluginEntry& plugin, TnrwReport& report,
-                                nrw::report::BandSink& sink, const Connections& connections,
-                                nrw::platform::ProgressBar& bar, const nrw::platform::OutputFile* file) {
-  const int rows = report.GetQueries(0)->GetDataQuery()->RecordCount();
-  const nrw::report::RowRange whole = plan.sliceCount > 0
-                                          ? nrw::report::SliceRows(rows, plan.sliceIndex, plan.sliceCount)
-                                          : nrw::report::RowRange{0, rows};
-  nrw::report::SlicedRun run;
-  // One slice a thread: each slice pays for a set-up of the plug-in
-  // (sliced_run.h), which more and smaller slices would repeat.
-  run.ranges = nrw::report::SplitRange(whole, plan.jobs);
-  for (const auto& connection : connections.open) run.connections.push_back(connection.get());
-  run.imprimir = [&plugin](TObject* slice) { plugin.Imprimir(slice); };
-  run.interrupted = [] { return nrw::platform::InterruptRequested(); };
-  run.progress = [&bar](int done, int total) { bar.Show(done, total); };
-  run.spoolFolder = SpoolFolder(file);
-  return nrw::report::RunSliced(report, sink, run);
 }
 
 int Run(RunOptions o) {
   if (o.report.empty()) o.report = ShippedReport();
   std::string problem;
-  const std::optional<RunPlan> plan = Plan(o, problem);
-  if (!plan) return UsageError(problem);
-
-  // Declared in the order they must outlive each other: the plug-in's code
-  // and the database outlast the report and its datasets.
-  std::unique_ptr<PluginEntry> plugin;
-  Connections connections;
-  std::unique_ptr<nrw::platform::OutputFile> file;
-  std::unique_ptr<nrw::report::BandSink> sink;
-  std::unique_ptr<TnrwReport> report;
+  std::optional<RunRequest> request = Plan(o, problem);
+  if (!request) return UsageError(problem);
   nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
   try {
-    const nrw::report::ReportDefinition def = nrw::report::LoadReportDefinition(o.report);
-    for (const std::string& name : o.noParams)
-      if (!Declares(def, *plan, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
-    const nrw::report::GivenParams given = nrw::report::CheckGivenParams(def, plan->params);
-    for (const std::string& note : given.undeclared) std::cerr << "ctps-report: " << note << "\n";
-    std::vector<std::string> queryFolders{ShippedQueries()};
-    if (!o.sqlDir.empty()) queryFolders.push_back(o.sqlDir);
-    nrw::data::SetRepository(nrw::data::SqlRepository(std::move(queryFolders)));
-    plugin = std::make_unique<PluginEntry>(o.plugin.empty() ? DefaultPluginPath() : o.plugin);
-    nrw::data::SetSqliteBusyTimeout(o.busyTimeoutMs);
-    OpenConnections(o, *plan, connections);
-    const DefaultConnection connection(connections.open.front().get());
-
-    if (!o.out.empty()) file = std::make_unique<nrw::platform::OutputFile>(o.out);
-    std::ostream& stream = file ? file->Stream() : std::cout;
-    sink = nrw::render::MakeSink(plan->format, {.stream = &stream,
-                                                 .path = file ? file->Target() : "",
-                                                 .title = def.title,
-                                                 .renderThreads = o.renderThreads});
-
-    try {
-      report = nrw::report::BuildReport(def, given.values, o.noParams, *sink);
-      bool cancelled = false;
-      bool cancelledOnServer = false;
-      nrw::platform::InstallInterruptHandler();
-      if (plan->Sliced() && report->QueryCount() > 0) {
-        cancelled = PrintSliced(*plan, *plugin, *report, *sink, connections, bar, file.get()) ==
-                    nrw::report::RunEnd::Cancelled;
-        cancelledOnServer = nrw::platform::InterruptRequested();
-      } else {
-        report->SetProgressDisplay([&bar](int done, int total) { bar.Show(done, total); });
-        report->SetCancelProbe([&cancelled] { return cancelled = nrw::platform::InterruptRequested(); });
-        try {
-          plugin->Imprimir(report.get());
-        } catch (const nrw::report::RunCancelled&) {
-          // The engine stopped the run in the middle of a card: a cancel as
-          // the plug-in's own, which the probe has already recorded.
-        } catch (const Exception&) {
-          // The Ctrl-C also asks the server to cancel the statement it is
-          // running, which then fails: that failure is the cancel the user
-          // asked for. A write that failed stays a failure.
-          if (!nrw::platform::InterruptRequested() || (file && file->Failed())) throw;
-          cancelled = cancelledOnServer = true;
-        }
-      }
-      connections.Commit(cancelledOnServer);
-      bar.Finish();
-      report->Finish(cancelled ? nrw::report::RunEnd::Cancelled : nrw::report::RunEnd::Completed, "");
-      if (file) file->Commit();
-      return kExitOk;
-    } catch (const std::exception& e) {
-      // The output says how it ended even on failure; the error that
-      // stopped the run is what the user must see, whatever this adds. A
-      // write to the output file that failed is told by its file and reason,
-      // whatever the sink made of it.
-      const bool writeFailed = file && file->Failed();
-      const std::string message = writeFailed ? file->FailureMessage() : MessageOf(e);
-      try {
-        if (report)
-          report->Finish(nrw::report::RunEnd::Error, message);
-        else
-          sink->EndDocument(nrw::report::RunEnd::Error, message);
-      } catch (const std::exception&) {
-      }
-      if (writeFailed) throw Exception(message);
-      throw;
-    }
+    request->definition = nrw::report::LoadReportDefinition(o.report);
   } catch (const std::exception& e) {
-    bar.Finish();
-    connections.RollBack();
-    std::cerr << MessageOf(e) << "\n";
+    std::cerr << e.what() << "\n";
     return kExitRunError;
   }
+  for (const std::string& name : request->removed)
+    if (!Declares(*request, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
+  const nrw::report::GivenParams given = CheckRequest(*request);
+  for (const nrw::report::ParamProblem& each : given.problems) std::cerr << each.message << "\n";
+  if (!given.problems.empty()) return kExitRunError;
+  for (const std::string& note : given.undeclared) std::cerr << "ctps-report: " << note << "\n";
+  return Print(*request, given.values, bar);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/connection_string.h"
 #include "app/wait_for_stop.h"
+#include "host/data/open_database.h"
 #include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
@@ -32,14 +33,14 @@ std::string ExportSnapshot(nrw::data::Connection& db) {
 }
 
 int Snapshot(const SnapshotOptions& o) {
-  const std::optional<DatabaseArgument> database = ChooseDatabase(o.db, o.pg);
+  const std::optional<nrw::data::DatabaseName> database = ChooseDatabase(o.db, o.pg);
   if (!database) return UsageError(kOneDatabaseWanted);
   if (!database->server)
     return UsageError("um instantâneo exportado só existe no PostgreSQL: dê o servidor com --pg CONEXAO ou um URI "
                       "postgresql:// em --db (um banco SQLite é lido num estado só por run --jobs N).");
   std::unique_ptr<nrw::data::Connection> db;
   try {
-    db = OpenDatabase(*database);
+    db = nrw::data::OpenDatabase(*database);
     // Read only: the snapshot's holder never writes. Repeatable read: the
     // transaction keeps one snapshot from its first query to its end, the
     // one exported, which stays importable while the transaction is open.

@@ -25,8 +25,7 @@
 #include "bench/report_run.h"
 #include "bench/statement_trace.h"
 #include "demo/demo_file.h"
-#include "host/data/backends/postgres/postgres_backend.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "host/sysutils/sysutils.h"
 
 namespace {
@@ -77,8 +76,8 @@ std::vector<double> Child(const std::vector<std::string>& args) {
 
 // "pg:CONNINFO" or the path of an SQLite file.
 std::unique_ptr<nrw::data::Connection> Open(const std::string& target) {
-  if (target.rfind("pg:", 0) == 0) return nrw::data::OpenPostgres(target.substr(3));
-  return nrw::data::OpenSqlite(target);
+  if (target.rfind("pg:", 0) == 0) return nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(target.substr(3)));
+  return nrw::data::OpenDatabase(nrw::data::DatabaseName::File(target));
 }
 
 // Child: the whole report, best of `repeat` (by processor time, by elapsed
@@ -159,7 +158,7 @@ std::string DatabaseFor(const Options& options, int n) {
 // Empties the PostgreSQL database and generates the demo of `n` contracts
 // in it.
 std::string PostgresDatabaseFor(const Options& options, int n) {
-  auto conn = nrw::data::OpenPostgres(options.pg);
+  auto conn = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(options.pg));
   conn->ExecuteDirect("DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public;");
   std::cerr << "generating " << n << " contracts on PostgreSQL ..." << std::flush;
   const auto start = Clock::now();

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::demo {
@@ -21,7 +21,7 @@ void WriteDemoDatabaseFile(const std::string& path, const DemoOptions& options, 
   fs::remove(temporary, ec);
   try {
     {
-      auto db = nrw::data::OpenSqlite(temporary.string(), true);
+      auto db = nrw::data::OpenDatabase(nrw::data::DatabaseName::File(temporary.string()), {.create = true});
       // Nothing reads the file before the rename: a journal would only
       // slow the bulk load down.
       db->ExecuteDirect("PRAGMA journal_mode = OFF");

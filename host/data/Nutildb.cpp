@@ -1,5 +1,6 @@
 #include "host/data/Nutildb.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "host/data/query_naming.h"
@@ -145,6 +146,14 @@ std::string PegarSQL(const std::string& name) {
   if (!stored) throw Exception("Consulta '" + name + "' não encontrada no repositório SQL.");
   nrw::data::NoteStoredText(stored->name, stored->text);
   return stored->text;
+}
+
+int GrupoCalculo(const std::string& texto) {
+  const std::string text = Trim(texto);
+  int64_t code = 0;
+  if (!text.empty() && (!TryStrToInt64(text, code) || code < INT32_MIN || code > INT32_MAX))
+    throw Exception("Grupo de cálculo inválido: '" + text + "'.");
+  return static_cast<int>(code);
 }
 
 std::string EmpresasGrupoCalculo(int grupo, const std::string& empresas, bool somenteSelecionadas) {

@@ -112,6 +112,12 @@ void DestruirSQL(std::unique_ptr<TDataSet>& dataset);
 // Raises Exception "Consulta 'X' não encontrada no repositório SQL." when absent.
 std::string PegarSQL(const std::string& name);
 
+// The calculation group a parameter's text names, blanks around it
+// ignored: 0 (no group) for an empty text. Raises Exception "Grupo de
+// cálculo inválido: 'TEXT'." for a text that is no whole number within an
+// int.
+int GrupoCalculo(const std::string& texto);
+
 // The companies of a run: for group 0 the companies text as given; otherwise
 // the companies of calculation group `grupo` (stored query
 // "EmpresasGrupoCalculo01", on the default connection), as a list

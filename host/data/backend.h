@@ -164,8 +164,21 @@ class ForwardingStatement : public Statement {
   std::unique_ptr<Statement> inner_;
 };
 
-// A session with one database, made by OpenSqlite or OpenPostgres and owned
-// by their caller. Destroying it closes the session; it must outlive every
+// How a database is opened (OpenDatabase, open_database.h); a server's
+// session takes neither.
+inline constexpr int kDefaultBusyTimeoutMs = 5000;
+struct OpenOptions {
+  // SQLite: opens the file for reading and writing and makes it when
+  // missing (the demo generator, the tests' fixtures); without, an existing
+  // file is opened read-only (the report never writes).
+  bool create = false;
+  // SQLite: how long the open and every statement wait for a lock another
+  // program holds on the file before they fail.
+  int busyTimeoutMs = kDefaultBusyTimeoutMs;
+};
+
+// A session with one database, made by OpenDatabase (open_database.h) and
+// owned by its caller. Destroying it closes the session; it must outlive every
 // statement it prepared.
 class Connection {
  public:

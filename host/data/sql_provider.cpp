@@ -95,18 +95,32 @@ void SqlProvider::AppendConverted(nrw::dataset::ColumnStore& store, int c, Varia
 void SqlProvider::Fill(TnClientDataSet& dataset) {
   Statement& statement = Prepared();
   statement.Execute();
-  if (!described_) {
-    // Read once the statement has run with values: a server types the
-    // parameters from them, and a column may take its type from one.
-    for (int c = 0; c < statement.ColumnCount(); ++c) {
-      const TFieldType declared = statement.DeclaredType(c);
-      columns_.push_back({statement.ColumnName(c), declared, declared});
-    }
-    described_ = true;
+  Describe(statement);
+  PlanColumns();
+  // The store the dataset gave up last time is refilled, keeping its memory.
+  nrw::dataset::ColumnStore store = std::move(spare_);
+  store.Reset(types_);
+  const std::size_t count = ReadRows(statement, store);
+  if (!keepPrepared_) statement_.reset();
+  StoreWaitingColumns(store);
+  store.Seal(count);
+  GiveRows(dataset, std::move(store));
+}
+
+// Read once the statement has run with values: a server types the
+// parameters from them, and a column may take its type from one.
+void SqlProvider::Describe(const Statement& statement) {
+  if (described_) return;
+  for (int c = 0; c < statement.ColumnCount(); ++c) {
+    const TFieldType declared = statement.DeclaredType(c);
+    columns_.push_back({statement.ColumnName(c), declared, declared});
   }
-  const int columnCount = static_cast<int>(columns_.size());
-  // What each column does with a value, settled once a fill: wait for the
-  // run's end, watch for a fraction, or just convert.
+  described_ = true;
+}
+
+// What each column does with a value, settled once a fill: wait for the
+// run's end, watch for a fraction, or just convert.
+void SqlProvider::PlanColumns() {
   types_.clear();
   plan_.clear();
   for (const ResultColumn& column : columns_) {
@@ -115,12 +129,12 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
                     : column.declared == TFieldType::ftInteger ? Plan::Widen
                                                                : Plan::Convert);
   }
-  // The store the dataset gave up last time is refilled, keeping its memory.
-  nrw::dataset::ColumnStore store = std::move(spare_);
-  store.Reset(types_);
   pending_.resize(columns_.size());
   for (std::vector<Variant>& values : pending_) values.clear();
+}
 
+std::size_t SqlProvider::ReadRows(Statement& statement, nrw::dataset::ColumnStore& store) {
+  const int columnCount = static_cast<int>(columns_.size());
   std::size_t count = 0;
   Statement::Cell cell;
   try {
@@ -149,11 +163,15 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
   }
   // Cut short by maxRows: let go of the engine's hold on the rest.
   statement.Reset();
-  if (!keepPrepared_) statement_.reset();
+  return count;
+}
 
-  for (int c = 0; c < columnCount; ++c) {
-    const auto at = static_cast<std::size_t>(c);
+// The columns whose type waited for the run's last row: typed now, and
+// their values stored.
+void SqlProvider::StoreWaitingColumns(nrw::dataset::ColumnStore& store) {
+  for (std::size_t at = 0; at < columns_.size(); ++at) {
     if (plan_[at] != Plan::Wait) continue;
+    const int c = static_cast<int>(at);
     ResultColumn& column = columns_[at];
     SettleColumnType(column, pending_[at]);
     store.Convert(c, column.type);  // still empty: this only sets the type
@@ -162,11 +180,13 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
     }
     pending_[at].clear();
   }
-  store.Seal(count);
+}
 
-  // A run that changed a column's type opens the dataset again with the new
-  // types. Compared with the dataset's own fields, so that types settled by
-  // a run that then failed are not missed by the next.
+// A run that changed a column's type opens the dataset again with the new
+// types. Compared with the dataset's own fields, so that types settled by
+// a run that then failed are not missed by the next.
+void SqlProvider::GiveRows(TnClientDataSet& dataset, nrw::dataset::ColumnStore store) {
+  const int columnCount = static_cast<int>(columns_.size());
   bool sameFields = dataset.Active() && dataset.FieldCount() == columnCount;
   for (int c = 0; sameFields && c < columnCount; ++c) {
     sameFields = dataset.Fields(c).DataType() == columns_[static_cast<std::size_t>(c)].type;

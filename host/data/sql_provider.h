@@ -54,6 +54,12 @@ class SqlProvider : public TObject {
 
  private:
   Statement& Prepared();
+  // The steps of Fill, in order.
+  void Describe(const Statement& statement);
+  void PlanColumns();
+  std::size_t ReadRows(Statement& statement, nrw::dataset::ColumnStore& store);
+  void StoreWaitingColumns(nrw::dataset::ColumnStore& store);
+  void GiveRows(TnClientDataSet& dataset, nrw::dataset::ColumnStore store);
   void AppendConverted(nrw::dataset::ColumnStore& store, int column, Variant value) const;
   bool StoreAsIs(nrw::dataset::ColumnStore& store, int column, const Statement::Cell& cell) const;
 

@@ -65,14 +65,15 @@ bool Exceeds(const std::string& text, int64_t max) {
   return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string Checked(const ParamDef& param, const std::string& value) {
+// The value as the report takes it, or the problem with it.
+std::string Checked(const ParamDef& param, const std::string& value, std::vector<ParamProblem>& problems) {
   const std::string quoted = param.name + ": '" + value + "'";
   if (param.kind == TnpqParamKind::Date) {
     TDateTime date = ZeroDate;
     if (!TrimView(value).empty() && !TryStrToDate(value, date))
-      throw Exception(quoted + " não é uma data dd/mm/aaaa válida");
+      problems.push_back({param.name, quoted + " não é uma data dd/mm/aaaa válida"});
   } else if (param.kind == TnpqParamKind::Integer && param.max && Exceeds(value, *param.max)) {
-    throw Exception(quoted + " é maior que o máximo de " + std::to_string(*param.max));
+    problems.push_back({param.name, quoted + " é maior que o máximo de " + std::to_string(*param.max)});
   } else if (param.list && nrw::data::OnlySeparators(value)) {
     return "";
   }
@@ -81,14 +82,14 @@ std::string Checked(const ParamDef& param, const std::string& value) {
 
 }  // namespace
 
-GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given) {
+GivenParams ReadGivenParams(const ReportDefinition& def, const GivenValues& given) {
   GivenParams checked;
   std::vector<std::string> named;
   for (const auto& entry : given) {
     const std::string& name = entry.first;
     const std::string& value = entry.second;
     if (const ParamDef* param = Declared(def, name)) {
-      checked.values.emplace_back(name, Checked(*param, value));
+      checked.values.emplace_back(name, Checked(*param, value, checked.problems));
       continue;
     }
     checked.values.emplace_back(name, value);
@@ -97,6 +98,12 @@ GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& giv
       checked.undeclared.push_back(UndeclaredNote(def, name));
     }
   }
+  return checked;
+}
+
+GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given) {
+  GivenParams checked = ReadGivenParams(def, given);
+  if (!checked.problems.empty()) throw Exception(checked.problems.front().message);
   return checked;
 }
 

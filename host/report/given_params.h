@@ -14,6 +14,12 @@ namespace nrw::report {
 
 using GivenValues = std::vector<std::pair<std::string, std::string>>;
 
+// What is wrong with a value given to a parameter, worded for the user.
+struct ParamProblem {
+  std::string parameter;  // as the definition declares it
+  std::string message;
+};
+
 struct GivenParams {
   // The values as the report takes them, in the order given.
   GivenValues values;
@@ -21,6 +27,9 @@ struct GivenParams {
   // given: "parâmetro 'X' não é declarado na definição; acrescentado", and
   // " (seria 'Y'?)" when a declared name lies within two edits of it.
   std::vector<std::string> undeclared;
+  // Every value its declared kind cannot mean, in the order given; a value
+  // refused keeps its place in `values` as given.
+  std::vector<ParamProblem> problems;
 };
 
 // Names match the definition's without regard to case. For a declared
@@ -33,7 +42,9 @@ struct GivenParams {
 //           is left to the report's own default.
 //  list     a value of separators only (";;;") becomes "", the empty list,
 //           so every reader takes it as it takes an empty one.
-// Any other value passes as given.
+// Any other value passes as given. ReadGivenParams tells every problem;
+// CheckGivenParams raises the first.
+GivenParams ReadGivenParams(const ReportDefinition& def, const GivenValues& given);
 GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given);
 
 }  // namespace nrw::report

@@ -27,13 +27,7 @@ std::string CompleteMainQuery(const std::string& name, const std::string& text, 
 
 // Group 0 means no group, that is every company of pCodigoEmpresa: a code
 // that does not read as a number is refused rather than widened to that.
-int GroupCode(const TnpqPowerParam& params) {
-  const std::string text = Trim(ValueOrEmpty(params, "pCodigoGrupoProc"));
-  int64_t code = 0;
-  if (!text.empty() && (!TryStrToInt64(text, code) || code < INT32_MIN || code > INT32_MAX))
-    throw Exception("Grupo de cálculo inválido: '" + text + "'.");
-  return static_cast<int>(code);
-}
+int GroupCode(const TnpqPowerParam& params) { return Nutildb::GrupoCalculo(ValueOrEmpty(params, "pCodigoGrupoProc")); }
 
 }  // namespace
 

@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "host/data/open_database.h"
 #include "host/sysutils/sysutils.h"
 #include "tests/app/program_fixture.h"
 
 namespace {
 
 using ctps::cli::ChooseDatabase;
-using ctps::cli::DatabaseArgument;
+using nrw::data::DatabaseName;
 using ctps::cli::RedactConninfo;
 
 TEST(RedactConninfo, MasksEverySecretWholeHoweverItIsWritten) {
@@ -64,13 +65,6 @@ TEST(RedactConninfo, MasksEverySecretWholeHoweverItIsWritten) {
   for (const auto& [given, shown] : cases) EXPECT_EQ(RedactConninfo(given), shown) << given;
 }
 
-TEST(IsPostgresUri, TellsAServerFromAFile) {
-  for (const char* uri : {"postgresql://db/folha", "POSTGRES://ana@db", "postgres://"})
-    EXPECT_TRUE(ctps::cli::IsPostgresUri(uri)) << uri;
-  for (const char* file : {"demo.db", ":memory:", "./postgresql://x", "host=db dbname=folha", ""})
-    EXPECT_FALSE(ctps::cli::IsPostgresUri(file)) << file;
-}
-
 struct ChoiceCase {
   const char* db;
   const char* pg;
@@ -89,7 +83,7 @@ TEST(ChooseDatabase, ExactlyOneOptionNamesAFileOrAServer) {
       {"", "postgres://db/folha", true, "postgres://db/folha"},
   };
   for (const ChoiceCase& c : cases) {
-    const std::optional<DatabaseArgument> chosen = ChooseDatabase(c.db, c.pg);
+    const std::optional<DatabaseName> chosen = ChooseDatabase(c.db, c.pg);
     ASSERT_TRUE(chosen) << c.db << c.pg;
     EXPECT_EQ(chosen->text, std::string(*c.db ? c.db : c.pg));
     EXPECT_EQ(chosen->server, c.server) << chosen->text;
@@ -102,7 +96,7 @@ TEST(ChooseDatabase, ExactlyOneOptionNamesAFileOrAServer) {
 TEST(OpenDatabase, AFailedConnectionIsExplainedWithoutThePassword) {
   // Nothing listens on port 1 of the loopback interface. Keyword strings
   // come with --pg, URIs with --db.
-  const std::pair<DatabaseArgument, const char*> cases[] = {
+  const std::pair<DatabaseName, const char*> cases[] = {
       {*ChooseDatabase("", "host=127.0.0.1 port=1 user=ctps password=segredo connect_timeout=5"),
        "Não foi possível conectar ao PostgreSQL (host=127.0.0.1 port=1 user=ctps password=*** connect_timeout=5): "},
       {*ChooseDatabase("postgresql://ctps:segredo@127.0.0.1:1/folha", ""),
@@ -119,7 +113,7 @@ TEST(OpenDatabase, AFailedConnectionIsExplainedWithoutThePassword) {
   };
   for (const auto& [database, start] : cases) {
     try {
-      ctps::cli::OpenDatabase(database);
+      nrw::data::OpenDatabase(database);
       ADD_FAILURE() << "connected with " << database.text;
     } catch (const Exception& e) {
       const std::string& message = e.Message();

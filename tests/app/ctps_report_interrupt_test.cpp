@@ -20,7 +20,7 @@ class CtpsReportCtrlC : public ProgramTest {};
 TEST_F(CtpsReportCtrlC, TheFirstCtrlCEndsTheRunCleanlyKeepingWhatWasPrinted) {
   // Enough contracts that the run is still going when the signal lands.
   {
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(
         "With Recursive N(I) As (Select 3 Union All Select I + 1 From N Where I < 50000)"
         " Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 
 #include "app/program_fixture.h"
-#include "host/data/backend.h"
+#include "host/data/open_database.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST_F(DatabaseInput, WhatIsNoDatabaseIsSaidToBeWhatItIs) {
 TEST_F(DatabaseInput, ALockedDatabaseIsWaitedForThenNamedAsLocked) {
   const Outcome free = Run(db_);
   ASSERT_EQ(free.status, 0) << free.err;
-  auto writer = nrw::data::OpenSqlite(db_, true);
+  auto writer = nrw::data::OpenDatabase(db_, {.create = true});
   writer->ExecuteDirect("BEGIN EXCLUSIVE");
   const auto start = std::chrono::steady_clock::now();
   const Outcome locked = Run(db_, {"--busy-timeout", "300"});
@@ -114,7 +114,7 @@ TEST_F(DatabaseInput, QueryErrorsNameTheQuery) {
   EXPECT_EQ(guides.status, 1);
   EXPECT_THAT(guides.err, HasSubstr("Erro na consulta 'GRCS02': no such column: Nada"));
 
-  nrw::data::OpenSqlite(db_, true)->ExecuteDirect("Drop Table ProfTipoAula");
+  nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect("Drop Table ProfTipoAula");
   const Outcome teacher = Run(db_);
   EXPECT_EQ(teacher.status, 1);
   EXPECT_THAT(teacher.err, HasSubstr("Erro na consulta 'texto SQL sobre FuncContrato, FuncSalario, FuncSalarioProf, "

@@ -25,7 +25,7 @@
 #include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "host/data/backend.h"
-#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/open_database.h"
 #include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
@@ -74,12 +74,13 @@ class SilentServer {
   std::thread thread_;
 };
 
-// How long OpenPostgres took to give up on `conninfo`, and its message.
+// How long opening the server `conninfo` names took to give up, and its
+// message.
 std::pair<double, std::string> TimeToGiveUp(const std::string& conninfo) {
   const auto start = Clock::now();
   std::string message = "connected";
   try {
-    nrw::data::OpenPostgres(conninfo);
+    nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
   } catch (const Exception& e) {
     message = e.Message();
   }
@@ -127,7 +128,7 @@ std::pair<double, std::string> CtrlCDuring(nrw::data::Connection& db, const std:
 TEST(FrozenServer, CtrlCCancelsTheStatementRunningOnTheServer) {
   const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
   if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
-  auto db = nrw::data::OpenPostgres(conninfo);
+  auto db = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
   const auto [took, message] = CtrlCDuring(*db, "select pg_sleep(30)");
   EXPECT_THAT(message, HasSubstr("canceling statement due to user request"));
   EXPECT_LT(took, 1.5) << "the statement went on after the Ctrl-C";
@@ -141,7 +142,7 @@ TEST(FrozenServer, CtrlCCancelsTheStatementRunningOnTheServer) {
 TEST(FrozenServer, CtrlCFreesARunWhoseServerAnswersNothing) {
   const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
   if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
-  auto db = nrw::data::OpenPostgres(conninfo);
+  auto db = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
   auto pid = db->Prepare("select pg_backend_pid()", "Processo01");
   pid->Execute();
   ASSERT_TRUE(pid->Step());
@@ -167,7 +168,7 @@ TEST(FrozenServer, ARunWaitingOnTheServerEndsAsCancelledAtTheFirstCtrlC) {
   const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
   if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
   const std::string schema = "cancelado_" + std::to_string(::getpid());
-  auto admin = nrw::data::OpenPostgres(conninfo);
+  auto admin = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
   admin->ExecuteDirect("Drop Schema If Exists " + schema + " Cascade; Create Schema " + schema);
   const std::string server = std::string(conninfo) + " options='-csearch_path=" + schema + "'";
   const fs::path dir = fs::temp_directory_path() / ("ctps-cancel-" + std::to_string(::getpid()));

@@ -23,7 +23,7 @@
 
 #include "app/background_program.h"
 #include "app/program_fixture.h"
-#include "host/data/backend.h"
+#include "host/data/open_database.h"
 #include "support/report_fixture.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(HostileInput, SqlTextInASelectionParameterIsRefusedBeforeAnythingIsWritte
     SCOPED_TRACE(std::string(c.param) + "=" + c.value);
     ExpectRefused({"--param", std::string(c.param) + "=" + c.value}, c.message);
   }
-  auto db = nrw::data::OpenSqlite(db_);
+  auto db = nrw::data::OpenDatabase(db_);
   auto count = db->Prepare("Select Count(*) From FuncContrato", "contagem");
   count->Execute();
   ASSERT_TRUE(count->Step());
@@ -145,6 +145,19 @@ TEST_F(HostileInput, DatesThatAreNoDatesAndCopiesBeyondTheBoundAreRefusedNamingT
   }
 }
 
+// Every value refused is told at once, each on a line of its own, before
+// the database or the output is opened.
+TEST_F(HostileInput, EveryRefusedValueIsToldAtOnceBeforeAnythingIsOpened) {
+  const Outcome refused = Run({"--db", (dir_ / "nao_existe.db").string(), "--param", "pDataFinal=abc", "--param",
+                               "pCodigoFuncContr=1 Or 1=1", "--param", "pNumeroCopias=1000"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "pDataFinal: 'abc' não é uma data dd/mm/aaaa válida\n"
+            "pNumeroCopias: '1000' é maior que o máximo de 999\n"
+            "Intervalo inválido: '1 Or 1=1'\n");
+  EXPECT_EQ(refused.out, "");
+}
+
 // An empty or blank date keeps its documented meaning, and copies that are
 // no whole number are one copy, without a word.
 TEST_F(HostileInput, EmptyDatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAWord) {
@@ -177,7 +190,7 @@ TEST_F(HostileInput, EmptyDatesAndCopiesThatDoNotParseTakeTheirDefaultsWithoutAW
 // all contracts.
 TEST_F(HostileInput, AListOfSeparatorsOnlyMeansWhatAnEmptyListMeans) {
   {
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(
         "Insert Into GrupoCalculo Values (1, 'Grupo');"
         "Insert Into GrupoCalculoEmpresa Values (1, 1);");
@@ -294,7 +307,7 @@ TEST_F(HostileInput, AFailureInTheMiddleOfARunLeavesNoFileAtTheTarget) {
 TEST_F(HostileInput, EveryFormatShowsABrokenByteOfTheDatabaseAsTheReplacementCharacter) {
   // A registration card stored in Latin-1 by another program: its byte 0xE9
   // is no UTF-8. It reaches every format, in the header parameter RMatricula.
-  nrw::data::OpenSqlite(db_, true)->ExecuteDirect("Update FuncContrato Set FICHAREG = 'F\xE9' Where CodigoFuncContr = 1;");
+  nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect("Update FuncContrato Set FICHAREG = 'F\xE9' Where CodigoFuncContr = 1;");
   for (const std::string format : {"text", "bands", "html"}) {
     SCOPED_TRACE(format);
     const Outcome run = Run({"--format", format});
@@ -337,7 +350,7 @@ TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancel
 // keep a Ctrl-C waiting.
 TEST_F(HostileInput, CtrlCDuringACardOfManyLinesAndCopiesEndsTheRunWithinASecond) {
   {
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(
         "With Recursive N(I) As (Select 1 Union All Select I + 1 From N Where I < 20000)"
         " Insert Into FuncAnotacao Select 1, 1, '2020-03-08', I, 'Texto' From N;");

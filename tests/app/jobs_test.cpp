@@ -20,7 +20,7 @@
 #include "app/background_program.h"
 #include "app/program_fixture.h"
 #include "demo/demo_database.h"
-#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/open_database.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
       const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
       if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
       schema_ = "jobs" + std::to_string(::getpid());
-      admin_ = nrw::data::OpenPostgres(conninfo);
+      admin_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
       admin_->ExecuteDirect("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
                             "; SET search_path TO " + schema_);
       database_ = {"--pg", std::string(conninfo) + " options=-csearch_path=" + schema_};
@@ -71,7 +71,7 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
         " Select 1, I, 'Func', '2019-01-01', 1, 1, '', '', 'F', 0 From ";
     if (!admin_) {
       database_[1] = db_;
-      nrw::data::OpenSqlite(db_, true)->ExecuteDirect("Delete From FuncContrato; With Recursive N(I) As (Select 1 Union All "
+      nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect("Delete From FuncContrato; With Recursive N(I) As (Select 1 Union All "
                                                       "Select I + 1 From N Where I < " + std::to_string(contracts) + ")" +
                                                       insert + "N");
       return;

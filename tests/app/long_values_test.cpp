@@ -52,7 +52,7 @@ class LongValues : public ProgramTest {
     ProgramTest::SetUp();
     for (int word = 0; annotation_.size() < 5000; ++word)
       annotation_ += (word ? " " : "") + ("palavra" + std::to_string(1000 + word));
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(
         "Insert Into Anotacao (CodigoAnot, DescrAnot) Values (7, 'Observação');"
         "Insert Into FuncAnotacao (CodigoEmpresa, CodigoFuncContr, DataAnot, CodigoAnot, TextoAnot)"

@@ -170,7 +170,7 @@ TEST_F(DemoReport, PrintsACardForEveryContract) {
   const std::string demo = demo_;
   ASSERT_NO_FATAL_FAILURE(Print("demo.pdf"));
 
-  auto db = nrw::data::OpenSqlite(demo);
+  auto db = nrw::data::OpenDatabase(demo);
   auto contracts = db->Prepare(
       "Select NomeFunc, Case When REGISTROINFORMAT = 1 Then 'Ficha ' || FICHAREG"
       " Else 'Livro ' || LIVROREG || ' - Folha ' || FOLHALIVROREG End From FuncContrato"

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "support/run_program.h"
 
 namespace ctps::test {
@@ -67,7 +67,7 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     db_ = (dir_ / "folha.db").string();
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(ReadAll(CTPS_DEMO_SCHEMA));
     db->ExecuteDirect(
         "Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, '" + company + "');"
@@ -80,7 +80,7 @@ class ProgramTest : public ::testing::Test {
   // Contracts 3 to `last` of the company, each named "Func": a run long
   // enough for a signal to land in its middle.
   void AddContracts(int last) const {
-    auto db = nrw::data::OpenSqlite(db_, true);
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect("With Recursive N(I) As (Select 3 Union All Select I + 1 From N Where I < " +
                       std::to_string(last) +
                       ")"

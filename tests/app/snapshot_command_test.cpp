@@ -14,7 +14,7 @@
 
 #include "app/background_program.h"
 #include "app/program_fixture.h"
-#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/data/open_database.h"
 #include "support/test_database.h"
 
 namespace ctps::test {
@@ -49,7 +49,7 @@ TEST_F(SnapshotCommand, TheNamePrintedImportsElsewhereAndShowsTheDataAsExportedU
     GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
   }
   const std::string table = "instantaneo_" + std::to_string(::getpid());
-  auto writer = nrw::data::OpenPostgres(conninfo);
+  auto writer = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
   writer->ExecuteDirect("Drop Table If Exists " + table + "; Create Table " + table + " (N Integer); Insert Into " +
                         table + " Values (1)");
   // libpq sends a password only when the server asks for one; the test
@@ -71,7 +71,7 @@ TEST_F(SnapshotCommand, TheNamePrintedImportsElsewhereAndShowsTheDataAsExportedU
     ASSERT_FALSE(name.empty()) << "no snapshot name in ten seconds: " << ReadAll(err);
 
     writer->ExecuteDirect("Insert Into " + table + " Values (2)");
-    auto reader = nrw::data::OpenPostgres(conninfo);
+    auto reader = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
     reader->ExecuteDirect("Begin Isolation Level Repeatable Read, Read Only; Set Transaction Snapshot '" + name + "'");
     EXPECT_EQ(CountOf(*reader, "Select Count(*) From " + table), 1) << "the import saw a row committed after the export";
     reader->ExecuteDirect("Commit");
@@ -90,7 +90,7 @@ TEST_F(SnapshotCommand, TheNamePrintedImportsElsewhereAndShowsTheDataAsExportedU
     EXPECT_THAT(ReadAll(err), HasSubstr("instantâneo encerrado"));
 
     // The snapshot ended with the command.
-    auto late = nrw::data::OpenPostgres(conninfo);
+    auto late = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
     late->ExecuteDirect("Begin Isolation Level Repeatable Read, Read Only");
     EXPECT_ANY_THROW(late->ExecuteDirect("Set Transaction Snapshot '" + name + "'"));
     late->ExecuteDirect("Rollback");

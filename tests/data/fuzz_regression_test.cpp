@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/data/sql_macros.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(MacroFuzzRegression, LineCommentClosingAnArgumentKeepsItsLineBreak) {
             "CAST(('2020-03-15' -- from\n) + ((1 -- one\n) * INTERVAL '1 day') AS DATE)");
 
   // And the engine reads it as meant.
-  const auto db = nrw::data::OpenSqlite(":memory:");
+  const auto db = nrw::data::OpenDatabase(":memory:");
   const auto statement = db->Prepare(sqlite, "macro");
   statement->Execute();
   ASSERT_TRUE(statement->Step());

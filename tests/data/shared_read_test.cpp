@@ -12,7 +12,7 @@
 
 #include <gmock/gmock.h>
 
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "host/data/shared_read.h"
 #include "host/sysutils/sysutils.h"
 #include "support/exception_message.h"
@@ -78,26 +78,27 @@ class SharedReadTest : public DatabaseTest {
     if (!file_.empty()) {
       for (const char* companion : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file_ + companion);
     }
-    nrw::data::SetSqliteBusyTimeout(nrw::data::kDefaultSqliteBusyTimeoutMs);
     DatabaseTest::TearDown();
   }
 
   // A table of one row, a writer, and `count` readers of it plus a watcher
   // (the last): on PostgreSQL the test's schema, on SQLite a file in
-  // `journalMode`.
-  void Open(int count, const std::string& journalMode = "WAL") {
+  // `journalMode`, each connection waiting `busyTimeoutMs` for a lock.
+  void Open(int count, const std::string& journalMode = "WAL",
+            int busyTimeoutMs = nrw::data::kDefaultBusyTimeoutMs) {
     if (Kind() == Database::Postgres) {
       writer_ = OpenAnother();
     } else {
       file_ = (std::filesystem::temp_directory_path() / ("ctps-shared-read-" + std::to_string(::getpid()) + ".db"))
                   .string();
       std::filesystem::remove(file_);
-      writer_ = nrw::data::OpenSqlite(file_, true);
+      writer_ = nrw::data::OpenDatabase(file_, {.create = true, .busyTimeoutMs = busyTimeoutMs});
       writer_->ExecuteDirect("PRAGMA journal_mode=" + journalMode);
     }
     writer_->ExecuteDirect("CREATE TABLE Estado (Versao INTEGER); INSERT INTO Estado VALUES (1)");
     for (int i = 0; i <= count; ++i)
-      readers_.push_back(Kind() == Database::Postgres ? OpenAnother() : nrw::data::OpenSqlite(file_));
+      readers_.push_back(Kind() == Database::Postgres ? OpenAnother()
+                                                         : nrw::data::OpenDatabase(file_, {.busyTimeoutMs = busyTimeoutMs}));
   }
 
   std::vector<std::unique_ptr<nrw::data::Connection>> readers_;
@@ -124,8 +125,7 @@ TEST_P(SharedReadTest, ACommitWhileTheSlicesBeginIsSeenByEveryOneOrByNone) {
 // In rollback-journal mode the first reader's shared lock keeps the writer
 // out until the slices are done: the commit waits, then fails.
 TEST_F(SharedReadTest, InRollbackJournalModeTheFirstReaderKeepsWritersOut) {
-  nrw::data::SetSqliteBusyTimeout(100);
-  Open(3, "DELETE");
+  Open(3, "DELETE", 100);
   CommitAfterBegin second(*readers_[1], *writer_);
   std::vector<nrw::data::Connection*> slices = {readers_[0].get(), &second, readers_[2].get()};
   nrw::data::BeginSharedRead(slices, "", readers_[3].get());

@@ -30,7 +30,7 @@ TEST(OpenSqlite, AMissingFileIsNamedAndNotCreated) {
 TEST(OpenSqlite, TheGeneratorCreatesTheReportOnlyReads) {
   const fs::path path = TempFile("criado.db");
   {
-    auto writer = nrw::data::OpenSqlite(path.string(), true);
+    auto writer = nrw::data::OpenSqlite(path.string(), {.create = true});
     writer->ExecuteDirect("Create Table T (A Integer); Insert Into T Values (5)");
   }
   auto reader = nrw::data::OpenSqlite(path.string());

@@ -59,7 +59,7 @@ TEST(OpenSqlite, AWalDatabaseInAFolderTheUserCannotWriteIsRead) {
                               fs::perms::others_read | fs::perms::others_exec);
   const fs::path path = folder / "wal.db";
   {
-    auto writer = nrw::data::OpenSqlite(path.string(), true);
+    auto writer = nrw::data::OpenSqlite(path.string(), {.create = true});
     writer->ExecuteDirect("PRAGMA journal_mode=WAL; Create Table T (A Integer); Insert Into T Values (1), (2)");
   }
   ASSERT_FALSE(fs::exists(folder / "wal.db-wal")) << "the last connection's close empties the log";

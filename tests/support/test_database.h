@@ -20,8 +20,7 @@
 
 #include "host/data/Nutildb.h"
 #include "host/data/backend.h"
-#include "host/data/backends/postgres/postgres_backend.h"
-#include "host/data/backends/sqlite/sqlite_backend.h"
+#include "host/data/open_database.h"
 #include "host/data/sql_repository.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
@@ -48,13 +47,13 @@ class TestDatabase {
   std::optional<std::string> Open(Database kind) {
     Close();
     if (kind == Database::Sqlite) {
-      connection_ = nrw::data::OpenSqlite(":memory:");
+      connection_ = nrw::data::OpenDatabase(":memory:");
       return std::nullopt;
     }
     const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
     if (!conninfo || !*conninfo)
       return "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test (scripts/test.sh starts one)";
-    connection_ = nrw::data::OpenPostgres(conninfo);
+    connection_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
     static int serial = 0;
     schema_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
     connection_->ExecuteDirect("CREATE SCHEMA " + schema_ + "; SET search_path TO " + schema_);
@@ -67,7 +66,7 @@ class TestDatabase {
   // which every later call opens too (removed at Close).
   std::unique_ptr<nrw::data::Connection> OpenAnother() {
     if (!schema_.empty()) {
-      auto another = nrw::data::OpenPostgres(std::getenv("CTPS_PG_CONNINFO"));
+      auto another = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(std::getenv("CTPS_PG_CONNINFO")));
       another->ExecuteDirect("SET search_path TO " + schema_);
       return another;
     }
@@ -79,7 +78,7 @@ class TestDatabase {
       std::filesystem::remove(copy_);
       connection_->ExecuteDirect("VACUUM INTO '" + copy_ + "'");
     }
-    return nrw::data::OpenSqlite(copy_);
+    return nrw::data::OpenDatabase(copy_);
   }
 
   void Close() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "host/data/database_name.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -55,8 +56,10 @@ bool NamesSecret(std::string_view word) {
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-  return text.size() - at >= word.size() && SameText(text.substr(at, word.size()), word);
+// The length of the URI scheme at `at` of `text`, or 0 when none starts
+// there.
+std::size_t SchemeLength(std::string_view text, std::size_t at) {
+  return at <= text.size() ? PostgresUriScheme(text.substr(at)) : 0;
 }
 
 
@@ -299,12 +302,6 @@ std::string Masked(const std::string& text, const std::vector<std::string>& secr
 }
 
 }  // namespace
-
-std::size_t SchemeLength(std::string_view text, std::size_t at) {
-  for (const std::string_view scheme : {"postgresql://", "postgres://"})
-    if (StartsWithNoCase(text, at, scheme)) return scheme.size();
-  return 0;
-}
 
 ConninfoSecrets::ConninfoSecrets(std::string_view conninfo) : text_(conninfo) {
   Finder finder(text_);

@@ -11,10 +11,6 @@
 
 namespace nrw::data {
 
-// The length of the URI scheme at `at` of `text` ("postgresql://" or
-// "postgres://", in any case), or 0 when none starts there.
-std::size_t SchemeLength(std::string_view text, std::size_t at);
-
 // A secret is the value of a keyword libpq marks as one (password,
 // sslpassword), of a keyword libpq does not know (a misspelt "passwd"), and
 // the password of a URI's user part. A text libpq takes is masked exactly

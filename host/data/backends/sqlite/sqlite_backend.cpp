@@ -23,11 +23,7 @@ TFieldType SqliteDeclaredType(const char* declared) {
   return TFieldType::ftString;
 }
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& path) { return OpenSqlite(path, false); }
-
 namespace {
-
-int busyTimeoutMs = kDefaultSqliteBusyTimeoutMs;
 
 // Refuses, naming it, a path that cannot be a database file.
 void RefuseWhatIsNoFile(const std::string& path) {
@@ -82,7 +78,7 @@ void ConfigureOnce() {
   (void)configured;
 }
 
-sqlite::DatabaseHandle OpenHandle(const std::string& path, const std::string& name, int flags) {
+sqlite::DatabaseHandle OpenHandle(const std::string& path, const std::string& name, int flags, int busyTimeoutMs) {
   ConfigureOnce();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -120,18 +116,18 @@ bool CanReadAsImmutable(const std::string& path) {
 
 }  // namespace
 
-void SetSqliteBusyTimeout(int milliseconds) { busyTimeoutMs = milliseconds; }
-
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create) {
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, const OpenOptions& options) {
+  const bool create = options.create;
+  const int busyTimeoutMs = options.busyTimeoutMs;
   const bool memory = path == ":memory:";
   if (!memory && !create) RefuseWhatIsNoFile(path);
   const int flags = memory || create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  sqlite::DatabaseHandle db = OpenHandle(path, path, flags);
+  sqlite::DatabaseHandle db = OpenHandle(path, path, flags, busyTimeoutMs);
   if (memory) return std::make_unique<sqlite::SqliteConnection>(std::move(db));
   std::string message;
   int rc = ReadSchema(db.get(), message);
   if (rc != SQLITE_OK && !create && (rc & 0xff) != SQLITE_BUSY && CanReadAsImmutable(path)) {
-    db = OpenHandle(path, ImmutableUri(path), flags | SQLITE_OPEN_URI);
+    db = OpenHandle(path, ImmutableUri(path), flags | SQLITE_OPEN_URI, busyTimeoutMs);
     rc = ReadSchema(db.get(), message);
   }
   switch (rc & 0xff) {

@@ -11,7 +11,10 @@
 namespace nrw::data {
 
 // Opens an existing database file read-only (the report never writes), or
-// a fresh database in memory for ":memory:", and returns the connection.
+// a fresh database in memory for ":memory:", and returns the connection;
+// with options.create, opens the file for reading and writing and makes it
+// when missing. Locks another program holds are waited for up to
+// options.busyTimeoutMs.
 // The caller owns it; it closes the database when destroyed, and must
 // outlive every statement it prepared. It is used from one thread at a
 // time. A database in write-ahead-log mode whose folder the user cannot
@@ -19,7 +22,7 @@ namespace nrw::data {
 // its log holds nothing.
 //
 // Raises Exception naming the file: "Banco de dados 'PATH' não
-// encontrado." when there is no such file (it is never created); "'PATH' é
+// encontrado." when there is no such file (without options.create); "'PATH' é
 // uma pasta, não um banco de dados SQLite." for a folder, and likewise for
 // anything else that is not a plain file; "O arquivo 'PATH' está vazio: ..."
 // for an empty one; "O arquivo 'PATH' não é um banco de dados SQLite." when
@@ -32,17 +35,10 @@ namespace nrw::data {
 // danificado: SQLite's message" for a damaged one, and "O arquivo 'PATH' não
 // é um banco de dados SQLite legível: SQLite's message" for any other
 // failure to read it.
-std::unique_ptr<Connection> OpenSqlite(const std::string& path);
-// With `create`, opens the file for reading and writing and makes it when
-// missing (the demo generator); without, as above. Raises as above, but
-// for the missing file.
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create);
-
-// How long an open and every statement wait for a lock another program
-// holds on the file before they fail, for the databases opened after the
-// call; kDefaultSqliteBusyTimeoutMs until set.
-inline constexpr int kDefaultSqliteBusyTimeoutMs = 5000;
-void SetSqliteBusyTimeout(int milliseconds);
+//
+// Callers open through OpenDatabase (open_database.h); this is its SQLite
+// half.
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, const OpenOptions& options = {});
 
 // The field type of an SQLite declared column type, by SQLite's own affinity
 // words; ftUnknown for an expression (no declared type, null or "").
