@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/render/text_sink.h"
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 

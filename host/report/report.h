@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "host/dataset/dataset.h"
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
-#include "host/report/pagination.h"
+#include "host/report/engine/pagination.h"
 #include "host/report/report_params.h"
-#include "host/report/text_metrics.h"
+#include "host/report/engine/text_metrics.h"
 
 namespace nrw::report {
 

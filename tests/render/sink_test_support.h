@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
 

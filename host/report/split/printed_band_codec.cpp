@@ -1,4 +1,4 @@
-#include "host/report/printed_band_codec.h"
+#include "host/report/split/printed_band_codec.h"
 
 #include <cstring>
 

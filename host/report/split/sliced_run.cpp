@@ -1,4 +1,4 @@
-#include "host/report/sliced_run.h"
+#include "host/report/split/sliced_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 
 #include "host/data/Nutildb.h"
 #include "host/report/report_builder.h"
-#include "host/report/spool.h"
-#include "host/report/spool_sink.h"
+#include "host/report/split/spool.h"
+#include "host/report/split/spool_sink.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {

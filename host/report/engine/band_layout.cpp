@@ -1,10 +1,10 @@
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "host/report/cell_box.h"
-#include "host/report/printable_text.h"
+#include "host/report/engine/cell_box.h"
+#include "host/report/engine/printable_text.h"
 
 namespace nrw::report {
 

@@ -1,4 +1,4 @@
-#include "host/report/pagination.h"
+#include "host/report/engine/pagination.h"
 
 #include <algorithm>
 #include <string>
