@@ -77,7 +77,9 @@ TnrwReport::TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink,
     auto [at, added] = keepWith_.emplace(header, band.heightMm);
     if (!added) at->second = std::min(at->second, band.heightMm);
   }
-  printed_.outputValues.resize(nrw::report::OutputParameterNames().size());
+  printed_.outputNames = &layout_.outputs;
+  printed_.outputValues.resize(layout_.outputs.size());
+  frame_.outputNames = &layout_.outputs;
   sink_.BeginDocument(layout_.page);
 }
 
@@ -197,7 +199,7 @@ void TnrwReport::ClosePage() {
 const std::vector<const TnpqParamItem*>& TnrwReport::OutputItems() {
   if (outputItems_.generation != params_.Generation()) {
     outputItems_.items.clear();
-    for (const std::string& name : nrw::report::OutputParameterNames())
+    for (const std::string& name : layout_.outputs)
       outputItems_.items.push_back(params_.ParamUnCheck(name));
     outputItems_.generation = params_.Generation();
   }

@@ -73,7 +73,7 @@ class NoSink : public BandSink {
 // printing those cards would have raised too. Returns false when the run
 // was stopped meanwhile.
 bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwReport& slice) {
-  const std::vector<std::string>& names = OutputParameterNames();
+  const std::vector<std::string>& names = shared.report->GetLayout().outputs;
   for (int back = 1; range.begin > 0; back *= 2) {
     const int from = back >= range.begin ? 0 : range.begin - back;
     NoSink nothing;
