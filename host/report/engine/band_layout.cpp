@@ -10,8 +10,6 @@ namespace nrw::report {
 
 namespace {
 
-constexpr double kToleranceMm = 1e-6;
-
 // The lines of a cell's text. Nearly every value fits its box on one line,
 // and is measured as a whole (one lookup in the shaping cache) instead of
 // going through the line breaker, which costs a pass over the text with

@@ -9,10 +9,6 @@ namespace nrw::report {
 
 namespace {
 
-// Heights come from sums of decimal millimetres; a band that fits exactly
-// must not be pushed to the next page by rounding.
-constexpr double kToleranceMm = 1e-6;
-
 // Where a page whose foot falls at `limitMm` of the band ends it: at the
 // top of the highest line that crosses the foot, which goes whole to the
 // next page. Every line above it ends above the foot, so it fits whole on
