@@ -11,8 +11,8 @@
 #include "host/data/sql_repository.h"
 #include "host/platform/platform.h"
 #include "host/report/report_builder.h"
-#include "host/report/row_slices.h"
-#include "host/report/sliced_run.h"
+#include "host/report/split/row_slices.h"
+#include "host/report/split/sliced_run.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::cli {

@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/render/text_sink.h"
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     def = nrw::report::ParseReportDefinition(json, "fuzz.json");
     const nrw::report::ReportDefinition again = nrw::report::ParseReportDefinition(json, "fuzz.json");
     ctps_fuzz::Check(def.title == again.title && def.params.size() == again.params.size() &&
-                         def.mainQuery == again.mainQuery && def.layout.bands.size() == again.layout.bands.size(),
+                         def.mainQuery == again.mainQuery && def.layout.outputs == again.layout.outputs &&
+                         def.layout.bands.size() == again.layout.bands.size(),
                      "loading is repeatable", json);
   } catch (const Exception& e) {
     ctps_fuzz::Check(e.Message().rfind("fuzz.json", 0) == 0, "a refusal names the file", json, e.Message());

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/render/run_end_note.h"
-#include "host/report/printable_text.h"
+#include "host/report/engine/printable_text.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::render {

@@ -87,8 +87,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(end - out.data()));
 }
 
-JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {
-  for (const std::string& name : report::OutputParameterNames()) {
+JsonLinesSink::JsonLinesSink(std::ostream& out) : out_(out) {}
+
+void JsonLinesSink::KeysOf(const std::vector<std::string>* names) {
+  keysOf_ = names;
+  keys_.clear();
+  lastValues_.clear();
+  if (names == nullptr) return;
+  for (const std::string& name : *names) {
     keys_.push_back((keys_.empty() ? "\"" : ", \"") + name + "\": \"");
     lastValues_.push_back({"", keys_.back() + '"'});
   }
@@ -120,6 +126,7 @@ void JsonLinesSink::Band(const report::PrintedBand& band) {
   // printed again, the rest of a band split between pages) has no values of
   // its own to log.
   if (band.pageHeaderOrFooter || band.continuation || band.piece > 0) return;
+  if (band.outputNames != keysOf_) KeysOf(band.outputNames);
   constexpr std::string_view kHead = "{\"band\": ";
   constexpr std::string_view kPage = ", \"page\": ";
   constexpr std::string_view kValues = ", \"values\": {";

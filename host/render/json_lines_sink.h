@@ -5,7 +5,8 @@
 //   {"pageEnd": P}
 //   {"progress": [done, total]}
 //   {"end": "completed"} | {"end": "cancelled"} | {"end": "error", "message": "..."}
-// "values" holds the twelve output parameters in their fixed order. A band
+// "values" holds the output parameters the report definition declares, in
+// its order. A band
 // the plug-in printed is one line, on the page where it began; page headers
 // and footers, and header bands the engine printed again above rows that go
 // on to a new page, are not written.
@@ -41,8 +42,12 @@ class JsonLinesSink : public report::BandSink {
 
   std::ostream& out_;
   std::vector<char> buffer_;  // reused for every line
-  // `"C1": "` and the like, made once: the part of a band's line before
-  // each value.
+  // Makes the keys of `names`, the output names of the bands to come.
+  void KeysOf(const std::vector<std::string>* names);
+
+  // `"C1": "` and the like, made when a band brings other names than the
+  // last (once a run): the part of a band's line before each value.
+  const std::vector<std::string>* keysOf_ = nullptr;
   std::vector<std::string> keys_;
   // Per key, the value the last band wrote there, as given, and what it
   // wrote: the key, the escaped value and its closing quote. Most values are

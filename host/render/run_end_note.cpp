@@ -1,6 +1,6 @@
 #include "host/render/run_end_note.h"
 
-#include "host/report/printable_text.h"
+#include "host/report/engine/printable_text.h"
 
 namespace nrw::render {
 

@@ -10,15 +10,6 @@
 
 namespace nrw::report {
 
-// The output parameters every printed band carries, in this order. The list
-// is made once and lives as long as the process.
-inline const std::vector<std::string>& OutputParameterNames() {
-  static const std::vector<std::string> names = {"C1", "C2", "C3", "C4", "C5", "C6",
-                                                 "C7", "C8", "C9", "RDataInicial",
-                                                 "RDataFinal", "RMatricula"};
-  return names;
-}
-
 enum class RunEnd { Completed, Cancelled, Error };
 
 // One line of a cell's text, where the engine placed it. Lengths are
@@ -63,7 +54,10 @@ struct PrintedBand {
   // of its section that went on to that page; its title cell ends in
   // " (continuação)". The plug-in did not ask for it.
   bool continuation = false;
-  std::vector<std::string> outputValues;  // one per OutputParameterNames()
+  // The names of the output parameters, the layout's `outputs`: never
+  // nullptr from the engine, and valid while the report lives.
+  const std::vector<std::string>* outputNames = nullptr;
+  std::vector<std::string> outputValues;  // one per output name, in its order
   std::vector<std::string> cellTexts;     // one per cell of band->cells
   std::vector<PrintedCell> cells;         // one per cell of band->cells
 };

@@ -7,4 +7,9 @@ const BandDef* Layout::Find(int number) const {
   return found == bands.end() ? nullptr : &found->second;
 }
 
+double Layout::BodyHeightMm() const {
+  return page.heightMm - page.marginTopMm - page.marginBottomMm - (hasPageHeader ? pageHeader.heightMm : 0) -
+         (hasPageFooter ? pageFooter.heightMm : 0);
+}
+
 }  // namespace nrw::report

@@ -12,7 +12,7 @@ enum class Align { Left, Center, Right };
 
 enum class CellSource {
   Text,       // fixed text
-  Parameter,  // a report parameter (C1..C9, R*, p*)
+  Parameter,  // a report parameter
   Field,      // a field of the main dataset's current row
   PageNumber  // the page number inside the current card
 };
@@ -68,6 +68,12 @@ struct Layout {
   BandDef pageFooter;  // printed by the engine at the foot of every page
   bool hasPageHeader = false;
   bool hasPageFooter = false;
+  // The output parameters every printed band carries, in this order: what a
+  // band log shows of the parameters as they stood when the band printed.
+  std::vector<std::string> outputs;
+  // The height left for the bands: the page less its margins, page header
+  // and page footer.
+  double BodyHeightMm() const;
   // The band of that number, or nullptr; it points into `bands` and stays
   // valid while the band is in the map.
   const BandDef* Find(int number) const;

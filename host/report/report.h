@@ -1,22 +1,21 @@
 // TnrwReport (also TnpqPowerQuery): the report object the host hands a
 // plug-in. It carries the parameters, the main query and the layout, prints
-// bands into a sink, paginates and reports progress.
+// bands into a sink, paginates and reports progress. These are the calls a
+// plug-in makes; the engine that binds, lays out and paginates the bands
+// lives in host/report/engine/, behind one pointer, so that a plug-in
+// compiles none of it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/dataset/dataset.h"
-#include "host/report/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
-#include "host/report/pagination.h"
 #include "host/report/report_params.h"
-#include "host/report/text_metrics.h"
 
 namespace nrw::report {
 
@@ -29,7 +28,9 @@ class RunCancelled : public Exception {
   RunCancelled();
   ~RunCancelled() override;
 };
-}
+
+class TextMetrics;
+}  // namespace nrw::report
 
 // One query of the report; query 0 is the main query, one row per contract.
 class TnpqQuery : public TObject {
@@ -93,7 +94,7 @@ class TnrwReport : public TnpqPowerQuery {
   ~TnrwReport() override;
 
   // Valid while the report lives.
-  const nrw::report::Layout& GetLayout() const { return layout_; }
+  const nrw::report::Layout& GetLayout() const;
 
   // Prints band `band` with the parameter values of this moment, its cells
   // grown to hold their lines. A band that does not fit on the current page
@@ -130,8 +131,8 @@ class TnrwReport : public TnpqPowerQuery {
 
   // The report keeps the probe and the display and calls them from
   // CSLShowProgress: what they refer to must outlive the report's run.
-  void SetCancelProbe(CancelProbe probe) { cancelProbe_ = std::move(probe); }
-  void SetProgressDisplay(ProgressDisplay display) { progressDisplay_ = std::move(display); }
+  void SetCancelProbe(CancelProbe probe);
+  void SetProgressDisplay(ProgressDisplay display);
 
   // The host ends the document: closes the last page and tells the sink
   // (EndDocument with `end` and `message`). Only the first call acts, even
@@ -139,97 +140,12 @@ class TnrwReport : public TnpqPowerQuery {
   void Finish(nrw::report::RunEnd end, const std::string& message);
 
   // Bands printed so far (page headers and footers not counted).
-  int64_t BandsPrinted() const { return bandsPrinted_; }
+  int64_t BandsPrinted() const;
 
  private:
-  void OpenPage();
-  void ClosePage();
-  // Prints the page header or footer at `topMm` from the page's top edge.
-  void EmitFrame(const nrw::report::BandDef& band, double topMm);
-  // Prints again the header band `number`, at the top of the body.
-  void EmitContinuation(int number);
-  // Hands the sink, through frame_ (whose cell texts the caller set), a band
-  // the plug-in did not ask for: a page's header or footer, or a header
-  // printed again above the rows of its section that went on to a new page.
-  void SendUnasked(const nrw::report::BandDef& band, const nrw::report::BandLayout& laidOut, double topMm,
-                   double heightMm, bool headerOrFooter);
-  // Every cell's text as it would print now, without the items and field
-  // places CellItems keeps (for measuring and for a header kept to print
-  // again).
-  void ResolveAsNow(const nrw::report::BandDef& band, std::vector<std::string>& texts) const;
-  // Brings the output parameters of printed_ up to date.
-  void RefreshOutputs();
-  // Writes into `texts` the texts of the band's cells other than fixed
-  // text, with the items and field places CellItems keeps for the band.
-  void ResolveCells(const nrw::report::BandDef& band, const std::vector<const TnpqParamItem*>& items,
-                    std::vector<int>& fieldAt, std::vector<std::string>& texts) const;
-  // `item` is the cell's parameter item, for a parameter cell.
-  // `fieldAt` keeps, from one print to the next, where a field cell found
-  // its field in the main query (-1: not looked up yet).
-  void ResolveCell(const nrw::report::CellDef& cell, const TnpqParamItem* item, std::string& text,
-                   int& fieldAt) const;
-  // The height of band `number` printed with the values of this moment.
-  double MeasuredHeight(int number) const;
-  double BodyTopMm() const;
-
-  // A header band that detail bands continue, as the engine prints it again:
-  // its texts as it printed last (or, before it printed, as they are when
-  // first needed), its title marked, laid out once.
-  struct Continued {
-    bool ready = false;
-    std::vector<std::string> texts;
-    nrw::report::BandLayout layout;
-  };
-  Continued& Continuation(int number);
-  void KeepForContinuation(const nrw::report::BandDef& band, const std::vector<std::string>& texts);
-
-  nrw::report::Layout layout_;
-  nrw::report::BandSink& sink_;
-  std::unique_ptr<const nrw::report::TextMetrics> metrics_;
-  std::unique_ptr<nrw::report::Paginator> paginator_;
-  // Per header band that some band continues: the defined height of the
-  // shortest such band, the row the header keeps with on its page.
-  std::unordered_map<const nrw::report::BandDef*, double> keepWith_;
-  std::unordered_map<int, Continued> continued_;
-  CancelProbe cancelProbe_;
-  ProgressDisplay progressDisplay_;
-  int64_t bandsPrinted_ = 0;
-  int lastPageNo_ = 0;    // number of the last page opened in the card
-  int page_ = 0;          // the open page's number inside the card
-  int physicalPage_ = 0;  // pages opened in the document
-  bool finished_ = false;
-  // Reused for every band, so printing a band allocates nothing once the
-  // texts have grown to their usual lengths.
-  nrw::report::PrintedBand printed_;
-  // The page headers, footers and headers printed again go through their
-  // own band, so they can print between the pieces of a band in printed_.
-  nrw::report::PrintedBand frame_;
-  nrw::report::BandLayout bandLayout_;
-  nrw::report::BandLayout frameLayout_;
-  mutable nrw::report::BandLayout probeLayout_;  // CanPrintSection's
-  mutable std::vector<std::string> probeTexts_;
-  std::vector<nrw::report::Piece> pieces_;
-  // For each output value in printed_, the item and its count of changes it
-  // was copied from: an unchanged value is not copied again. Kept for one
-  // generation of the parameters, within which no item goes.
-  std::vector<std::pair<const TnpqParamItem*, uint64_t>> outputCopied_;
-  uint64_t outputCopiedGeneration_ = UINT64_MAX;
-
-  // The parameter items a band reads, found by name once and kept while the
-  // parameter list keeps its generation: the output parameters, and per band
-  // the item of each parameter cell (nullptr for other cells or a name the
-  // report lacks).
-  struct ResolvedItems {
-    uint64_t generation = UINT64_MAX;
-    std::vector<const TnpqParamItem*> items;
-    // The band's cell texts, lent to printed_ while it prints: a text
-    // cell's text is written once, the other cells' for every print.
-    std::vector<std::string> texts;
-    std::vector<int> fieldAt;  // per cell, as ResolveCell keeps it
-    bool numbersPages = false;  // a cell shows the page number
-  };
-  const std::vector<const TnpqParamItem*>& OutputItems();
-  ResolvedItems& CellItems(const nrw::report::BandDef& band);
-  ResolvedItems outputItems_;
-  std::unordered_map<const nrw::report::BandDef*, ResolvedItems> cellItems_;
+  // The engine behind the calls (host/report/engine/): the binding of the
+  // cells to the parameters and the main query, and the printer of the
+  // bands on their pages.
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
 };

@@ -31,12 +31,12 @@ int GroupCode(const TnpqPowerParam& params) { return Nutildb::GrupoCalculo(Value
 
 }  // namespace
 
-std::string MainQueryFilter(const TnpqPowerParam& params) {
+std::string MainQueryFilter(const MainQueryKeys& keys, const TnpqPowerParam& params) {
   const std::string companies =
       Nutildb::EmpresasGrupoCalculo(GroupCode(params), Trim(ValueOrEmpty(params, "pCodigoEmpresa")), true);
-  return Nutilinclusao::FilterInterval({"FC.CodigoEmpresa"}, companies, {1}, true, 0) +
-         Nutilinclusao::FilterInterval({"FC.CodigoFuncContr"}, Trim(ValueOrEmpty(params, "pCodigoFuncContr")), {1},
-                                       true, 0);
+  return Nutilinclusao::FilterInterval({keys.company}, companies, {1}, true, 0) +
+         Nutilinclusao::FilterInterval({keys.contract}, Trim(ValueOrEmpty(params, "pCodigoFuncContr")), {1}, true,
+                                       0);
 }
 
 std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
@@ -51,7 +51,8 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
     if (!params.Remove(name)) throw Exception("Parâmetro '" + name + "' não existe no relatório.");
 
   if (!def.mainQuery.empty()) {
-    const std::string sql = CompleteMainQuery(def.mainQuery, Nutildb::PegarSQL(def.mainQuery), MainQueryFilter(params));
+    const std::string sql = CompleteMainQuery(def.mainQuery, Nutildb::PegarSQL(def.mainQuery),
+                                             MainQueryFilter(def.mainQueryKeys, params));
     // Named after the stored query, whose text it was made from; so are its errors.
     std::unique_ptr<TDataSet> main = Nutildb::ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, true);
     report->AddQuery(std::make_unique<TnpqQuery>(std::move(main)));

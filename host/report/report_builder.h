@@ -20,9 +20,9 @@ namespace nrw::report {
 // parameter), then `removeParams` taken away.
 //
 // Query 0 is the definition's main query: its stored text with the one "%s"
-// replaced by the selection filter over FC.CodigoEmpresa (the companies of
-// pCodigoEmpresa within group pCodigoGrupoProc) and FC.CodigoFuncContr
-// (pCodigoFuncContr), opened on the default connection. A definition without
+// replaced by the selection filter over its key columns (mainQueryKeys): the
+// company's (the companies of pCodigoEmpresa within group pCodigoGrupoProc)
+// and the contract's (pCodigoFuncContr), opened on the default connection. A definition without
 // a main query gets no query.
 //
 // The report is the caller's and prints into `sink`, which must outlive it;
@@ -45,10 +45,10 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
 // Raises as TnrwReport's constructor does.
 std::unique_ptr<TnrwReport> CopyReportOver(const TnrwReport& report, BandSink& sink, std::unique_ptr<TDataSet> main);
 
-// The selection filter of the main query for the report's parameters (a
-// parameter the report lacks counts as empty). Raises Exception as
+// The selection filter over the main query's `keys` for the report's
+// parameters (a parameter the report lacks counts as empty). Raises Exception as
 // BuildReport does for the selection parameters; reads the database only
 // for a calculation group.
-std::string MainQueryFilter(const TnpqPowerParam& params);
+std::string MainQueryFilter(const MainQueryKeys& keys, const TnpqPowerParam& params);
 
 }  // namespace nrw::report

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <utility>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -212,6 +213,47 @@ ParamDef ReadParam(const json& node, const std::string& path, const std::string&
   return param;
 }
 
+// A name the definition hands on verbatim (to a band log's keys, to the
+// main query's SQL): letters, digits and "_", with "." between the parts of
+// a column's name where `dotted`.
+bool IsPlainName(const std::string& name, bool dotted) {
+  if (name.empty() || name.front() == '.' || name.back() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [dotted](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           (dotted && c == '.');
+  });
+}
+
+// The output parameters, in their order: names of parameters, each once.
+std::vector<std::string> ReadOutputs(const ObjectReader& r) {
+  const json& outputs = r.Array("outputs");
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string path = Indexed("outputs", i);
+    if (!outputs[i].is_string()) r.Fail(path, "esperado um texto.");
+    std::string name = outputs[i].get<std::string>();
+    if (!IsPlainName(name, false) || name.size() > TnpqPowerParam::MaxNameLength)
+      r.Fail(path, "nome de parâmetro inválido \"" + name + "\" (letras, dígitos e _, até " +
+                       std::to_string(TnpqPowerParam::MaxNameLength) + " caracteres).");
+    if (!seen.insert(UpperCase(name)).second) r.Fail(path, "o parâmetro \"" + name + "\" já foi listado.");
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+MainQueryKeys ReadMainQueryKeys(const json& node, const std::string& source) {
+  const ObjectReader r(node, "mainQueryKeys", source, {"company", "contract"});
+  MainQueryKeys keys;
+  for (const auto& [key, column] : {std::pair{"company", &keys.company}, std::pair{"contract", &keys.contract}}) {
+    if (!r.Has(key)) r.Fail("mainQueryKeys", std::string("falta \"") + key + "\".");
+    *column = r.String(key, "");
+    if (!IsPlainName(*column, true))
+      r.Fail(r.Path(key), "nome de coluna inválido \"" + *column + "\" (letras, dígitos, _ e .).");
+  }
+  return keys;
+}
+
 // Where the parser stopped: the line and the column (in bytes, from 1) of
 // the byte it read last. `byte` counts from 1; past the end, the text ended
 // too soon.
@@ -242,10 +284,20 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
     throw Exception(source + ": não é JSON válido.");
   }
   const ObjectReader r(document, "", source,
-                       {"title", "mainQuery", "page", "parameters", "pageHeader", "pageFooter", "bands"});
+                       {"title", "mainQuery", "mainQueryKeys", "page", "parameters", "outputs", "pageHeader",
+                        "pageFooter", "bands"});
   ReportDefinition def;
   def.title = r.String("title", "");
   def.mainQuery = r.String("mainQuery", "");
+  if (r.Has("mainQueryKeys")) {
+    if (def.mainQuery.empty()) r.Fail("mainQueryKeys", "não há \"mainQuery\" a que as chaves se apliquem.");
+    def.mainQueryKeys = ReadMainQueryKeys(r.Get("mainQueryKeys"), source);
+  } else if (!def.mainQuery.empty()) {
+    // Without them the selection could not be applied, and a run asked for
+    // one contract would print every one.
+    r.Fail("", "a consulta principal precisa de \"mainQueryKeys\" (as colunas da empresa e do contrato).");
+  }
+  if (r.Has("outputs")) def.layout.outputs = ReadOutputs(r);
   if (r.Has("page")) def.layout.page = ReadPage(r.Get("page"), source);
 
   if (r.Has("parameters")) {
@@ -287,11 +339,7 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
              "a banda " + std::to_string(band.continues) + " não existe ou é a própria banda.");
   }
 
-  const PageDef& page = def.layout.page;
-  const double body = page.heightMm - page.marginTopMm - page.marginBottomMm -
-                      (def.layout.hasPageHeader ? def.layout.pageHeader.heightMm : 0) -
-                      (def.layout.hasPageFooter ? def.layout.pageFooter.heightMm : 0);
-  if (!(body > 0)) r.Fail("page", "margens, cabeçalho e rodapé de página não deixam altura útil.");
+  if (!(def.layout.BodyHeightMm() > 0)) r.Fail("page", "margens, cabeçalho e rodapé de página não deixam altura útil.");
   return def;
 }
 

@@ -28,11 +28,20 @@ struct ParamDef {
   std::string caption;
 };
 
+// The main query's columns the selection filter is written over: the
+// company's and the contract's codes, as the stored text names them
+// ("FC.CodigoEmpresa").
+struct MainQueryKeys {
+  std::string company;
+  std::string contract;
+};
+
 struct ReportDefinition {
   std::string title;
   std::vector<ParamDef> params;
   // The stored query of query 0; its one "%s" takes the selection filter.
   std::string mainQuery;
+  MainQueryKeys mainQueryKeys;  // required with a main query
   Layout layout;
 };
 

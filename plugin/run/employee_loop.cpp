@@ -3,6 +3,7 @@
 // dataset of the run however the loop ends.
 #include "host/data/Nutildb.h"
 #include "host/sysutils/date_time.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/run_state.h"
 
@@ -76,7 +77,7 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
   }
   SendCardQueriesAhead();
 
-  RepPrintSection(8);
+  RepPrintSection(ctps::band::kEmployeeHeader);
 
   PrintSalaryHistory();
   PrintLeaves();
@@ -89,7 +90,7 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
   PrintAnnotations();
   PrintTermination();
 
-  RepPrintSection(27);
+  RepPrintSection(ctps::band::kCardClosing);
   Report()->SetCSLIsPageEnd(true);
 }
 

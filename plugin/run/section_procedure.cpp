@@ -7,6 +7,7 @@
 #include "host/payroll/Xelosfuncoes_u.h"
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/run_state.h"
 
@@ -74,7 +75,7 @@ bool TxeloORAtualizaCart::IsSectionSelected(int n) const {
 
 void TxeloORAtualizaCart::PrintSectionTitle(const std::string& caption) {
   SetValue("C1", caption);
-  RepPrintSection(28);
+  RepPrintSection(ctps::band::kEmptySection);
 }
 
 void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {

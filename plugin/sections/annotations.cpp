@@ -1,4 +1,5 @@
 // Section 9: the free annotations dated in the report period.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -10,8 +11,8 @@ const ctps::SectionDef& AnnotationsSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 9,
       .query = "FuncAnotacao02",
-      .headerBand = 25,
-      .detailBand = 26,
+      .headerBand = ctps::band::kAnnotationHeader,
+      .detailBand = ctps::band::kAnnotationRow,
       .caption = "Anotações",
       .columns = {{"faDataAnot", "C1", TextRule::Date10},
                   {"faCodigoAnot", "C2", TextRule::Text},

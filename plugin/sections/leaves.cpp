@@ -1,4 +1,5 @@
 // Section 2: the leaves of the contract dated in the report period.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -10,8 +11,8 @@ const ctps::SectionDef& LeavesSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 2,
       .query = "Afastamento16",
-      .headerBand = 11,
-      .detailBand = 12,
+      .headerBand = ctps::band::kLeaveHeader,
+      .detailBand = ctps::band::kLeaveRow,
       .caption = "Afastamentos",
       .columns = {{"afDataAfast", "C1", TextRule::Date10},
                   {"afDataTermino", "C2", TextRule::Date10},

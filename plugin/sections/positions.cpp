@@ -1,4 +1,5 @@
 // Section 5: the position changes of the contract dated in the report period.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -10,8 +11,8 @@ const ctps::SectionDef& PositionsSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 5,
       .query = "FuncCargo06",
-      .headerBand = 17,
-      .detailBand = 18,
+      .headerBand = ctps::band::kPositionHeader,
+      .detailBand = ctps::band::kPositionRow,
       .caption = "Cargos",
       .columns = {{"fcDataInicial", "C1", TextRule::Date10},
                   {"fcCodigoCargo", "C2", TextRule::Text},

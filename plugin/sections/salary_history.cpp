@@ -1,4 +1,5 @@
 // Section 1: the salary history, or for a teacher the class-type rates.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -12,8 +13,8 @@ const ctps::SectionDef& SalarySection() {
       .number = 1,
       .query = "FuncSalario05",
       .restriction = Restriction::KeyRange,
-      .headerBand = 9,
-      .detailBand = 10,
+      .headerBand = ctps::band::kSalaryHeader,
+      .detailBand = ctps::band::kSalaryRow,
       .caption = "Salários",
       .columns = {{"fsDataInicial", "C1", TextRule::Date10},
                   {"fsValorSal", "C2", TextRule::Money},
@@ -33,7 +34,8 @@ const ctps::SectionDef& SalarySection() {
 void TxeloORAtualizaCart::PrintSalaryHistory() {
   if (!IsSectionSelected(1)) return;
   if (TakesTeacherVariant())
-    PrintTeacherTable(32, 33, FCurFuncContratoProfSalario.get(), true);
+    PrintTeacherTable(ctps::band::kTeacherSalaryHeader, ctps::band::kTeacherSalaryRow,
+                      FCurFuncContratoProfSalario.get(), true);
   else
     RunSection(SalarySection());
 }

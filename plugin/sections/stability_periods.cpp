@@ -1,5 +1,6 @@
 // Section 8: the stability periods that meet the report period. No range:
 // a period that began before the report period still counts.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -13,8 +14,8 @@ const ctps::SectionDef& StabilitySection() {
       .number = 8,
       .query = "FuncEstabil05",
       .restriction = Restriction::Overlap,
-      .headerBand = 23,
-      .detailBand = 24,
+      .headerBand = ctps::band::kStabilityHeader,
+      .detailBand = ctps::band::kStabilityRow,
       .caption = "Estabilidade",
       .columns = {{"feDataInicial", "C1", TextRule::Date10},
                   {"feDataFinal", "C2", TextRule::Text},

@@ -3,6 +3,7 @@
 #include "host/data/Nutildb.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/run_state.h"
 
@@ -38,7 +39,7 @@ void TxeloORAtualizaCart::PrintTermination() {
     PrintSectionTitle("Rescisão");
     return;
   }
-  RepPrintSection(29);
+  RepPrintSection(ctps::band::kTerminationHeader);
   for (; !rows.Eof(); rows.Next()) {
     const std::string cause = rows.FieldByName("CODIGOCAUSA").AsString();
     if (SameText(Trim(rows.FieldByName("TIPOAFASTCAGED").AsString()), "32"))
@@ -62,6 +63,6 @@ void TxeloORAtualizaCart::PrintTermination() {
                            (rows.FieldByName("INICIOCONTAGEM").AsString() == "1" ? -1 : 0);
       SetValue("C6", DateToStr(DateOf(noticeDate.AsDateTime() + static_cast<double>(days))));
     }
-    RepPrintSection(30);
+    RepPrintSection(ctps::band::kTerminationRow);
   }
 }

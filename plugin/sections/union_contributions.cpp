@@ -7,6 +7,7 @@
 #include "host/data/Nutildb.h"
 #include "host/payroll/Xelosfuncoes_u.h"
 #include "host/sysutils/format_float.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/run_state.h"
 #include "plugin/run/section_procedure.h"
@@ -17,8 +18,8 @@ namespace {
 const ctps::SectionDef& UnionSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 4,
-      .headerBand = 15,
-      .detailBand = 16,
+      .headerBand = ctps::band::kUnionContributionHeader,
+      .detailBand = ctps::band::kUnionContributionRow,
       .caption = "Valores Sindicais",
       // Keyed on the competence month from its opening, so every contract
       // gets the same period restriction.
@@ -179,6 +180,6 @@ void TxeloORAtualizaCart::PrintUnionContributions(TDataSet* dataset) {
     dataset->Next();
     if (!dataset->Eof()) rowCompetence = competence.AsString();
     continuation = !dataset->Eof() && rowCompetence == lastCompetence && type.AsInteger() != t;
-    if (linePlaced && !continuation) RepPrintSection(16);
+    if (linePlaced && !continuation) RepPrintSection(ctps::band::kUnionContributionRow);
   }
 }

@@ -2,6 +2,7 @@
 // vacation list the payroll builds for each contract.
 #include "host/data/Nutildb.h"
 #include "host/payroll/Xelosfuncoes_u.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/run_state.h"
 #include "plugin/run/section_procedure.h"
@@ -15,8 +16,8 @@ const ctps::SectionDef& VacationsSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 3,
       .restriction = ctps::Restriction::Overlap,
-      .headerBand = 13,
-      .detailBand = 14,
+      .headerBand = ctps::band::kVacationHeader,
+      .detailBand = ctps::band::kVacationRow,
       .caption = "Férias",
       // A missing date prints empty: a work card must not show the zero
       // date as if it were a day. The test below still reads it as zero.

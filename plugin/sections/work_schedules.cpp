@@ -1,4 +1,5 @@
 // Section 6: the work schedules, or for a teacher the weekly class hours.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -10,8 +11,8 @@ const ctps::SectionDef& SchedulesSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 6,
       .query = "FuncEscala06",
-      .headerBand = 19,
-      .detailBand = 20,
+      .headerBand = ctps::band::kWorkScheduleHeader,
+      .detailBand = ctps::band::kWorkScheduleRow,
       .caption = "Escalas",
       .columns = {{"feDataInicial", "C1", TextRule::Date10},
                   {"feCodigoEscala", "C2", TextRule::Text},
@@ -36,7 +37,8 @@ const ctps::SectionDef& SchedulesSection() {
 void TxeloORAtualizaCart::PrintWorkSchedules() {
   if (!IsSectionSelected(6)) return;
   if (TakesTeacherVariant())
-    PrintTeacherTable(34, 35, FCurFuncContratoProfEscala.get(), false);
+    PrintTeacherTable(ctps::band::kTeacherLessonsHeader, ctps::band::kTeacherLessonsRow,
+                      FCurFuncContratoProfEscala.get(), false);
   else
     RunSection(SchedulesSection());
 }

@@ -1,4 +1,5 @@
 // Section 7: the transfers between workplaces dated in the report period.
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "plugin/run/section_procedure.h"
 
@@ -10,8 +11,8 @@ const ctps::SectionDef& WorkplacesSection() {
   static const ctps::SectionDef def = ctps::Section({
       .number = 7,
       .query = "FuncLocal07",
-      .headerBand = 21,
-      .detailBand = 22,
+      .headerBand = ctps::band::kWorkplaceHeader,
+      .detailBand = ctps::band::kWorkplaceRow,
       .caption = "Locais/Filiais",
       .columns = {{"flDataTransf", "C1", TextRule::Date10},
                   {"flCodigoEstab", "C2", TextRule::Text},

@@ -8,12 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "host/sysutils/sysutils.h"
+#include "render/sink_test_support.h"
 
 namespace nrw::render {
 namespace {
 
-report::PrintedBand Printed(int number, int page, std::vector<std::string> values) {
+report::PrintedBand Printed(int number, int page, std::vector<std::string> values,
+                            const std::vector<std::string>* names = &test::ShippedOutputs()) {
   report::PrintedBand band;
+  band.outputNames = names;
   band.number = number;
   band.page = page;
   band.outputValues = std::move(values);
@@ -47,6 +50,19 @@ TEST(JsonLinesSink, WritesEachEventAsOneLineInTheFixedFormat) {
             "{\"pageEnd\": 1}\n"
             "{\"progress\": [1, 20]}\n"
             "{\"end\": \"completed\"}\n");
+}
+
+TEST(JsonLinesSink, WritesTheOutputNamesTheBandsBring) {
+  const std::vector<std::string> other = {"Total", "Nome"};
+  std::ostringstream out;
+  JsonLinesSink sink(out);
+  sink.Band(Printed(3, 1, {"1,00", "Ana"}, &other));
+  sink.Band(Printed(4, 1, {"2,00"}, &other));
+  sink.Band(Printed(5, 2, {}, nullptr));
+  EXPECT_EQ(out.str(),
+            "{\"band\": 3, \"page\": 1, \"values\": {\"Total\": \"1,00\", \"Nome\": \"Ana\"}}\n"
+            "{\"band\": 4, \"page\": 1, \"values\": {\"Total\": \"2,00\", \"Nome\": \"\"}}\n"
+            "{\"band\": 5, \"page\": 2, \"values\": {}}\n");
 }
 
 TEST(JsonLinesSink, EndsWithHowTheRunEnded) {

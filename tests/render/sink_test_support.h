@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
 
@@ -38,9 +38,16 @@ inline report::BandDef MakeBand(int number, double height, std::vector<report::C
   return band;
 }
 
+// The output parameters of the shipped work-card definition, in its order.
+inline const std::vector<std::string>& ShippedOutputs() {
+  static const std::vector<std::string> names = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9",
+                                                 "RDataInicial", "RDataFinal", "RMatricula"};
+  return names;
+}
+
 // Feeds a sink as the engine would: pages begun and ended, bands with their
 // places and texts, laid out by the engine's own band layout with the page's
-// fonts.
+// fonts, and the shipped definition's output parameters, empty.
 class Feeder {
  public:
   explicit Feeder(report::BandSink& sink, report::PageDef page = {}) : sink_(sink), page_(std::move(page)) {}
@@ -69,6 +76,8 @@ class Feeder {
     printed.heightMm = to - fromMm;
     printed.piece = piece;
     printed.lastPiece = toMm < 0;
+    printed.outputNames = &ShippedOutputs();
+    printed.outputValues.assign(ShippedOutputs().size(), "");
     printed.cellTexts = std::move(texts);
     layout_.Place(fromMm, to, printed.lastPiece, topMm, page_.marginLeftMm, printed.cells);
     sink_.Band(printed);

@@ -2,7 +2,7 @@
 // lines go for each alignment, how a wrapping cell breaks and grows its
 // band, how frames and the cells below follow a grown box, and what each
 // piece of a band split between pages shows.
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 
 #include <sstream>
 #include <string>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/report/text_metrics.h"
+#include "host/report/engine/text_metrics.h"
 #include "host/typeset/line_breaking.h"
 
 namespace ctps::test {

@@ -1,7 +1,7 @@
 // The page-breaking arithmetic alone: bands of measured heights, with the
 // lines of text a page may end between, on a body of a given height, and
 // the pages their pieces land on.
-#include "host/report/pagination.h"
+#include "host/report/engine/pagination.h"
 
 #include <sstream>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/report/printed_band_codec.h"
+#include "host/report/split/printed_band_codec.h"
 #include "support/exception_message.h"
 
 namespace {

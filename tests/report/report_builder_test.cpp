@@ -36,6 +36,7 @@ class BuildReportTest : public ::testing::Test {
     Store("SemMarcador01", "Select 1 As A");
     nrw::data::SetRepository(nrw::data::SqlRepository({ctps::test::ShippedQueryFolder(), folder_.string()}));
     def_.mainQuery = "Contratos01";
+    def_.mainQueryKeys = {.company = "FC.CodigoEmpresa", .contract = "FC.CodigoFuncContr"};
     def_.params = {{.name = "pCodigoEmpresa", .kind = TnpqParamKind::Text, .defaultValue = ""},
                    {.name = "pCodigoGrupoProc", .kind = TnpqParamKind::Integer, .defaultValue = "0"},
                    {.name = "pCodigoFuncContr", .kind = TnpqParamKind::Text, .defaultValue = ""},
@@ -111,13 +112,13 @@ TEST_F(BuildReportTest, TheMainQuerySelectsTheCompaniesAndContractsGiven) {
   }
 }
 
-TEST_F(BuildReportTest, SelectionFilterIsBuiltFromTheParameters) {
+TEST_F(BuildReportTest, SelectionFilterIsBuiltFromTheParametersOverTheDeclaredKeys) {
   TnpqPowerParam params;
   params.Add("pCodigoEmpresa", TnpqParamKind::Text, "1;3");
   params.Add("pCodigoFuncContr", TnpqParamKind::Text, "5-9");
-  EXPECT_EQ(MainQueryFilter(params),
-            " And (FC.CodigoEmpresa = 1 Or FC.CodigoEmpresa = 3) And (FC.CodigoFuncContr Between 5 And 9)");
-  EXPECT_EQ(MainQueryFilter(TnpqPowerParam{}), "") << "a report without the selection parameters selects all";
+  const MainQueryKeys keys{.company = "C.Emp", .contract = "C.Contr"};
+  EXPECT_EQ(MainQueryFilter(keys, params), " And (C.Emp = 1 Or C.Emp = 3) And (C.Contr Between 5 And 9)");
+  EXPECT_EQ(MainQueryFilter(keys, TnpqPowerParam{}), "") << "a report without the selection parameters selects all";
 }
 
 TEST_F(BuildReportTest, RefusesWhatWouldChangeTheQuery) {

@@ -24,7 +24,8 @@ std::string ErrorOf(const std::string& json) {
 
 TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   const ReportDefinition def = ParseReportDefinition(R"({
-    "title": "T", "mainQuery": "Q01",
+    "title": "T", "mainQuery": "Q01", "mainQueryKeys": {"company": "C.Empresa", "contract": "C.Contrato_2"},
+    "outputs": ["C1", "RMatricula"],
     "page": {"heightMm": 200, "marginTopMm": 5},
     "parameters": [{"name": "pData", "kind": "date", "default": "01/01/2020", "caption": "Data"},
                    {"name": "pHoje", "kind": "date", "defaultToday": true},
@@ -38,6 +39,9 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   })", "t.json");
   EXPECT_EQ(def.title, "T");
   EXPECT_EQ(def.mainQuery, "Q01");
+  EXPECT_EQ(def.mainQueryKeys.company, "C.Empresa");
+  EXPECT_EQ(def.mainQueryKeys.contract, "C.Contrato_2");
+  EXPECT_EQ(def.layout.outputs, (std::vector<std::string>{"C1", "RMatricula"}));
   EXPECT_EQ(def.layout.page.heightMm, 200);
   EXPECT_EQ(def.layout.page.marginTopMm, 5);
   EXPECT_EQ(def.layout.page.marginBottomMm, 12) << "unset members keep the A4 defaults";
@@ -125,6 +129,24 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
       {R"({"parameters": [{"name": "pA", "defaultToday": true}], "bands": []})",
        "teste.json: parameters[0].defaultToday: só vale para parâmetros \"date\"."},
       {R"({"parameters": [{"kind": "text"}], "bands": []})", "teste.json: parameters[0]: parâmetro sem \"name\"."},
+      // The main query's keys go into its SQL, the outputs into a band log's keys.
+      {R"({"mainQuery": "Q01", "bands": []})",
+       "teste.json: a consulta principal precisa de \"mainQueryKeys\" (as colunas da empresa e do contrato)."},
+      {R"({"mainQueryKeys": {"company": "E", "contract": "C"}, "bands": []})",
+       "teste.json: mainQueryKeys: não há \"mainQuery\" a que as chaves se apliquem."},
+      {R"({"mainQuery": "Q01", "mainQueryKeys": {"company": "FC.CodigoEmpresa"}, "bands": []})",
+       "teste.json: mainQueryKeys: falta \"contract\"."},
+      {R"({"mainQuery": "Q01", "mainQueryKeys": {"company": "E", "contract": "C", "group": "G"}, "bands": []})",
+       "teste.json: mainQueryKeys: chave desconhecida \"group\"."},
+      {R"({"mainQuery": "Q01", "mainQueryKeys": {"company": "E", "contract": "1=1) Or (C"}, "bands": []})",
+       "teste.json: mainQueryKeys.contract: nome de coluna inválido \"1=1) Or (C\" (letras, dígitos, _ e .)."},
+      {R"({"mainQuery": "Q01", "mainQueryKeys": {"company": "FC.", "contract": "C"}, "bands": []})",
+       "teste.json: mainQueryKeys.company: nome de coluna inválido \"FC.\" (letras, dígitos, _ e .)."},
+      {R"({"outputs": "C1", "bands": []})", "teste.json: outputs: esperada uma lista."},
+      {R"({"outputs": ["C1", 2], "bands": []})", "teste.json: outputs[1]: esperado um texto."},
+      {R"({"outputs": ["C1", "c1"], "bands": []})", "teste.json: outputs[1]: o parâmetro \"c1\" já foi listado."},
+      {R"({"outputs": ["C\"1"], "bands": []})",
+       "teste.json: outputs[0]: nome de parâmetro inválido \"C\"1\" (letras, dígitos e _, até 128 caracteres)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -148,6 +170,12 @@ TEST(ReportDefinition, LoadNamesAFileItCannotRead) {
 TEST(ReportDefinition, TheShippedDefinitionHasTheReportsParametersAndBands) {
   const ReportDefinition def = LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
   EXPECT_EQ(def.mainQuery, "ContratosCTPS01");
+  EXPECT_EQ(def.mainQueryKeys.company, "FC.CodigoEmpresa");
+  EXPECT_EQ(def.mainQueryKeys.contract, "FC.CodigoFuncContr");
+  // What the band log shows of every band, in its order: the keys of the
+  // JSON lines that checks and tools read.
+  EXPECT_EQ(def.layout.outputs, (std::vector<std::string>{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9",
+                                                          "RDataInicial", "RDataFinal", "RMatricula"}));
   std::string names;
   for (const ParamDef& p : def.params) names += p.name + "=" + (p.defaultToday ? "<hoje>" : p.defaultValue) + ";";
   EXPECT_EQ(names,

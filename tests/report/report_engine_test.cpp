@@ -211,18 +211,28 @@ TEST_F(EngineCells, ResolvesEachCellWhenItsBandPrints) {
   EXPECT_EQ(sink.printed.back().cellTexts[1], "Sr(a). Cida");
 }
 
-TEST_F(EngineCells, CarriesTheTwelveOutputParametersEmptyWhenNeverSet) {
+TEST_F(EngineCells, CarriesTheOutputParametersTheLayoutNamesEmptyWhenNeverSet) {
+  Layout layout = SmallPage();
+  layout.outputs = {"C1", "C9", "RMatricula"};
   LogSink sink;
-  TnrwReport report(SmallPage(), sink);
+  TnrwReport report(layout, sink);
   report.GetParams().SetValues("C9", "nove");
   report.GetParams().SetValues("rmatricula", "Ficha 12");
+  report.GetParams().SetValues("C2", "não listado");
   report.RepPrintSection(4);
   report.GetParams().SetValues("C9", "");
   report.RepPrintSection(4);
   ASSERT_EQ(sink.printed.size(), 3u);  // header, two bands
-  EXPECT_EQ(sink.printed[1].outputValues,
-            (std::vector<std::string>{"", "", "", "", "", "", "", "", "nove", "", "", "Ficha 12"}));
-  EXPECT_EQ(sink.printed[2].outputValues[8], "");
+  for (const PrintedBand& band : sink.printed) EXPECT_EQ(band.outputNames, &report.GetLayout().outputs);
+  EXPECT_EQ(sink.printed[0].outputValues, (std::vector<std::string>{"", "nove", "Ficha 12"})) << "the page header";
+  EXPECT_EQ(sink.printed[1].outputValues, (std::vector<std::string>{"", "nove", "Ficha 12"}));
+  EXPECT_EQ(sink.printed[2].outputValues, (std::vector<std::string>{"", "", "Ficha 12"}));
+
+  LogSink none;
+  TnrwReport without(SmallPage(), none);
+  without.GetParams().SetValues("C9", "nove");
+  without.RepPrintSection(4);
+  EXPECT_TRUE(none.printed.back().outputValues.empty()) << "a layout that names none carries none";
 }
 
 // The engine keeps the parameter items it found by name from band to band;
@@ -231,6 +241,7 @@ TEST_F(EngineCells, CarriesTheTwelveOutputParametersEmptyWhenNeverSet) {
 TEST_F(EngineCells, SeesParametersAddedAndRemovedBetweenBands) {
   Layout layout = SmallPage();
   layout.bands[1].cells = {Cell(CellSource::Parameter, "pExtra", "x="), Cell(CellSource::Parameter, "C9")};
+  layout.outputs = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9"};
   LogSink sink;
   TnrwReport report(layout, sink);
   TnpqPowerParam& params = report.GetParams();

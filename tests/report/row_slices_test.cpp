@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/dataset/client_dataset.h"
-#include "host/report/row_slices.h"
+#include "host/report/split/row_slices.h"
 #include "support/exception_message.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/report/spool_sink.h"
+#include "host/report/split/spool_sink.h"
 #include <filesystem>
 
 namespace {

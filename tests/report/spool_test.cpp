@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/report/spool.h"
+#include "host/report/split/spool.h"
 #include "support/exception_message.h"
 
 namespace {

@@ -7,9 +7,11 @@ void RecordingSink::Band(const nrw::report::PrintedBand& band) {
   RecordedBand recorded;
   recorded.number = band.number;
   recorded.page = band.page;
-  const auto& names = nrw::report::OutputParameterNames();
-  for (size_t i = 0; i < names.size() && i < band.outputValues.size(); ++i)
-    recorded.values[names[i]] = band.outputValues[i];
+  if (band.outputNames != nullptr) {
+    const auto& names = *band.outputNames;
+    for (size_t i = 0; i < names.size() && i < band.outputValues.size(); ++i)
+      recorded.values[names[i]] = band.outputValues[i];
+  }
   bands.push_back(std::move(recorded));
 }
 

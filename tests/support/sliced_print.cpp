@@ -5,8 +5,8 @@
 
 #include "host/data/Nutildb.h"
 #include "host/report/report_builder.h"
-#include "host/report/row_slices.h"
-#include "host/report/sliced_run.h"
+#include "host/report/split/row_slices.h"
+#include "host/report/split/sliced_run.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
 

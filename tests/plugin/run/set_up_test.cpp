@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -45,18 +46,18 @@ TEST_P(RunTest, EmptyStartAndEndFallBackToZeroDateAndEmissionDate) {
                    {"pTipoCons", "2"}};
   RunResult run = Run(params);
   ASSERT_FALSE(run.failed) << run.error;
-  auto rows = run.Of(12);
+  auto rows = run.Of(band::kLeaveRow);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["C1"], "01/03/1999");
   EXPECT_EQ(rows[1]["C1"], "30/06/2020");
   // An empty period end leaves RDataFinal empty, while the sections still
   // end at the emission date.
-  EXPECT_EQ(run.Of(8).at(0)["RDataFinal"], "");
+  EXPECT_EQ(run.Of(band::kEmployeeHeader).at(0)["RDataFinal"], "");
   // Every contract was admitted after the zero date.
-  EXPECT_EQ(run.Of(8).at(0)["RDataInicial"], "Admissão");
+  EXPECT_EQ(run.Of(band::kEmployeeHeader).at(0)["RDataInicial"], "Admissão");
 
   params["pDataInicial"] = "not a date";  // unparsable: the same default, no message
-  EXPECT_EQ(Run(params).Of(12).size(), 2u);
+  EXPECT_EQ(Run(params).Of(band::kLeaveRow).size(), 2u);
 }
 
 TEST_P(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
@@ -79,7 +80,7 @@ TEST_P(RunTest, SelectedSectionListDecidesWhatEachCardPrints) {
     RunResult run = Run(YearOf2020(c.tipoCons));
     ASSERT_FALSE(run.failed) << run.error;
     std::vector<std::string> captions;
-    for (const auto& band : run.Of(28)) captions.push_back(band["C1"]);
+    for (const auto& printed : run.Of(band::kEmptySection)) captions.push_back(printed["C1"]);
     EXPECT_THAT(captions, ElementsAreArray(c.captions)) << "pTipoCons '" << c.tipoCons << "'";
     EXPECT_EQ(run.Numbers().front(), 8) << c.tipoCons;
     EXPECT_EQ(run.Numbers().back(), 27) << c.tipoCons;
@@ -92,9 +93,11 @@ TEST_P(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
   Params params = YearOf2020("");
   params["pNumeroCopias"] = "2";
   RunResult run = Run(params);
-  EXPECT_THAT(run.Numbers(), ElementsAre(8, 27, 8, 27, 8, 27, 8, 27));
+  EXPECT_THAT(run.Numbers(),
+              ElementsAre(band::kEmployeeHeader, band::kCardClosing, band::kEmployeeHeader, band::kCardClosing,
+                          band::kEmployeeHeader, band::kCardClosing, band::kEmployeeHeader, band::kCardClosing));
   std::vector<std::string> books;
-  for (const auto& band : run.Of(8)) books.push_back(band["RMatricula"]);
+  for (const auto& printed : run.Of(band::kEmployeeHeader)) books.push_back(printed["RMatricula"]);
   EXPECT_THAT(books, ElementsAre("Livro L1 - Folha 10", "Livro L1 - Folha 10", "Livro L2 - Folha 20",
                                  "Livro L2 - Folha 20"));
   EXPECT_THAT(run.progress, ElementsAre(std::pair(1, 2), std::pair(2, 2)));
@@ -103,7 +106,9 @@ TEST_P(RunTest, CopiesPrintEachRecordAgainAndReportProgressOncePerContract) {
   // Not a whole number, or below one: a single copy (0 would never end).
   for (const char* copies : {"", "x", "0", "-3"}) {
     params["pNumeroCopias"] = copies;
-    EXPECT_THAT(Run(params).Numbers(), ElementsAre(8, 27, 8, 27)) << "copies '" << copies << "'";
+    EXPECT_THAT(Run(params).Numbers(),
+                ElementsAre(band::kEmployeeHeader, band::kCardClosing, band::kEmployeeHeader, band::kCardClosing))
+        << "copies '" << copies << "'";
   }
 }
 
@@ -123,8 +128,9 @@ TEST_P(RunTest, CancelEndsTheRunAfterTheContractThatAskedForIt) {
   for (int c = 1; c <= 4; ++c) AddContract(1, c, "2015-01-01");
   RunResult run = Run(YearOf2020(""), {}, 2);
   ASSERT_FALSE(run.failed);
-  EXPECT_THAT(run.Numbers(), ElementsAre(8, 27, 8, 27));
-  EXPECT_EQ(run.Of(8).back()["RMatricula"], "Livro L2 - Folha 20");
+  EXPECT_THAT(run.Numbers(),
+              ElementsAre(band::kEmployeeHeader, band::kCardClosing, band::kEmployeeHeader, band::kCardClosing));
+  EXPECT_EQ(run.Of(band::kEmployeeHeader).back()["RMatricula"], "Livro L2 - Folha 20");
   EXPECT_EQ(run.progress.size(), 2u);
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
@@ -146,8 +152,9 @@ TEST_P(RunTest, CancelAskedDuringACopyStopsTheRunBeforeTheNextBand) {
     std::vector<int> printed;
   };
   const std::vector<Case> cases = {
-      {"between copies", [](const RecordingSink& s) { return !s.bands.empty() && s.bands.back().number == 27; },
-       std::vector<int>(whole.begin(), std::find(whole.begin(), whole.end(), 27) + 1)},
+      {"between copies",
+       [](const RecordingSink& s) { return !s.bands.empty() && s.bands.back().number == band::kCardClosing; },
+       std::vector<int>(whole.begin(), std::find(whole.begin(), whole.end(), band::kCardClosing) + 1)},
       {"between bands", [](const RecordingSink& s) { return s.bands.size() >= 3; },
        std::vector<int>(whole.begin(), whole.begin() + 3)},
   };
@@ -170,7 +177,7 @@ TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
   AddContract(1, 3, "2015-01-01", {{"DataDem", "'2021-01-01'"}});                // dismissed later
   AddContract(1, 4, "2015-01-01", {{"REGISTROINFORMAT", "0"}});                  // never dismissed
   RunResult run = Run(YearOf2020(""));
-  auto headers = run.Of(8);
+  auto headers = run.Of(band::kEmployeeHeader);
   ASSERT_EQ(headers.size(), 4u);
   EXPECT_EQ(headers[0]["RDataInicial"], "01/01/2020");
   EXPECT_EQ(headers[1]["RDataInicial"], "Admissão");
@@ -183,12 +190,12 @@ TEST_P(RunTest, HeaderShowsAdmissionDismissalAndRegistration) {
 
   Params early = YearOf2020("");
   early["pDataFinal"] = "30/06/2020";  // dismissed on the period end
-  EXPECT_EQ(Run(early).Of(8).at(1)["RDataFinal"], "30/06/2020");
+  EXPECT_EQ(Run(early).Of(band::kEmployeeHeader).at(1)["RDataFinal"], "30/06/2020");
   early["pDataFinal"] = "29/06/2020";  // dismissed after it
-  EXPECT_EQ(Run(early).Of(8).at(1)["RDataFinal"], "29/06/2020");
+  EXPECT_EQ(Run(early).Of(band::kEmployeeHeader).at(1)["RDataFinal"], "29/06/2020");
   early["pDataFinal"] = "31/12/2020";
   early["pDataInicial"] = "31/12/2019";
-  EXPECT_EQ(Run(early).Of(8).at(0)["RDataInicial"], "Admissão");
+  EXPECT_EQ(Run(early).Of(band::kEmployeeHeader).at(0)["RDataInicial"], "Admissão");
 }
 
 TEST_P(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {

@@ -15,6 +15,7 @@
 #include "host/report/base_dll.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
+#include "plugin/bands.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "support/band_log_sink.h"
 #include "support/shipped_queries.h"
@@ -79,7 +80,7 @@ class SlicedRunTest : public DatabaseTest {
 TEST_P(SlicedRunTest, PrintsExactlyWhatOneInstancePrints) {
   const std::string one = OneInstance();
   // The demo holds teachers, whose tables print, and every card twice.
-  ASSERT_NE(one.find("band 32 "), std::string::npos);
+  ASSERT_NE(one.find("band " + std::to_string(band::kTeacherSalaryHeader) + " "), std::string::npos);
   ASSERT_NE(one.find("progress 40 40\n"), std::string::npos);
   // Threads and slices: a slice for each thread, and more slices than
   // threads, each thread printing several in turn.

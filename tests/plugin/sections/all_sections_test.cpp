@@ -1,6 +1,7 @@
 // A whole work card with every section selected.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -24,8 +25,18 @@ TEST_P(AllSectionsTest, BandsComeInTheOrderOfTheSections) {
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
   EXPECT_THAT(run.Numbers(),
-              ElementsAre(8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 29, 30, 27,  //
-                          8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 27));
+              ElementsAre(band::kEmployeeHeader, band::kSalaryHeader, band::kSalaryRow, band::kLeaveHeader,
+                          band::kLeaveRow, band::kVacationHeader, band::kVacationRow, band::kUnionContributionHeader,
+                          band::kUnionContributionRow, band::kPositionHeader, band::kPositionRow,
+                          band::kWorkScheduleHeader, band::kWorkScheduleRow, band::kWorkplaceHeader,
+                          band::kWorkplaceRow, band::kStabilityHeader, band::kStabilityRow, band::kAnnotationHeader,
+                          band::kAnnotationRow, band::kTerminationHeader, band::kTerminationRow, band::kCardClosing,  //
+                          band::kEmployeeHeader, band::kSalaryHeader, band::kSalaryRow, band::kLeaveHeader,
+                          band::kLeaveRow, band::kVacationHeader, band::kVacationRow, band::kUnionContributionHeader,
+                          band::kUnionContributionRow, band::kPositionHeader, band::kPositionRow,
+                          band::kWorkScheduleHeader, band::kWorkScheduleRow, band::kWorkplaceHeader,
+                          band::kWorkplaceRow, band::kStabilityHeader, band::kStabilityRow, band::kAnnotationHeader,
+                          band::kAnnotationRow, band::kEmptySection, band::kCardClosing));
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 

@@ -1,6 +1,7 @@
 // Leaves: the plainest key-range section.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -28,7 +29,7 @@ TEST_P(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
        " (1, 1, '2020-04-01', 10, '2020-04-03');");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  auto rows = run.Of(12);
+  auto rows = run.Of(band::kLeaveRow);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0]["C1"], "01/03/2020");
   EXPECT_EQ(rows[0]["C2"], "04/03/2020");
@@ -39,16 +40,17 @@ TEST_P(LeavesTest, PrintsTheLeavesDatedInThePeriodBothEndsIncluded) {
   EXPECT_EQ(rows[2]["C1"], "31/03/2020");
   // The first card has its header and rows; the second, no leave at all,
   // only the empty band.
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28, 11, 12, 12, 12));
-  EXPECT_EQ(run.Of(28).back()["C1"], "Afastamentos");
-  EXPECT_EQ(run.Of(28).size(), 3u);  // salaries twice, then leaves of contract 2
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kEmptySection, band::kLeaveHeader, band::kLeaveRow, band::kLeaveRow, band::kLeaveRow));
+  EXPECT_EQ(run.Of(band::kEmptySection).back()["C1"], "Afastamentos");
+  EXPECT_EQ(run.Of(band::kEmptySection).size(), 3u);  // salaries twice, then leaves of contract 2
 }
 
 TEST_P(LeavesTest, OnlyRowsOutsideThePeriodGiveTheEmptyBand) {
   Exec("INSERT INTO Afastamento VALUES (1, 1, '2020-02-01', 10, '2020-02-10'), (1, 1, '2020-04-01', 10, NULL);");
   RunResult run = Run(params_);
-  EXPECT_TRUE(run.Of(11).empty());
-  EXPECT_TRUE(run.Of(12).empty());
+  EXPECT_TRUE(run.Of(band::kLeaveHeader).empty());
+  EXPECT_TRUE(run.Of(band::kLeaveRow).empty());
 }
 
 TEST_P(LeavesTest, ParametersTheSectionDoesNotWriteKeepWhatAnEarlierBandLeft) {
@@ -56,8 +58,8 @@ TEST_P(LeavesTest, ParametersTheSectionDoesNotWriteKeepWhatAnEarlierBandLeft) {
        "INSERT INTO FuncSalario VALUES (1, 1, '2020-03-10', 1, 2500, 1, 5.5, 7, 3, 4, '2020-03-15');"
        "INSERT INTO Afastamento VALUES (1, 1, '2020-03-20', 10, '2020-03-25');");
   RunResult run = Run(params_);
-  auto salary = run.Of(10).at(0);
-  auto leave = run.Of(12).at(0);
+  auto salary = run.Of(band::kSalaryRow).at(0);
+  auto leave = run.Of(band::kLeaveRow).at(0);
   for (const char* name : {"C5", "C6", "C7", "C8", "C9"})
     EXPECT_EQ(leave[name], salary[name]) << name;
   EXPECT_EQ(leave["C6"], "Promoção");
@@ -71,9 +73,9 @@ TEST_P(LeavesTest, DateWithATimeOfDayPrintsTheDayOnly) {
                 "Where :CodigoEmpresa = 1 And :CodigoFuncContr = 1");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  ASSERT_EQ(run.Of(12).size(), 1u);
-  EXPECT_EQ(run.Of(12)[0]["C1"], "02/03/2020");
-  EXPECT_EQ(run.Of(12)[0]["C2"], "03/03/2020");
+  ASSERT_EQ(run.Of(band::kLeaveRow).size(), 1u);
+  EXPECT_EQ(run.Of(band::kLeaveRow)[0]["C1"], "02/03/2020");
+  EXPECT_EQ(run.Of(band::kLeaveRow)[0]["C2"], "03/03/2020");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // data for the one procedure.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -28,26 +29,27 @@ TEST_P(PlainSectionsTest, PositionsOnBothEndsOfThePeriod) {
   Exec("INSERT INTO FuncCargo VALUES (1, 1, '2020-02-29', 10, 3), (1, 1, '2020-03-01', 10, 3),"
        " (1, 1, '2020-03-31', 10, 3), (1, 1, '2020-04-01', 10, 3);");
   RunResult run = Run(MarchOf2020("5"));
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(17, 18, 18));
-  auto row = run.Of(18)[0];
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kPositionHeader, band::kPositionRow, band::kPositionRow));
+  auto row = run.Of(band::kPositionRow)[0];
   EXPECT_EQ(row["C1"], "01/03/2020");
   EXPECT_EQ(row["C2"], "10");
   EXPECT_EQ(row["C3"], "Analista de Departamento Pessoal");
   EXPECT_EQ(row["C4"], "3");
   EXPECT_EQ(row["C5"], "Promoção");
   EXPECT_EQ(row["C6"], "252405");
-  EXPECT_EQ(run.Of(18)[1]["C1"], "31/03/2020");
+  EXPECT_EQ(run.Of(band::kPositionRow)[1]["C1"], "31/03/2020");
 
   Exec("DELETE FROM FuncCargo WHERE DataInicial BETWEEN '2020-03-01' AND '2020-03-31';");
   run = Run(MarchOf2020("5"));
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28));
-  EXPECT_EQ(run.Of(28)[0]["C1"], "Cargos");
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing), ElementsAre(band::kEmptySection));
+  EXPECT_EQ(run.Of(band::kEmptySection)[0]["C1"], "Cargos");
 }
 
 TEST_P(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   Exec("INSERT INTO FuncLocal VALUES (1, 1, '2020-03-01', 2, '01.02'), (1, 1, '2020-03-31', 3, NULL);");
   RunResult run = Run(MarchOf2020("7"));
-  auto rows = run.Of(22);
+  auto rows = run.Of(band::kWorkplaceRow);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["C2"], "2");
   EXPECT_EQ(rows[0]["C3"], "Filial Centro");
@@ -57,7 +59,7 @@ TEST_P(PlainSectionsTest, WorkplacesPrintEmptyColumnsAsEmpty) {
   EXPECT_THAT(std::vector<std::string>({rows[1]["C3"], rows[1]["C4"], rows[1]["C5"], rows[1]["C6"]}),
               ElementsAre("", "", "", ""));
   Exec("DELETE FROM FuncLocal;");
-  EXPECT_EQ(Run(MarchOf2020("7")).Of(28).at(0)["C1"], "Locais/Filiais");
+  EXPECT_EQ(Run(MarchOf2020("7")).Of(band::kEmptySection).at(0)["C1"], "Locais/Filiais");
 }
 
 TEST_P(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
@@ -70,11 +72,11 @@ TEST_P(PlainSectionsTest, AnnotationsKeepLongTextsWhole) {
   Exec("INSERT INTO FuncAnotacao VALUES (1, 1, '2020-03-31', 5, '" + text + "');");
   RunResult run = Run(MarchOf2020("9"));
   ASSERT_FALSE(run.failed) << run.error;
-  ASSERT_EQ(run.Of(26).size(), 1u);
-  EXPECT_EQ(run.Of(26)[0]["C1"], "31/03/2020");
-  EXPECT_EQ(run.Of(26)[0]["C3"], text);
+  ASSERT_EQ(run.Of(band::kAnnotationRow).size(), 1u);
+  EXPECT_EQ(run.Of(band::kAnnotationRow)[0]["C1"], "31/03/2020");
+  EXPECT_EQ(run.Of(band::kAnnotationRow)[0]["C3"], text);
   Exec("DELETE FROM FuncAnotacao;");
-  EXPECT_EQ(Run(MarchOf2020("9")).Of(28).at(0)["C1"], "Anotações");
+  EXPECT_EQ(Run(MarchOf2020("9")).Of(band::kEmptySection).at(0)["C1"], "Anotações");
 }
 
 TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
@@ -85,8 +87,9 @@ TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
        " (1, 1, '2019-01-02', 2, NULL),"          // no end, started before: out
        " (1, 1, '2020-04-01', 1, '2020-05-01');");  // after: out
   RunResult run = Run(MarchOf2020("8"));
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(23, 24, 24, 24));
-  auto rows = run.Of(24);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kStabilityHeader, band::kStabilityRow, band::kStabilityRow, band::kStabilityRow));
+  auto rows = run.Of(band::kStabilityRow);
   EXPECT_EQ(rows[0]["C1"], "01/01/2019");
   EXPECT_EQ(rows[0]["C2"], "01/03/2020");
   EXPECT_EQ(rows[0]["C4"], "Acidente de trabalho");
@@ -95,9 +98,10 @@ TEST_P(PlainSectionsTest, StabilityPeriodsThatMeetThePeriod) {
   EXPECT_EQ(rows[2]["C2"], "");
 
   Exec("DELETE FROM FuncEstabil WHERE DataInicial <> '2020-04-01';");
-  EXPECT_THAT(Run(MarchOf2020("8")).NumbersBetween(8, 27), ElementsAre(23));
+  EXPECT_THAT(Run(MarchOf2020("8")).NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kStabilityHeader));
   Exec("DELETE FROM FuncEstabil;");
-  EXPECT_EQ(Run(MarchOf2020("8")).Of(28).at(0)["C1"], "Estabilidade");
+  EXPECT_EQ(Run(MarchOf2020("8")).Of(band::kEmptySection).at(0)["C1"], "Estabilidade");
 }
 
 TEST_P(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
@@ -106,7 +110,7 @@ TEST_P(PlainSectionsTest, StabilityEndDateKeepsItsTime) {
                     DateLiteral("2020-03-20 18:30:00") + " feDataFinal, "
                 "1 feCodigoEstabil, 'Acidente de trabalho' estDescrEstabil "
                 "Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0");
-  auto rows = Run(MarchOf2020("8")).Of(24);
+  auto rows = Run(MarchOf2020("8")).Of(band::kStabilityRow);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["C1"], "02/03/2020");
   EXPECT_EQ(rows[0]["C2"], "20/03/2020 18:30:00");

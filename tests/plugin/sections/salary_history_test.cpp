@@ -2,6 +2,7 @@
 // the class-type rate table of teachers.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -33,8 +34,9 @@ TEST_P(SalaryHistoryTest, GeneralVariantFormatsEveryColumn) {
   AddSalary(1, "2020-12-31", 1, 129809.495, 9, 12.34567);
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(9, 10, 10, 10));
-  auto rows = run.Of(10);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kSalaryHeader, band::kSalaryRow, band::kSalaryRow, band::kSalaryRow));
+  auto rows = run.Of(band::kSalaryRow);
   EXPECT_EQ(rows[0]["C1"], "01/01/2020");
   EXPECT_EQ(rows[0]["C2"], "1.234,50");
   EXPECT_EQ(rows[0]["C3"], "5,5000");
@@ -57,8 +59,8 @@ TEST_P(SalaryHistoryTest, NothingInThePeriodPrintsOnlyTheEmptyBand) {
   AddContract(1, 1, "2015-01-01");
   AddSalary(1, "2019-05-01", 1, 1000, 1, 0);
   RunResult run = Run(params_);
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(28));
-  EXPECT_EQ(run.Of(28)[0]["C1"], "Salários");
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing), ElementsAre(band::kEmptySection));
+  EXPECT_EQ(run.Of(band::kEmptySection)[0]["C1"], "Salários");
 }
 
 class TeacherSalaryTest : public SalaryHistoryTest {
@@ -79,8 +81,9 @@ class TeacherSalaryTest : public SalaryHistoryTest {
 TEST_P(TeacherSalaryTest, TeacherPrintsItsRatesWhateverTheirDates) {
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(32, 33, 33));
-  auto rows = run.Of(33);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kTeacherSalaryHeader, band::kTeacherSalaryRow, band::kTeacherSalaryRow));
+  auto rows = run.Of(band::kTeacherSalaryRow);
   // Key order: start date, then class-type description.
   EXPECT_EQ(rows[0]["C1"], "01/02/2018");
   EXPECT_EQ(rows[0]["C2"], "Ensino Fundamental");
@@ -95,8 +98,9 @@ TEST_P(TeacherSalaryTest, TeacherPrintsItsRatesWhateverTheirDates) {
 TEST_P(TeacherSalaryTest, ReportWithoutTheTeacherParameterTakesTheGeneralVariant) {
   RunResult run = Run(params_, {"pRelatorioProfessor"});
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(9, 10));
-  EXPECT_EQ(run.Of(10)[0]["C1"], "01/03/2020");
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kSalaryHeader, band::kSalaryRow));
+  EXPECT_EQ(run.Of(band::kSalaryRow)[0]["C1"], "01/03/2020");
 }
 
 TEST_P(TeacherSalaryTest, HeaderThatWouldStandAloneAtThePageFootMovesToTheNextPage) {
@@ -104,25 +108,27 @@ TEST_P(TeacherSalaryTest, HeaderThatWouldStandAloneAtThePageFootMovesToTheNextPa
   // after it: the page-fit question says no and the page ends first.
   adjustDefinition = [](nrw::report::ReportDefinition& definition) {
     auto& bands = definition.layout.bands;
-    bands.at(8).heightMm = BodyHeight(definition) - bands.at(32).heightMm - bands.at(33).heightMm / 2;
+    bands.at(band::kEmployeeHeader).heightMm = BodyHeight(definition) - bands.at(band::kTeacherSalaryHeader).heightMm -
+                                               bands.at(band::kTeacherSalaryRow).heightMm / 2;
   };
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_EQ(run.Of(8).at(0).page, 1);
-  EXPECT_EQ(run.Of(32).at(0).page, 2);
+  EXPECT_EQ(run.Of(band::kEmployeeHeader).at(0).page, 1);
+  EXPECT_EQ(run.Of(band::kTeacherSalaryHeader).at(0).page, 2);
 
   // With room for both, the header stays on the first page.
   adjustDefinition = [](nrw::report::ReportDefinition& definition) {
     auto& bands = definition.layout.bands;
-    bands.at(8).heightMm = BodyHeight(definition) - bands.at(32).heightMm - bands.at(33).heightMm * 1.5;
+    bands.at(band::kEmployeeHeader).heightMm = BodyHeight(definition) - bands.at(band::kTeacherSalaryHeader).heightMm -
+                                               bands.at(band::kTeacherSalaryRow).heightMm * 1.5;
   };
-  EXPECT_EQ(Run(params_).Of(32).at(0).page, 1);
+  EXPECT_EQ(Run(params_).Of(band::kTeacherSalaryHeader).at(0).page, 1);
 }
 
 TEST_P(TeacherSalaryTest, TeacherWithoutRatesPrintsTheHeaderAlone) {
   Exec("DELETE FROM FuncSalarioProf;");
   RunResult run = Run(params_);
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(32));
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing), ElementsAre(band::kTeacherSalaryHeader));
 }
 
 }  // namespace

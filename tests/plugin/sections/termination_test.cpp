@@ -2,6 +2,7 @@
 // the notice end date.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -39,9 +40,11 @@ TEST_P(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
        " (1, 2, '2020-12-31', 1, '2021-01-05', 1, 2, '2020-12-01', 0, 30, 0, 1);");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.Numbers(), ElementsAre(8, 29, 30, 27, 8, 27, 8, 28, 27));
-  EXPECT_EQ(run.Of(28)[0]["C1"], "Rescisão");
-  auto row = run.Of(30)[0];
+  EXPECT_THAT(run.Numbers(), ElementsAre(band::kEmployeeHeader, band::kTerminationHeader, band::kTerminationRow,
+                                         band::kCardClosing, band::kEmployeeHeader, band::kCardClosing,
+                                         band::kEmployeeHeader, band::kEmptySection, band::kCardClosing));
+  EXPECT_EQ(run.Of(band::kEmptySection)[0]["C1"], "Rescisão");
+  auto row = run.Of(band::kTerminationRow)[0];
   EXPECT_EQ(row["C1"], "1 - Dispensa sem justa causa");
   EXPECT_EQ(row["C2"], "Indenizado");
   EXPECT_EQ(row["C3"], "01/12/2020");
@@ -49,7 +52,7 @@ TEST_P(TerminationTest, GateOnTheDismissalDateAgainstTheEmissionDate) {
   EXPECT_EQ(row["C6"], "30/12/2020");
 
   params_["pTipoCons"] = " ";  // the default list leaves termination out
-  EXPECT_TRUE(Run(params_).Of(29).empty());
+  EXPECT_TRUE(Run(params_).Of(band::kTerminationHeader).empty());
 }
 
 TEST_P(TerminationTest, CauseNoticeAndEndDateTexts) {
@@ -64,7 +67,7 @@ TEST_P(TerminationTest, CauseNoticeAndEndDateTexts) {
                   Row("'31'", "4", "NULL", "30", "0", "0", "'0'"));
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  auto rows = run.Of(30);
+  auto rows = run.Of(band::kTerminationRow);
   ASSERT_EQ(rows.size(), 7u);
   const auto texts = [&rows](const char* name) {
     std::vector<std::string> out;

@@ -2,6 +2,7 @@
 // of the period, then from the union-guide rows of terminations.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "plugin/sections/union_queries.h"
 #include "support/report_fixture.h"
 
@@ -56,8 +57,10 @@ TEST_P(UnionContributionsTest, RowsOfOneMonthGatherIntoLines) {
   AddValue(3, 2, 2, "20");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15, 16, 16, 16));
-  auto lines = run.Of(16);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kUnionContributionHeader, band::kUnionContributionRow, band::kUnionContributionRow,
+                          band::kUnionContributionRow));
+  auto lines = run.Of(band::kUnionContributionRow);
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "1.234,50", "", "0,00", "", "", "Sindicato A"));
   EXPECT_THAT(Line(lines[1]), ElementsAre("04/2020", "", "10,00", "", "", "", "Sindicato A"));
   EXPECT_THAT(Line(lines[2]), ElementsAre(" ", "", "20,00", "", "", "", "Sindicato B"));
@@ -67,7 +70,7 @@ TEST_P(UnionContributionsTest, DifferentUnionsOfOneMonthShareALineWhenTheirTypes
   AddValue(2, 1, 1, "5");
   AddValue(2, 2, 2, "7");
   RunResult run = Run(params_);
-  auto lines = run.Of(16);
+  auto lines = run.Of(band::kUnionContributionRow);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "7,00", "", "", "", "Sindicato B"));
 }
@@ -79,8 +82,9 @@ TEST_P(UnionContributionsTest, GuideRowsFillMonthsWithoutUnionValues) {
   AddGuide("2020-06-17", 1, 3, "40");  // 3 -> column of 2
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15, 16, 16));
-  auto lines = run.Of(16);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kUnionContributionHeader, band::kUnionContributionRow, band::kUnionContributionRow));
+  auto lines = run.Of(band::kUnionContributionRow);
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "5,00", "", "", "", "", "Sindicato A"));
   // The guide source starts with a fresh month memory; its rows come in the
   // stored query's order (month, union, type), and A's type 3, printed in
@@ -102,22 +106,28 @@ TEST_P(UnionContributionsTest, TheEmptyBandPrintsOnlyWhenNeitherSourcePrintsALin
     std::string guideTypes;     // pTipoGRCSCHeck
     std::vector<int> values;    // guide types of union values in March (period 2)
     std::vector<Guide> guides;  // union-guide rows of union A
-    std::vector<int> bands;     // between the header band 8 and the closing band 27
+    std::vector<int> bands;     // between the card's header band and its closing band
   };
+  // The bands the section prints: its header, its rows, or the caption of a
+  // section without rows.
+  constexpr int kHeader = band::kUnionContributionHeader;
+  constexpr int kRow = band::kUnionContributionRow;
+  constexpr int kNone = band::kEmptySection;
   const Case cases[] = {
-      {"neither source", "", {}, {}, {28}},
-      {"union values only", "", {1}, {}, {15, 16}},
-      {"guide rows only: one header, then their lines", "", {}, {{"2020-06-17", 1}, {"2020-07-10", 4}}, {15, 16, 16}},
-      {"both", "", {1}, {{"2020-06-17", 1}}, {15, 16, 16}},
-      {"both, the guide row of a month with union values dropped", "", {1}, {{"2020-03-17", 1}}, {15, 16}},
-      {"guide rows only, of a type not listed", "1", {}, {{"2020-06-17", 4}}, {28}},
-      {"guide rows only, listed once type 2 is read as 3", "3", {}, {{"2020-06-17", 2}}, {15, 16}},
-      {"guide rows only, not listed once type 2 is read as 3", "2", {}, {{"2020-06-17", 2}}, {28}},
-      {"guide rows only, no type listed (blanks)", "  ", {}, {{"2020-06-17", 1}}, {28}},
-      {"union values that place nothing (no type listed), no guide rows", "  ", {1}, {}, {15}},
-      {"union values of a type without a column, no guide rows", "6;1", {6}, {}, {15}},
+      {"neither source", "", {}, {}, {kNone}},
+      {"union values only", "", {1}, {}, {kHeader, kRow}},
+      {"guide rows only: one header, then their lines", "", {}, {{"2020-06-17", 1}, {"2020-07-10", 4}},
+       {kHeader, kRow, kRow}},
+      {"both", "", {1}, {{"2020-06-17", 1}}, {kHeader, kRow, kRow}},
+      {"both, the guide row of a month with union values dropped", "", {1}, {{"2020-03-17", 1}}, {kHeader, kRow}},
+      {"guide rows only, of a type not listed", "1", {}, {{"2020-06-17", 4}}, {kNone}},
+      {"guide rows only, listed once type 2 is read as 3", "3", {}, {{"2020-06-17", 2}}, {kHeader, kRow}},
+      {"guide rows only, not listed once type 2 is read as 3", "2", {}, {{"2020-06-17", 2}}, {kNone}},
+      {"guide rows only, no type listed (blanks)", "  ", {}, {{"2020-06-17", 1}}, {kNone}},
+      {"union values that place nothing (no type listed), no guide rows", "  ", {1}, {}, {kHeader}},
+      {"union values of a type without a column, no guide rows", "6;1", {6}, {}, {kHeader}},
       {"union values of a type without a column, guide rows that place: no second header", "6;1", {6},
-       {{"2020-06-17", 1}}, {15, 16}},
+       {{"2020-06-17", 1}}, {kHeader, kRow}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -128,8 +138,8 @@ TEST_P(UnionContributionsTest, TheEmptyBandPrintsOnlyWhenNeitherSourcePrintsALin
     params["pTipoGRCSCHeck"] = c.guideTypes;
     const RunResult run = Run(params);
     ASSERT_FALSE(run.failed) << run.error;
-    EXPECT_EQ(run.NumbersBetween(8, 27), c.bands);
-    for (const RecordedBand& empty : run.Of(28)) EXPECT_EQ(empty["C1"], "Valores Sindicais");
+    EXPECT_EQ(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing), c.bands);
+    for (const RecordedBand& empty : run.Of(band::kEmptySection)) EXPECT_EQ(empty["C1"], "Valores Sindicais");
   }
 }
 
@@ -138,7 +148,7 @@ TEST_P(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
   AddValue(2, 1, 2, "6");
   Params params = params_;
   params["pTipoGRCSCHeck"] = "2";
-  auto lines = Run(params).Of(16);
+  auto lines = Run(params).Of(band::kUnionContributionRow);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(Line(lines[0]), ElementsAre("03/2020", "", "6,00", "", "", "", "Sindicato A"));
 
@@ -146,11 +156,12 @@ TEST_P(UnionContributionsTest, GuideTypeSelectionDecidesWhichAmountsShow) {
   // columns, so no line prints; the header still does.
   params["pTipoGRCSCHeck"] = "  ";
   RunResult run = Run(params);
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(15));
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kUnionContributionHeader));
 
   // The amount gathered before a last row of an unlisted type is kept.
   params["pTipoGRCSCHeck"] = "1";
-  lines = Run(params).Of(16);
+  lines = Run(params).Of(band::kUnionContributionRow);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["C2"], "5,00");
 

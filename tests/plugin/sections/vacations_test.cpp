@@ -2,6 +2,7 @@
 // the release of the list.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -37,8 +38,9 @@ TEST_P(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
   AddPeriod(1, "2020-01-01", "2020-12-31", 3);                       // owed, nothing taken
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(13, 14, 14, 14));
-  auto rows = run.Of(14);
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kVacationHeader, band::kVacationRow, band::kVacationRow, band::kVacationRow));
+  auto rows = run.Of(band::kVacationRow);
   EXPECT_EQ(rows[0]["C1"], "01/01/2018");
   EXPECT_EQ(rows[0]["C2"], "31/12/2018");
   EXPECT_EQ(rows[0]["C3"], "20/02/2020");
@@ -53,7 +55,7 @@ TEST_P(VacationsTest, PicksTakingsThatMeetThePeriodAndOwedPeriods) {
   EXPECT_EQ(rows[2]["C3"], "");
   EXPECT_EQ(rows[2]["C4"], "");
   // Contract 2 has no period at all.
-  EXPECT_EQ(run.Of(28).at(0)["C1"], "Férias");
+  EXPECT_EQ(run.Of(band::kEmptySection).at(0)["C1"], "Férias");
   EXPECT_EQ(run.liveDatasetsAfter, 0);
 }
 
@@ -61,7 +63,7 @@ TEST_P(VacationsTest, RowsThatAllFailPrintTheHeaderAlone) {
   AddPeriod(1, "2018-01-01", "2018-12-31", 2);
   AddTaking(1, "2018-01-01", "2019-06-01", "2019-06-30", 30, 0);
   RunResult run = Run(params_);
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(13));
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing), ElementsAre(band::kVacationHeader));
 }
 
 TEST_P(VacationsTest, ListMissingAColumnFailsAndIsReleased) {

@@ -2,6 +2,7 @@
 // weekly class hours.
 #include <gmock/gmock.h>
 
+#include "plugin/bands.h"
 #include "support/report_fixture.h"
 
 namespace ctps::test {
@@ -25,23 +26,24 @@ TEST_P(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
   Exec("INSERT INTO FuncEscala VALUES (1, 1, '2020-02-01', 2), (1, 1, '2020-03-01', 1), (1, 1, '2020-03-31', 2);");
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(19, 20, 20));
-  auto header = run.Of(19)[0];
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kWorkScheduleHeader, band::kWorkScheduleRow, band::kWorkScheduleRow));
+  auto header = run.Of(band::kWorkScheduleHeader)[0];
   EXPECT_THAT(std::vector<std::string>({header["C1"], header["C2"], header["C3"], header["C4"], header["C5"]}),
               ElementsAre("Inicial", "Escala", "Descrição", "Carga Hor. Semanal", "Carga Hor. Diária"));
-  auto row = run.Of(20)[0];
+  auto row = run.Of(band::kWorkScheduleRow)[0];
   EXPECT_EQ(row["C1"], "01/03/2020");
   EXPECT_EQ(row["C2"], "1");
   EXPECT_EQ(row["C3"], "Comercial 44h");
   EXPECT_EQ(row["C4"], "220,000");
   EXPECT_EQ(row["C5"], "8,800");
-  EXPECT_EQ(run.Of(20)[1]["C5"], "7,333");
+  EXPECT_EQ(run.Of(band::kWorkScheduleRow)[1]["C5"], "7,333");
 }
 
 TEST_P(WorkSchedulesTest, EmptyBandKeepsTheCaptionsInTheOtherColumns) {
   AddContract(1, 1, "2015-01-01");
   RunResult run = Run(params_);
-  auto empty = run.Of(28).at(0);
+  auto empty = run.Of(band::kEmptySection).at(0);
   EXPECT_THAT(std::vector<std::string>({empty["C1"], empty["C2"], empty["C3"], empty["C4"], empty["C5"]}),
               ElementsAre("Escalas", "Escala", "Descrição", "Carga Hor. Semanal", "Carga Hor. Diária"));
 }
@@ -62,7 +64,7 @@ TEST_P(WorkSchedulesTest, DatasetKeyedOtherwiseIsReKeyedAndRefreshedNotReopened)
   RunResult run = Run(params_);
   ASSERT_FALSE(run.failed) << run.error;
   std::vector<std::string> dates;
-  for (const auto& row : run.Of(20)) dates.push_back(row["C1"]);
+  for (const auto& row : run.Of(band::kWorkScheduleRow)) dates.push_back(row["C1"]);
   EXPECT_THAT(dates, ElementsAre("05/03/2020", "20/03/2020", "06/03/2020"));
   // The main query, three teacher queries and the schedule query once.
   EXPECT_EQ(Db().PrepareCount() - before, 5);
@@ -78,8 +80,9 @@ TEST_P(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
   params["pDataInicial"] = "";
   RunResult run = Run(params);
   ASSERT_FALSE(run.failed) << run.error;
-  EXPECT_THAT(run.NumbersBetween(8, 27), ElementsAre(34, 35));
-  auto row = run.Of(35)[0];
+  EXPECT_THAT(run.NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kTeacherLessonsHeader, band::kTeacherLessonsRow));
+  auto row = run.Of(band::kTeacherLessonsRow)[0];
   EXPECT_EQ(row["C1"], "01/02/2016");
   EXPECT_EQ(row["C2"], "Ensino Médio");
   EXPECT_EQ(row["C3"], "12:30 por Semana");
@@ -87,7 +90,8 @@ TEST_P(WorkSchedulesTest, TeacherPrintsWeeklyHoursWhateverTheirDates) {
 
   // Hours without a rate of the same date are not listed: the header alone.
   Exec("DELETE FROM FuncSalarioProf;");
-  EXPECT_THAT(Run(params).NumbersBetween(8, 27), ElementsAre(34));
+  EXPECT_THAT(Run(params).NumbersBetween(band::kEmployeeHeader, band::kCardClosing),
+              ElementsAre(band::kTeacherLessonsHeader));
 }
 
 }  // namespace

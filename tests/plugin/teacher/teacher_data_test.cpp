@@ -3,6 +3,7 @@
 
 #include "host/report/report_builder.h"
 #include "host/sysutils/sysutils.h"
+#include "plugin/bands.h"
 #include "plugin/xeloORAtualizacaoCTPS.h"
 #include "support/report_fixture.h"
 
@@ -28,7 +29,7 @@ class TeacherDataTest : public ReportFixture {
     return YearOf2020("1;6");
   }
   // How many cards printed the teacher tables.
-  static size_t TeacherCards(const RunResult& run) { return run.Of(32).size(); }
+  static size_t TeacherCards(const RunResult& run) { return run.Of(band::kTeacherSalaryHeader).size(); }
 };
 
 TEST_P(TeacherDataTest, OnlyTeachersAdmittedInsideTheDateBoundsAreLoaded) {
@@ -38,9 +39,9 @@ TEST_P(TeacherDataTest, OnlyTeachersAdmittedInsideTheDateBoundsAreLoaded) {
   RunResult run = Run(Period());
   ASSERT_FALSE(run.failed) << run.error;
   EXPECT_EQ(TeacherCards(run), 1u);
-  EXPECT_EQ(run.Of(34).size(), 1u);
+  EXPECT_EQ(run.Of(band::kTeacherLessonsHeader).size(), 1u);
   // The others print the general variants.
-  EXPECT_EQ(run.Of(28).size(), 4u);
+  EXPECT_EQ(run.Of(band::kEmptySection).size(), 4u);
 
   Params open = Period();
   open["pDataInicial"] = "";
@@ -61,7 +62,7 @@ TEST_P(TeacherDataTest, SelectionParametersNarrowTheTeachersAndRefuseSqlText) {
   params["pCodigoFuncContr"] = "2";
   RunResult run = Run(params);
   EXPECT_EQ(TeacherCards(run), 1u);
-  EXPECT_EQ(run.Of(8).size(), 1u);
+  EXPECT_EQ(run.Of(band::kEmployeeHeader).size(), 1u);
 
   params["pCodigoFuncContr"] = "1) or (1=1";
   run = Run(params);

@@ -1,4 +1,4 @@
-#include "host/report/printed_band_codec.h"
+#include "host/report/split/printed_band_codec.h"
 
 #include <cstring>
 
@@ -82,7 +82,10 @@ void ByteReader::Raw(void* data, size_t size) {
 void WritePrintedBand(ByteWriter& out, const PrintedBand& band, const Layout& layout) {
   // A member added to PrintedBand stops the build here until it travels too.
   const auto& [definition, number, page, physicalPage, topMm, heightMm, headerOrFooter, piece, lastPiece,
-               continuation, outputValues, cellTexts, cells] = band;
+               continuation, outputNames, outputValues, cellTexts, cells] = band;
+  // The names, like the definition, are the layout's: the reader finds them
+  // in its own copy.
+  (void)outputNames;
   const BandKind kind = definition == &layout.pageHeader   ? BandKind::PageHeader
                         : definition == &layout.pageFooter ? BandKind::PageFooter
                                                            : BandKind::Body;
@@ -114,6 +117,7 @@ void ReadPrintedBand(ByteReader& in, const Layout& layout, PrintedBand& band) {
       if (band.band == nullptr)
         throw Exception("Banda " + std::to_string(definition) + " não existe no layout do relatório.");
   }
+  band.outputNames = &layout.outputs;
   band.number = in.Int();
   band.page = in.Int();
   band.physicalPage = in.Int();

@@ -1,4 +1,4 @@
-#include "host/report/printable_text.h"
+#include "host/report/engine/printable_text.h"
 
 #include "host/sysutils/utf8.h"
 

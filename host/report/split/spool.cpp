@@ -1,4 +1,4 @@
-#include "host/report/spool.h"
+#include "host/report/split/spool.h"
 
 #include <algorithm>
 

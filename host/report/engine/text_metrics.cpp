@@ -1,4 +1,4 @@
-#include "host/report/text_metrics.h"
+#include "host/report/engine/text_metrics.h"
 
 #include "host/typeset/font_family.h"
 

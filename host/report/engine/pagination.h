@@ -11,6 +11,11 @@
 
 namespace nrw::report {
 
+// Lengths closer than this are the same. Heights come from sums of decimal
+// millimetres: a band that fits exactly must not be pushed to the next page,
+// nor a text that fits its box be broken, by rounding.
+inline constexpr double kToleranceMm = 1e-6;
+
 // The vertical extent of one line of text in a band, from the band's top.
 // A page may end between lines, never across one.
 struct LineExtent {
@@ -69,7 +74,6 @@ class Paginator {
   bool EndPage();
 
   bool PageOpen() const { return pageOpen_; }
-  double UsedMm() const { return usedMm_; }
   double BodyHeightMm() const { return bodyMm_; }
 
  private:

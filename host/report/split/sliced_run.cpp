@@ -1,4 +1,4 @@
-#include "host/report/sliced_run.h"
+#include "host/report/split/sliced_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 
 #include "host/data/Nutildb.h"
 #include "host/report/report_builder.h"
-#include "host/report/spool.h"
-#include "host/report/spool_sink.h"
+#include "host/report/split/spool.h"
+#include "host/report/split/spool_sink.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {
@@ -73,7 +73,7 @@ class NoSink : public BandSink {
 // printing those cards would have raised too. Returns false when the run
 // was stopped meanwhile.
 bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwReport& slice) {
-  const std::vector<std::string>& names = OutputParameterNames();
+  const std::vector<std::string>& names = shared.report->GetLayout().outputs;
   for (int back = 1; range.begin > 0; back *= 2) {
     const int from = back >= range.begin ? 0 : range.begin - back;
     NoSink nothing;

@@ -21,7 +21,7 @@
 #include "host/data/backend.h"
 #include "host/report/band_sink.h"
 #include "host/report/report.h"
-#include "host/report/row_slices.h"
+#include "host/report/split/row_slices.h"
 
 namespace nrw::report {
 

@@ -61,9 +61,9 @@ class ByteReader {
 // text, as band_sink.h says; one that does not raises Exception.
 void WritePrintedBand(ByteWriter& out, const PrintedBand& band, const Layout& layout);
 // Reads a band written by WritePrintedBand into `band`, reusing its strings
-// and vectors. Its definition is looked up in `layout`, which holds the same
-// bands as the writer's (a copy of it, say), and stays valid while `layout`
-// does. Raises Exception for bytes that are cut, and for a band `layout`
+// and vectors. Its definition and output names are looked up in `layout`,
+// which holds the same bands as the writer's (a copy of it, say), and stay
+// valid while `layout` does. Raises Exception for bytes that are cut, and for a band `layout`
 // lacks ("Banda N não existe no layout do relatório.").
 void ReadPrintedBand(ByteReader& in, const Layout& layout, PrintedBand& band);
 

@@ -1,4 +1,4 @@
-#include "host/report/row_slices.h"
+#include "host/report/split/row_slices.h"
 
 #include <string>
 

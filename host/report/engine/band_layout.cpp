@@ -1,16 +1,14 @@
-#include "host/report/band_layout.h"
+#include "host/report/engine/band_layout.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "host/report/cell_box.h"
-#include "host/report/printable_text.h"
+#include "host/report/engine/cell_box.h"
+#include "host/report/engine/printable_text.h"
 
 namespace nrw::report {
 
 namespace {
-
-constexpr double kToleranceMm = 1e-6;
 
 // The lines of a cell's text. Nearly every value fits its box on one line,
 // and is measured as a whole (one lookup in the shaping cache) instead of

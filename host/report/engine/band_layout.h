@@ -10,8 +10,8 @@
 
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
-#include "host/report/pagination.h"
-#include "host/report/text_metrics.h"
+#include "host/report/engine/pagination.h"
+#include "host/report/engine/text_metrics.h"
 
 namespace nrw::report {
 

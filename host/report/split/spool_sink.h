@@ -10,7 +10,7 @@
 
 #include "host/report/band_sink.h"
 #include "host/report/layout.h"
-#include "host/report/spool.h"
+#include "host/report/split/spool.h"
 
 namespace nrw::report {
 

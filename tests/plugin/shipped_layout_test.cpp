@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "host/report/report_definition.h"
+#include "plugin/bands.h"
 #include "support/shipped_definition.h"
 
 namespace nrw::report {
 namespace {
+
+namespace band = ctps::band;
 
 const ReportDefinition& Shipped() { return ctps::test::ShippedReportDefinition(); }
 
@@ -41,21 +44,33 @@ TEST(ShippedLayout, EachBandShowsOnlyTheParametersItsSectionWrites) {
     const char* shown;
   };
   const Case cases[] = {
-      {8, ""},
-      {9, ""},  {10, "C1 C2> C3> C4 C5 C6 C7 C8 C9"},  // salaries
-      {11, ""}, {12, "C1 C2 C3 C4"},                     // leaves
-      {13, ""}, {14, "C1 C2 C3 C4 C5> C6> C7"},          // vacations
-      {15, ""}, {16, "C1 C2> C3> C4> C5> C6> C7"},       // union contributions
-      {17, ""}, {18, "C1 C2 C3 C4 C5 C6"},               // positions
-      {19, "C1 C2 C3 C4> C5>"}, {20, "C1 C2 C3 C4> C5>"},  // work schedules
-      {21, ""}, {22, "C1 C2 C3 C4 C5 C6"},               // workplaces
-      {23, ""}, {24, "C1 C2 C3 C4"},                     // stability
-      {25, ""}, {26, "C1 C2 C3"},                        // annotations
-      {27, ""},
-      {28, "C1"},                                        // the empty section's caption
-      {29, ""}, {30, "C1 C2 C3 C4> C5> C6"},             // termination
-      {32, ""}, {33, "C1 C2 C3> C5 C6 C9"},              // teacher rates
-      {34, ""}, {35, "C1 C2 C3"},                        // teacher weekly hours
+      {band::kEmployeeHeader, ""},
+      {band::kSalaryHeader, ""},
+      {band::kSalaryRow, "C1 C2> C3> C4 C5 C6 C7 C8 C9"},
+      {band::kLeaveHeader, ""},
+      {band::kLeaveRow, "C1 C2 C3 C4"},
+      {band::kVacationHeader, ""},
+      {band::kVacationRow, "C1 C2 C3 C4 C5> C6> C7"},
+      {band::kUnionContributionHeader, ""},
+      {band::kUnionContributionRow, "C1 C2> C3> C4> C5> C6> C7"},
+      {band::kPositionHeader, ""},
+      {band::kPositionRow, "C1 C2 C3 C4 C5 C6"},
+      {band::kWorkScheduleHeader, "C1 C2 C3 C4> C5>"},
+      {band::kWorkScheduleRow, "C1 C2 C3 C4> C5>"},
+      {band::kWorkplaceHeader, ""},
+      {band::kWorkplaceRow, "C1 C2 C3 C4 C5 C6"},
+      {band::kStabilityHeader, ""},
+      {band::kStabilityRow, "C1 C2 C3 C4"},
+      {band::kAnnotationHeader, ""},
+      {band::kAnnotationRow, "C1 C2 C3"},
+      {band::kCardClosing, ""},
+      {band::kEmptySection, "C1"},
+      {band::kTerminationHeader, ""},
+      {band::kTerminationRow, "C1 C2 C3 C4> C5> C6"},
+      {band::kTeacherSalaryHeader, ""},
+      {band::kTeacherSalaryRow, "C1 C2 C3> C5 C6 C9"},
+      {band::kTeacherLessonsHeader, ""},
+      {band::kTeacherLessonsRow, "C1 C2 C3"},
   };
   const Layout& layout = Shipped().layout;
   for (const Case& c : cases) {

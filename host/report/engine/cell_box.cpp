@@ -1,4 +1,4 @@
-#include "host/report/cell_box.h"
+#include "host/report/engine/cell_box.h"
 
 #include <algorithm>
 

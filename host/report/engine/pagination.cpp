@@ -1,4 +1,4 @@
-#include "host/report/pagination.h"
+#include "host/report/engine/pagination.h"
 
 #include <algorithm>
 #include <string>
@@ -8,10 +8,6 @@
 namespace nrw::report {
 
 namespace {
-
-// Heights come from sums of decimal millimetres; a band that fits exactly
-// must not be pushed to the next page by rounding.
-constexpr double kToleranceMm = 1e-6;
 
 // Where a page whose foot falls at `limitMm` of the band ends it: at the
 // top of the highest line that crosses the foot, which goes whole to the

@@ -1,8 +1,8 @@
-#include "host/report/spool_sink.h"
+#include "host/report/split/spool_sink.h"
 
 #include <cstring>
 
-#include "host/report/printed_band_codec.h"
+#include "host/report/split/printed_band_codec.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {

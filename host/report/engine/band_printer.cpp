@@ -1,0 +1,197 @@
+#include "host/report/engine/band_printer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "host/sysutils/sysutils.h"
+
+namespace nrw::report {
+
+namespace {
+
+// A band's own texts go out in the printed band, and come back however the
+// sink returns: its text cells stay written from one print to the next.
+class LentTexts {
+ public:
+  LentTexts(std::vector<std::string>& printed, std::vector<std::string>& kept) : printed_(printed), kept_(kept) {
+    printed_.swap(kept_);
+  }
+  ~LentTexts() { printed_.swap(kept_); }
+  LentTexts(const LentTexts&) = delete;
+  LentTexts& operator=(const LentTexts&) = delete;
+
+ private:
+  std::vector<std::string>& printed_;
+  std::vector<std::string>& kept_;
+};
+
+constexpr std::string_view kContinued = " (continuação)";
+
+}  // namespace
+
+const BandDef& FindBand(const Layout& layout, int number) {
+  const BandDef* band = layout.Find(number);
+  if (band == nullptr) throw Exception("Banda " + std::to_string(number) + " não existe no layout do relatório.");
+  return *band;
+}
+
+BandPrinter::BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<const TextMetrics> metrics,
+                         BandBinding& binding)
+    : layout_(layout),
+      sink_(sink),
+      metrics_(std::move(metrics)),
+      binding_(binding),
+      paginator_(layout.BodyHeightMm()) {
+  for (const auto& [number, band] : layout_.bands) {
+    const BandDef* header = band.continues != 0 ? layout_.Find(band.continues) : nullptr;
+    if (header == nullptr || header == &band) continue;
+    auto [at, added] = keepWith_.emplace(header, band.heightMm);
+    if (!added) at->second = std::min(at->second, band.heightMm);
+  }
+  printed_.outputNames = &layout_.outputs;
+  printed_.outputValues.resize(layout_.outputs.size());
+  frame_.outputNames = &layout_.outputs;
+  sink_.BeginDocument(layout_.page);
+}
+
+BandPrinter::~BandPrinter() = default;
+
+double BandPrinter::BodyTopMm() const {
+  return layout_.page.marginTopMm + (layout_.hasPageHeader ? layout_.pageHeader.heightMm : 0);
+}
+
+void BandPrinter::Print(const BandDef& def) {
+  binding_.RefreshOutputs(printed_.outputValues);
+  BandBinding::Cells& cells = binding_.Of(def);
+  const LentTexts lent(printed_.cellTexts, cells.texts);
+  binding_.Resolve(def, cells, PageNumberNow(), printed_.cellTexts);
+  bandLayout_.LayOut(def, printed_.cellTexts, layout_.page, *metrics_);
+
+  BandShape shape;
+  shape.heightMm = bandLayout_.HeightMm();
+  shape.lines = bandLayout_.Lines();
+  const BandDef* header = def.continues != 0 ? layout_.Find(def.continues) : nullptr;
+  if (header != nullptr && header != &def) shape.continuationMm = Continuation(def.continues).layout.HeightMm();
+  const auto keep = keepWith_.find(&def);
+  if (keep != keepWith_.end()) shape.keepWithNextMm = keep->second;
+  paginator_.Place(shape, pieces_);
+
+  printed_.band = &def;
+  printed_.number = def.number;
+  printed_.pageHeaderOrFooter = false;
+  printed_.continuation = false;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const Piece& piece = pieces_[i];
+    if (piece.endsPage) ClosePage();
+    if (piece.startsPage) OpenPage();
+    if (piece.continuation) EmitContinuation(def.continues);
+    if (i == 0 && piece.endsPage && cells.numbersPages) {
+      // Resolved before the engine knew the band would end the page: its
+      // page number is the new page's. Its lines are laid out again; the
+      // pieces keep the heights measured first, which a digit hardly changes.
+      binding_.Resolve(def, cells, PageNumberNow(), printed_.cellTexts);
+      bandLayout_.LayOut(def, printed_.cellTexts, layout_.page, *metrics_);
+    }
+    printed_.page = page_;
+    printed_.physicalPage = physicalPage_;
+    printed_.topMm = BodyTopMm() + piece.topMm;
+    printed_.heightMm = piece.toMm - piece.fromMm;
+    printed_.piece = static_cast<int>(i);
+    printed_.lastPiece = i + 1 == pieces_.size();
+    bandLayout_.Place(piece.fromMm, piece.toMm, printed_.lastPiece, printed_.topMm, layout_.page.marginLeftMm,
+                      printed_.cells);
+    sink_.Band(printed_);
+  }
+  if (keep != keepWith_.end()) KeepForContinuation(def, printed_.cellTexts);
+  ++bandsPrinted_;
+}
+
+double BandPrinter::MeasuredHeight(const BandDef& band) const {
+  binding_.ResolveAsNow(band, PageNumberNow(), probeTexts_);
+  probeLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
+  return probeLayout_.HeightMm();
+}
+
+void BandPrinter::EndPage() {
+  if (paginator_.PageOpen()) {
+    ClosePage();
+    paginator_.EndPage();
+  }
+}
+
+void BandPrinter::Finish(RunEnd end, const std::string& message) {
+  if (finished_) return;
+  finished_ = true;
+  EndPage();
+  sink_.EndDocument(end, message);
+}
+
+void BandPrinter::OpenPage() {
+  page_ = ++lastPageNo_;
+  ++physicalPage_;
+  sink_.BeginPage(page_, physicalPage_);
+  if (layout_.hasPageHeader) EmitFrame(layout_.pageHeader, layout_.page.marginTopMm);
+}
+
+void BandPrinter::ClosePage() {
+  if (layout_.hasPageFooter)
+    EmitFrame(layout_.pageFooter, layout_.page.heightMm - layout_.page.marginBottomMm - layout_.pageFooter.heightMm);
+  sink_.EndPage(page_, physicalPage_);
+}
+
+void BandPrinter::EmitFrame(const BandDef& band, double topMm) {
+  BandBinding::Cells& cells = binding_.Of(band);
+  const LentTexts lent(frame_.cellTexts, cells.texts);
+  binding_.Resolve(band, cells, PageNumberNow(), frame_.cellTexts);
+  // The page's header and footer keep their heights: they decide the body
+  // of every page, which CanPrintSection answers for.
+  frameLayout_.LayOut(band, frame_.cellTexts, layout_.page, *metrics_, false);
+  SendUnasked(band, frameLayout_, topMm, band.heightMm, true);
+}
+
+void BandPrinter::SendUnasked(const BandDef& band, const BandLayout& laidOut, double topMm, double heightMm,
+                              bool headerOrFooter) {
+  binding_.RefreshOutputs(printed_.outputValues);
+  frame_.outputValues = printed_.outputValues;
+  frame_.band = &band;
+  frame_.number = band.number;
+  frame_.page = page_;
+  frame_.physicalPage = physicalPage_;
+  frame_.topMm = topMm;
+  frame_.heightMm = heightMm;
+  frame_.pageHeaderOrFooter = headerOrFooter;
+  frame_.piece = 0;
+  frame_.lastPiece = true;
+  frame_.continuation = !headerOrFooter;
+  laidOut.Place(0, heightMm, true, topMm, layout_.page.marginLeftMm, frame_.cells);
+  sink_.Band(frame_);
+}
+
+BandPrinter::Continued& BandPrinter::Continuation(int number) {
+  Continued& continued = continued_[number];
+  if (!continued.ready) {
+    // Not printed yet in this run: its texts as they are now.
+    const BandDef& band = FindBand(layout_, number);
+    std::vector<std::string> texts;
+    binding_.ResolveAsNow(band, PageNumberNow(), texts);
+    KeepForContinuation(band, texts);
+  }
+  return continued;
+}
+
+void BandPrinter::KeepForContinuation(const BandDef& band, const std::vector<std::string>& texts) {
+  Continued& continued = continued_[band.number];
+  continued.texts.assign(texts.begin(), texts.end());
+  for (size_t i = 0; i < band.cells.size() && i < continued.texts.size(); ++i)
+    if (band.cells[i].title) continued.texts[i] += kContinued;
+  continued.layout.LayOut(band, continued.texts, layout_.page, *metrics_);
+  continued.ready = true;
+}
+
+void BandPrinter::EmitContinuation(int number) {
+  Continued& continued = Continuation(number);
+  frame_.cellTexts = continued.texts;
+  SendUnasked(FindBand(layout_, number), continued.layout, BodyTopMm(), continued.layout.HeightMm(), false);
+}
+
+}  // namespace nrw::report

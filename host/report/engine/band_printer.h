@@ -1,0 +1,109 @@
+// BandPrinter: the bands of a report on their pages. It measures each band
+// with its texts as bound now, asks the paginator where it lands, opens and
+// closes the pages with their headers and footers, prints again the header
+// of a section whose rows went on to a new page, and hands every piece to
+// the sink.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/report/band_sink.h"
+#include "host/report/engine/band_binding.h"
+#include "host/report/engine/band_layout.h"
+#include "host/report/engine/pagination.h"
+#include "host/report/engine/text_metrics.h"
+#include "host/report/layout.h"
+
+namespace nrw::report {
+
+// The band of that number in `layout`. Raises Exception "Banda N não existe
+// no layout do relatório." for one the layout lacks.
+const BandDef& FindBand(const Layout& layout, int number);
+
+class BandPrinter {
+ public:
+  // Begins the document on `sink` (BeginDocument). `layout`, `sink` and
+  // `binding` must outlive the printer. Raises Exception "A página não tem
+  // altura útil: N mm." when the page headers, footers and margins leave no
+  // room, and whatever BeginDocument raises.
+  BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<const TextMetrics> metrics,
+              BandBinding& binding);
+  ~BandPrinter();
+
+  // Prints `band` (a band of the layout) as TnrwReport::RepPrintSection
+  // tells.
+  void Print(const BandDef& band);
+  // The height of `band` printed with the values of this moment.
+  double MeasuredHeight(const BandDef& band) const;
+  // True when that much more fits on the open page (or a fresh one).
+  bool Fits(double heightMm) const { return paginator_.Fits(heightMm); }
+  // Closes the open page, if any: its footer, then EndPage.
+  void EndPage();
+  // The next page opened is numbered `pageNo` + 1 inside the card.
+  void SetLastPageNo(int pageNo) { lastPageNo_ = pageNo; }
+  // Closes the last page and ends the document (EndDocument). Only the first
+  // call acts, even when the sink raised from it.
+  void Finish(RunEnd end, const std::string& message);
+
+  int64_t BandsPrinted() const { return bandsPrinted_; }
+
+ private:
+  void OpenPage();
+  void ClosePage();
+  // The page number a page number cell shows: the page open, or else the
+  // one the band will open.
+  int PageNumberNow() const { return paginator_.PageOpen() ? page_ : lastPageNo_ + 1; }
+  double BodyTopMm() const;
+  // Prints the page header or footer at `topMm` from the page's top edge.
+  void EmitFrame(const BandDef& band, double topMm);
+  // Prints again the header band `number`, at the top of the body.
+  void EmitContinuation(int number);
+  // Hands the sink, through frame_ (whose cell texts the caller set), a band
+  // the plug-in did not ask for: a page's header or footer, or a header
+  // printed again above the rows of its section that went on to a new page.
+  void SendUnasked(const BandDef& band, const BandLayout& laidOut, double topMm, double heightMm,
+                   bool headerOrFooter);
+
+  // A header band that detail bands continue, as the engine prints it again:
+  // its texts as it printed last (or, before it printed, as they are when
+  // first needed), its title marked, laid out once.
+  struct Continued {
+    bool ready = false;
+    std::vector<std::string> texts;
+    BandLayout layout;
+  };
+  Continued& Continuation(int number);
+  void KeepForContinuation(const BandDef& band, const std::vector<std::string>& texts);
+
+  const Layout& layout_;
+  BandSink& sink_;
+  std::unique_ptr<const TextMetrics> metrics_;
+  BandBinding& binding_;
+  Paginator paginator_;
+  // Per header band that some band continues: the defined height of the
+  // shortest such band, the row the header keeps with on its page.
+  std::unordered_map<const BandDef*, double> keepWith_;
+  std::unordered_map<int, Continued> continued_;
+  int64_t bandsPrinted_ = 0;
+  int lastPageNo_ = 0;    // number of the last page opened in the card
+  int page_ = 0;          // the open page's number inside the card
+  int physicalPage_ = 0;  // pages opened in the document
+  bool finished_ = false;
+  // Reused for every band, so printing a band allocates nothing once the
+  // texts have grown to their usual lengths.
+  PrintedBand printed_;
+  // The page headers, footers and headers printed again go through their
+  // own band, so they can print between the pieces of a band in printed_.
+  PrintedBand frame_;
+  BandLayout bandLayout_;
+  BandLayout frameLayout_;
+  mutable BandLayout probeLayout_;  // MeasuredHeight's
+  mutable std::vector<std::string> probeTexts_;
+  std::vector<Piece> pieces_;
+};
+
+}  // namespace nrw::report
