@@ -9,6 +9,8 @@
 # (build-bench/, override with CTPS_BENCH_BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+ctps_install_packages build bench
 build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
 postgres=0
 pdf=0
@@ -28,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 # -O2 as bench/run.sh builds, for the reason it gives.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-  -DCTPS_BUILD_BENCH=ON >/dev/null
+  -DCTPS_BUILD_BENCH=ON -DCTPS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target ctps-report xeloORAtualizacaoCTPS -j "$(nproc)" >/dev/null
 program=$build/bin/ctps-report
 params=(--quiet --param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024

@@ -8,6 +8,8 @@
 # demo databases are generated there once, under data/, and reused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+ctps_install_packages build bench
 build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
 postgres=0
 if [ "${1:-}" = --postgres ]; then
@@ -18,7 +20,7 @@ fi
 # std::string (GCC bug 105329), and warnings are errors. -g lets perf name
 # the functions.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-  -DCTPS_BUILD_BENCH=ON >/dev/null
+  -DCTPS_BUILD_BENCH=ON -DCTPS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target ctps-bench -j "$(nproc)" >/dev/null
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), SQLite $(sqlite3 --version 2>/dev/null | cut -d' ' -f1)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The demo report in one command: installs what is missing, builds the
-# program and the plug-in, makes the demo payroll database and prints the work
-# cards of all its contracts as a PDF.
+# The demo report in one command: installs what is missing of what builds and
+# runs the program (the build list of scripts/packages.sh), builds the program
+# and the plug-in, makes the demo payroll database and prints the work cards
+# of all its contracts as a PDF.
 #   scripts/demo.sh
 # Build folder: build/ (override with CTPS_BUILD_DIR). The report lands in
 # build/demo/atualizacao_ctps.pdf; CTPS_DEMO_FORMAT=html, txt or jsonl prints
@@ -10,11 +11,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
-ctps_install_packages
+ctps_install_packages build
 
 build=${CTPS_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Only what the demo runs: the test suites are scripts/test.sh's business.
+# Only what the demo runs: the test suites, and the packages they need, are
+# scripts/test.sh's business.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ctps-report xeloORAtualizacaoCTPS
 
 out="$build/demo"

@@ -1,23 +1,56 @@
-# The Debian packages the project builds, tests and prints with. Sourced by
-# the scripts; installs what is missing (as root), or says what to install.
-CTPS_PACKAGES=(
+# The Debian packages the project needs, by what needs them. Sourced by the
+# scripts; `ctps_install_packages LIST...` installs what is missing of the
+# lists named (as root), or says what to install.
+
+# build: builds the program and the plug-in and prints the demo
+# (scripts/demo.sh). The libraries the top CMakeLists.txt and app/ find, the
+# tools that configure and build, and the font the reports print with.
+CTPS_PACKAGES_build=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 libpq-dev postgresql
+  libsqlite3-dev libpq-dev
   nlohmann-json3-dev libfmt-dev libcli11-dev
-  zlib1g-dev fonts-dejavu-core qpdf
-  libharfbuzz-dev libfontconfig-dev libunibreak-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils clang libclang-rt-14-dev
+  zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev
   libqpdf-dev
-  dpkg-dev time
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip
+  fonts-dejavu-core
+)
+# test: what scripts/test.sh adds. The suites (GoogleTest, GMock), the
+# PostgreSQL server they run on (scripts/pg_test_server.sh), clang and its
+# sanitizer and fuzzer runtime (build-asan/, scripts/fuzz.sh), the tools the
+# tests read PDF files back with (poppler's pdfinfo, pdftotext, pdftoppm,
+# pdffonts; qpdf --check), and the Debian package's makers and checker
+# (dpkg-shlibdeps, lintian).
+CTPS_PACKAGES_test=(
+  libgtest-dev libgmock-dev
+  postgresql
+  clang libclang-rt-14-dev
+  poppler-utils qpdf
+  dpkg-dev lintian
+)
+# windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
+# (SQLite's sources make their one-file build with tclsh), GoogleTest's
+# sources (/usr/src/googletest), wine to run the programs, zip for the
+# release and unzip for its test.
+CTPS_PACKAGES_windows=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  tcl googletest
+  wine wine64 zip unzip
+)
+# bench: what bench/run.sh and bench/jobs.sh add (they build without the
+# tests). Google Benchmark, the sqlite3 shell (the version the table prints),
+# GNU time (the peak memory of a run), pdfinfo (the pages of --pdf) and a
+# PostgreSQL server for --postgres.
+CTPS_PACKAGES_bench=(
+  libbenchmark-dev sqlite3 time poppler-utils postgresql
 )
 
 ctps_install_packages() {
-  local missing=()
-  local p
-  for p in "${CTPS_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  local missing=() list p
+  for list in "$@"; do
+    local -n wanted="CTPS_PACKAGES_$list"
+    for p in "${wanted[@]}"; do
+      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    unset -n wanted
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing (the build, test and windows lists of
+# scripts/packages.sh), builds and runs every test.
 #   scripts/test.sh            the whole suite
 # Build folders: build/ with the default compiler, GCC on Debian (override with
 # CTPS_BUILD_DIR) and build-asan/, the same suite built with clang under
@@ -8,16 +9,19 @@
 # the project with warnings as errors.
 # The database tests run on SQLite and on a PostgreSQL server that this
 # script starts and stops (scripts/pg_test_server.sh). Last, the Windows
-# build in build-windows/, tested under wine (scripts/windows.sh).
+# build in build-windows/, tested under wine, and its release zip, checked
+# (scripts/windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
-ctps_install_packages
+ctps_install_packages build test windows
 
 build=${CTPS_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 asan=${CTPS_ASAN_BUILD_DIR:-$root/build-asan}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_WERROR=ON >/dev/null
+# The tests are asked for by name: scripts/demo.sh configures the same folder
+# without them.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCTPS_BUILD_TESTS=ON -DCTPS_WERROR=ON >/dev/null
 # A folder configured earlier with another compiler is made afresh: CMake
 # keeps the compiler a folder was first configured with.
 if [ -f "$asan/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$asan/CMakeCache.txt"; then

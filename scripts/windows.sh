@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build: mingw-w64 programs, tested under wine.
-#   scripts/windows.sh             dependencies (once), build, tests
+#   scripts/windows.sh             dependencies (once), build, the release
+#                                  zip, tests (the zip's too)
 #   scripts/windows.sh --build     dependencies and build only
 #   scripts/windows.sh --release   dependencies, build and the release zip
 # Folder: build-windows/ (override with CTPS_WINDOWS_BUILD_DIR). The
@@ -12,10 +13,16 @@
 # (scripts/test.sh starts one); wine reaches it on loopback.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-ctps_install_packages
-
 mode=${1:-test}
+# The build and windows lists of scripts/packages.sh; the tests add theirs
+# (poppler's tools compare the PDF made under wine with the Linux one).
+. "$root/scripts/packages.sh"
+if [ "$mode" = test ]; then
+  ctps_install_packages build test windows
+else
+  ctps_install_packages build windows
+fi
+
 build=${CTPS_WINDOWS_BUILD_DIR:-$root/build-windows}
 sysroot=$build/sysroot
 deps=$build/deps
@@ -171,14 +178,18 @@ cmake -S "$root" -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain
 cmake --build "$build/project" -j "$jobs"
 project=$build/project
 
-if [ "$mode" = --release ]; then
+if [ "$mode" != --build ]; then
   # The release: the programs, the DLLs beside them, the data and the fonts,
-  # in the layout of an installed tree, zipped.
+  # in the layout of an installed tree, stripped of their debug information
+  # (the build folder's keep it), with the licence notices at the top,
+  # zipped. The tests check the zip last.
   release=$build/ctps-report-windows
   rm -rf "$release" && mkdir -p "$release/bin" "$release/lib/ctps-report" "$release/share/ctps-report"
   cp "$project/bin/ctps-report.exe" "$project/bin/"*.dll "$release/bin/"
   cp "$project/lib/ctps-report/xeloORAtualizacaoCTPS.dll" "$release/lib/ctps-report/"
   cp -rL "$project/share/ctps-report/." "$release/share/ctps-report/"
+  cp -r "$project/notices/." "$release/"
+  $host-strip --strip-unneeded "$release/bin/"*.exe "$release/bin/"*.dll "$release/lib/ctps-report/"*.dll
   rm -f "$build/ctps-report-windows.zip"
   (cd "$build" && zip -qr ctps-report-windows.zip ctps-report-windows)
   echo "$build/ctps-report-windows.zip"
@@ -204,3 +215,4 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 wine wineboot -i </dev/null >/dev/null 2>&1
 ctest --test-dir "$project" --output-on-failure -j "$jobs" --timeout 300
 "$root/tests/windows/demo_equals_linux.sh" "$project" "${CTPS_BUILD_DIR:-$root/build}"
+"$root/tests/windows/release_zip_test.sh" "$build/ctps-report-windows.zip" "${CTPS_BUILD_DIR:-$root/build}"

@@ -5,17 +5,11 @@
 #include <fstream>
 #include <thread>
 
-#include "host/render/pdf/page_pipeline.h"
-#include "host/render/pdf/pdf_deflate.h"
-#include "host/render/pdf/pdf_file.h"
-#include "host/render/pdf/pdf_fonts.h"
-#include "host/render/pdf/pdf_numbers.h"
-#include "host/render/pdf/pdf_objects.h"
+#include "host/render/pdf/pdf_document.h"
 #include "host/render/pdf/pdf_page.h"
 #include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
-#include "host/typeset/shaping.h"
 #include "host/typeset/text_measure.h"
 
 namespace nrw::render {
@@ -26,7 +20,6 @@ namespace {
 constexpr double kLineWidthPt = 0.5;
 constexpr double kShadeGrey = 0.9;
 constexpr double kNoteSizePt = 9;
-constexpr const char* kWriteFailed = "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
@@ -69,48 +62,25 @@ double PdfSink::Y(double mm) const { return Pt(page_.heightMm - mm); }
 int PdfSink::FontIndex(bool bold) const { return bold && faces_.size() > 1 ? 1 : 0; }
 
 void PdfSink::BeginDocument(const report::PageDef& page) {
-  pipeline_.reset();
-  file_.reset();
+  document_.reset();
   page_ = page;
   pageOpen_ = false;
-  pageIds_.clear();
-  pagesSubmitted_ = 0;
 
   family_ = typeset::FontFamily::Find(page.fontFamily);
   faces_ = {&family_->Regular()};
   if (&family_->Bold() != &family_->Regular()) faces_.push_back(&family_->Bold());
-  fonts_.clear();
-  for (const typeset::Face* face : faces_)
-    fonts_.push_back(std::make_unique<pdf::PdfFont>(face->HbFace(), face->PostScriptName()));
 
   if (out_ == nullptr || ownFile_ != nullptr) {
     ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
     out_ = ownFile_.get();
   }
-  if (!*out_) throw Exception("Não foi possível criar o arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
-  file_ = std::make_unique<pdf::PdfFile>(*out_);
-  catalogId_ = file_->NewObject();
-  pagesId_ = file_->NewObject();
-  infoId_ = file_->NewObject();
-  resourcesId_ = file_->NewObject();
-  fontIds_.clear();
-  for (size_t i = 0; i < fonts_.size(); ++i) fontIds_.push_back(file_->NewObject());
-
-  std::vector<pdf::PdfFont*> fonts;
-  for (const auto& font : fonts_) fonts.push_back(font.get());
-  pipeline_ = std::make_unique<pdf::PagePipeline>(
-      options_.renderThreads,
-      [this, fonts](const pdf::PageDrawing& drawing) {
-        // The engine measured these texts through the same shared cache,
-        // so most runs are found there already shaped.
-        const pdf::ShapeText shape = [this](int font, std::string_view text) {
-          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text);
-        };
-        return pdf::Deflate(pdf::BuildContent(drawing, fonts, shape));
-      },
-      [this](std::string& content) { WritePage(content); });
-  if (file_->Failed())
-    throw Exception("Não foi possível criar o arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
+  const std::string cannotCreate =
+      "Não foi possível criar o arquivo PDF \"" + path_ + "\": " + std::string(pdf::kWriteFailed) + ".";
+  if (!*out_) throw Exception(cannotCreate);
+  document_ = std::make_unique<pdf::PdfDocument>(*out_, path_, faces_,
+                                                 pdf::PageSize{Pt(page_.widthMm), Pt(page_.heightMm)},
+                                                 options_.renderThreads);
+  if (document_->Failed()) throw Exception(cannotCreate);
 }
 
 void PdfSink::OpenPage() {
@@ -122,35 +92,19 @@ void PdfSink::OpenPage() {
 
 void PdfSink::SubmitPage() {
   pageOpen_ = false;
-  ++pagesSubmitted_;
   std::unique_ptr<pdf::PageDrawing> drawing = std::move(drawing_);
-  pipeline_->Submit(std::move(*drawing));
-}
-
-void PdfSink::WritePage(std::string& content) {
-  const int contents = file_->NewObject();
-  file_->WriteStream(contents, "", content);
-  const int page = file_->NewObject();
-  std::string body = "<< /Type /Page /Parent ";
-  pdf::AppendInteger(body, pagesId_);
-  body += " 0 R /Contents ";
-  pdf::AppendInteger(body, contents);
-  body += " 0 R >>";
-  file_->WriteObject(page, body);
-  pageIds_.push_back(page);
-  if (file_->Failed())
-    throw Exception("Erro ao gravar a página do arquivo PDF \"" + path_ + "\": " + kWriteFailed + ".");
+  document_->AddPage(std::move(*drawing));
 }
 
 void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
-  if (!file_) return;
+  if (!document_) return;
   // A page never ended still goes out, on its own sheet.
   if (pageOpen_) SubmitPage();
   OpenPage();
 }
 
 void PdfSink::Band(const report::PrintedBand& printed) {
-  if (!file_ || printed.band == nullptr) return;
+  if (!document_ || printed.band == nullptr) return;
   if (!pageOpen_) OpenPage();
   bottomMm_ = std::max(bottomMm_, printed.topMm + printed.heightMm);
   const report::BandDef& band = *printed.band;
@@ -177,7 +131,7 @@ void PdfSink::Band(const report::PrintedBand& printed) {
 void PdfSink::Progress(int /*done*/, int /*total*/) {}
 
 void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
-  if (!file_) return;
+  if (!document_) return;
   if (!pageOpen_) OpenPage();
   SubmitPage();
 }
@@ -201,7 +155,7 @@ void PdfSink::DrawNote(const std::string& note) {
 }
 
 void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
-  if (!file_) return;
+  if (!document_) return;
   std::string reason;
   try {
     // A run that stopped early says so, so the pages printed never pass for
@@ -211,65 +165,20 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     const std::string note = RunEndNote(end, message);
     if (!note.empty()) DrawNote(note);
     // A document needs a page: a run that printed nothing gets a blank one.
-    if (!pageOpen_ && pagesSubmitted_ == 0) OpenPage();
+    if (!pageOpen_ && document_->PageCount() == 0) OpenPage();
     if (pageOpen_) SubmitPage();
-    pipeline_->Finish();
-    WriteDocumentEnd(note);
+    document_->Finish({.title = title_, .subject = note, .creationTime = CreationTime(options_)});
   } catch (const std::exception& e) {
     reason = dynamic_cast<const Exception*>(&e) != nullptr ? static_cast<const Exception&>(e).Message() : e.what();
   }
-  pipeline_.reset();
-  file_.reset();
+  document_.reset();
   drawing_.reset();
   // The stream's buffer holds the document's tail until flushed, and a file
   // of its own is written out only by its close.
   out_->flush();
   if (ownFile_ != nullptr) ownFile_->close();
-  if (out_->fail()) reason = kWriteFailed;
+  if (out_->fail()) reason = pdf::kWriteFailed;
   if (!reason.empty()) throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason + ".");
-}
-
-void PdfSink::WriteDocumentEnd(const std::string& subject) {
-  std::string resources = "<< /Font <<";
-  for (size_t i = 0; i < fonts_.size(); ++i) {
-    if (!fonts_[i]->Used()) continue;
-    fonts_[i]->Write(*file_, fontIds_[i]);
-    resources += " /F";
-    pdf::AppendInteger(resources, static_cast<int64_t>(i));
-    resources.push_back(' ');
-    pdf::AppendInteger(resources, fontIds_[i]);
-    resources += " 0 R";
-  }
-  resources += " >> /ProcSet [/PDF /Text] >>";
-  file_->WriteObject(resourcesId_, resources);
-
-  std::string pages = "<< /Type /Pages /Count ";
-  pdf::AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
-  pages += " /MediaBox [0 0 ";
-  pdf::AppendNumber(pages, Pt(page_.widthMm));
-  pages.push_back(' ');
-  pdf::AppendNumber(pages, Pt(page_.heightMm));
-  pages += "] /Resources ";
-  pdf::AppendInteger(pages, resourcesId_);
-  pages += " 0 R /Kids [";
-  for (const int id : pageIds_) {
-    pdf::AppendInteger(pages, id);
-    pages += " 0 R ";
-  }
-  pages += "] >>";
-  file_->WriteObject(pagesId_, pages);
-
-  std::string info = "<< /Title " + pdf::TextString(title_) + " /Producer (ctps-report) /CreationDate " +
-                     pdf::DateString(CreationTime(options_));
-  if (!subject.empty()) info += " /Subject " + pdf::TextString(subject);
-  info += " >>";
-  file_->WriteObject(infoId_, info);
-
-  std::string catalog = "<< /Type /Catalog /Pages ";
-  pdf::AppendInteger(catalog, pagesId_);
-  catalog += " 0 R >>";
-  file_->WriteObject(catalogId_, catalog);
-  file_->Finish(catalogId_, infoId_);
 }
 
 }  // namespace nrw::render

@@ -1,7 +1,8 @@
-// PdfSink: prints the report as a PDF file through the writer of
-// host/render/pdf: text shaped by harfbuzz, fonts subset and embedded at
-// the end, pages built on worker threads and written in order as each page
-// ends, so the memory used does not grow with the number of pages.
+// PdfSink: prints the report as a PDF file. It turns the bands into pages
+// (host/render/pdf/pdf_page.h) and hands each, as it ends, to the document
+// of host/render/pdf (pdf_document.h), which builds them on worker threads
+// and writes them in order, so the memory used does not grow with the
+// number of pages, and embeds the fonts' subsets at the end.
 #pragma once
 
 #include <ctime>
@@ -21,9 +22,7 @@ class Face;
 namespace nrw::render {
 
 namespace pdf {
-class PdfFile;
-class PdfFont;
-class PagePipeline;
+class PdfDocument;
 class PageDrawing;
 }  // namespace pdf
 
@@ -81,8 +80,6 @@ class PdfSink : public report::BandSink {
   void OpenPage();
   void SubmitPage();
   void DrawNote(const std::string& note);
-  void WritePage(std::string& content);
-  void WriteDocumentEnd(const std::string& subject);
   int FontIndex(bool bold) const;
   double X(double mm) const;
   double Y(double mm) const;
@@ -96,14 +93,8 @@ class PdfSink : public report::BandSink {
   report::PageDef page_;
   std::shared_ptr<const typeset::FontFamily> family_;
   std::vector<const typeset::Face*> faces_;  // by font index: regular, then bold when it differs
-  std::vector<std::unique_ptr<pdf::PdfFont>> fonts_;
-  std::unique_ptr<pdf::PdfFile> file_;
-  std::unique_ptr<pdf::PagePipeline> pipeline_;
+  std::unique_ptr<pdf::PdfDocument> document_;
   std::unique_ptr<pdf::PageDrawing> drawing_;
-  int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
-  std::vector<int> fontIds_;
-  std::vector<int> pageIds_;  // the pages written, in order
-  size_t pagesSubmitted_ = 0;
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;

@@ -12,15 +12,18 @@
 
 namespace nrw::typeset {
 
-Face::Face(std::string path) : path_(std::move(path)) {
+Face::Face(const std::string& path) {
   static std::atomic<uint64_t> made{0};
   id_ = ++made;
-  blob_ = hb_blob_create_from_file_or_fail(path_.c_str());
-  if (blob_ != nullptr) face_ = hb_face_create(blob_, 0);
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+  if (blob != nullptr) {
+    face_ = hb_face_create(blob, 0);
+    // The face keeps the file's bytes for as long as it lives.
+    hb_blob_destroy(blob);
+  }
   if (face_ == nullptr || hb_face_get_glyph_count(face_) == 0) {
     if (face_ != nullptr) hb_face_destroy(face_);
-    if (blob_ != nullptr) hb_blob_destroy(blob_);
-    throw Exception("Não foi possível ler a fonte \"" + path_ + "\".");
+    throw Exception("Não foi possível ler a fonte \"" + path + "\".");
   }
   hb_face_make_immutable(face_);
   unitsPerEm_ = hb_face_get_upem(face_);
@@ -47,11 +50,10 @@ Face::Face(std::string path) : path_(std::move(path)) {
 Face::~Face() {
   hb_font_destroy(font_);
   hb_face_destroy(face_);
-  hb_blob_destroy(blob_);
 }
 
-FontFamily::FontFamily(std::string name, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
-    : name_(std::move(name)), regular_(std::move(regular)), bold_(std::move(bold)) {}
+FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
+    : regular_(std::move(regular)), bold_(std::move(bold)) {}
 
 FontFamily::~FontFamily() = default;
 
@@ -66,7 +68,7 @@ std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
   auto regular = std::make_unique<Face>(files.regular);
   std::unique_ptr<Face> bold;
   if (!files.bold.empty() && files.bold != files.regular) bold = std::make_unique<Face>(files.bold);
-  auto made = std::make_shared<const FontFamily>(family, std::move(regular), std::move(bold));
+  auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold));
   found.emplace(family, made);
   return made;
 }

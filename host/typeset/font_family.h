@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-struct hb_blob_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -21,15 +20,13 @@ class Face {
  public:
   // Throws Exception "Não foi possível ler a fonte "PATH"." when the file
   // is missing or is not a font harfbuzz can read.
-  explicit Face(std::string path);
+  explicit Face(const std::string& path);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
 
-  const std::string& Path() const { return path_; }
   // Unique among the faces made in this process, even once one is freed.
   uint64_t Id() const { return id_; }
-  hb_blob_t* Blob() const { return blob_; }
   hb_face_t* HbFace() const { return face_; }
   // Scaled to units per em, so advances come out in font units.
   hb_font_t* HbFont() const { return font_; }
@@ -43,9 +40,7 @@ class Face {
   const std::string& PostScriptName() const { return postScriptName_; }
 
  private:
-  std::string path_;
   uint64_t id_;
-  hb_blob_t* blob_ = nullptr;
   hb_face_t* face_ = nullptr;
   hb_font_t* font_ = nullptr;
   unsigned unitsPerEm_ = 1000;
@@ -65,16 +60,14 @@ class FontFamily {
   // some other family, and every measure would be off.
   static std::shared_ptr<const FontFamily> Find(const std::string& family);
 
-  FontFamily(std::string name, std::unique_ptr<Face> regular, std::unique_ptr<Face> bold);
+  FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold);
   ~FontFamily();
 
-  const std::string& Name() const { return name_; }
   const Face& Regular() const { return *regular_; }
   const Face& Bold() const { return bold_ ? *bold_ : *regular_; }
   const Face& ForStyle(bool bold) const { return bold ? Bold() : Regular(); }
 
  private:
-  std::string name_;
   std::unique_ptr<Face> regular_;
   std::unique_ptr<Face> bold_;
 };

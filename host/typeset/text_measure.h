@@ -35,8 +35,6 @@ class TextMeasure {
   explicit TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache = nullptr);
   ~TextMeasure();
 
-  const FontFamily& Family() const { return *family_; }
-
   // The advance width of `text` (valid UTF-8) in `style`.
   double WidthMm(std::string_view text, TextStyle style) const;
   // From one baseline to the next: the face's ascender less its descender

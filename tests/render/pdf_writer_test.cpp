@@ -1,6 +1,7 @@
 // The pieces of the PDF writer, without files: numbers, strings and dates,
 // the cross-reference offsets, a stream that inflates back, the page
-// pipeline's order and bound, and the text operators of a page.
+// pipeline's order and bound, the text operators of a page, and the
+// objects of a document that tie its pages together.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "host/render/pdf/page_pipeline.h"
+#include "host/render/pdf/pdf_document.h"
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
 #include "host/render/pdf/pdf_fonts.h"
@@ -158,7 +160,7 @@ TEST(PagePipeline, WritesInOrderWithABoundedNumberInFlight) {
         threads,
         [](const PageDrawing& page) {
           // Pages of uneven cost, so later ones often finish first.
-          const int number = static_cast<int>(page.Ops().front().a);
+          const int number = static_cast<int>(std::get<draw::LineWidth>(page.Ops().front()).width);
           std::this_thread::sleep_for(std::chrono::microseconds(number % 7 * 150));
           return std::to_string(number);
         },
@@ -188,7 +190,7 @@ TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
     PagePipeline pipeline(
         threads,
         [](const PageDrawing& page) {
-          const int number = static_cast<int>(page.Ops().front().a);
+          const int number = static_cast<int>(std::get<draw::LineWidth>(page.Ops().front()).width);
           if (number == 5) throw std::runtime_error("página 5");
           return std::to_string(number);
         },
@@ -235,6 +237,103 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
       "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
   EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
   EXPECT_TRUE(font.Used());
+}
+
+// The first group of `pattern` in `body`.
+std::string Field(const std::string& body, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(body, match, std::regex(pattern))) {
+    ADD_FAILURE() << "no " << pattern << " in " << body;
+    return "";
+  }
+  return match[1];
+}
+
+// Where the body of object `id` of a written file starts, past "ID 0 obj".
+size_t ObjectStart(const std::string& pdf, int id) {
+  const std::string head = "\n" + std::to_string(id) + " 0 obj\n";
+  const size_t at = pdf.find(head);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no object " << id;
+    return pdf.size();
+  }
+  return at + head.size();
+}
+
+// The body of object `id`, up to its end or up to the data of a stream.
+std::string ObjectBody(const std::string& pdf, int id) {
+  const size_t begin = ObjectStart(pdf, id);
+  const size_t end = pdf.find("\nendobj\n", begin);
+  const size_t stream = pdf.find(">>\nstream\n", begin);
+  return pdf.substr(begin, (stream < end ? stream + 2 : end) - begin);
+}
+
+// The data of stream `id`, inflated.
+std::string StreamData(const std::string& pdf, int id) {
+  const std::string dictionary = ObjectBody(pdf, id);
+  const size_t data = ObjectStart(pdf, id) + dictionary.size() + std::string_view("\nstream\n").size();
+  const size_t length = std::stoul(Field(dictionary, "/Length (\\d+)"));
+  return Inflate(std::string_view(pdf).substr(data, length), 1 << 16);
+}
+
+// The objects a reference list names: "5 0 R 7 0 R" gives 5, 7.
+std::vector<int> References(const std::string& text) {
+  std::vector<int> ids;
+  const std::regex reference("(\\d+) 0 R");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator(); ++it)
+    ids.push_back(std::stoi((*it)[1]));
+  return ids;
+}
+
+// The document ties what it was handed together: the trailer names the
+// catalog and the information, the catalog the page tree, the tree every
+// page in the order added (whatever the threads) with the page size and
+// the resources, and the resources the fonts a page drew with, no other.
+TEST(PdfDocument, TheTrailerCatalogAndPageTreeReachEveryPageInOrder) {
+  const auto family = typeset::FontFamily::Find("DejaVu Sans");
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::ostringstream out;
+    {
+      PdfDocument document(out, "teste.pdf", {&family->Regular(), &family->Bold()},
+                           {.widthPt = 595.276, .heightPt = 841.89}, threads);
+      for (int page = 1; page <= 5; ++page) {
+        PageDrawing drawing;
+        drawing.LineWidth(page);
+        if (page == 2) drawing.Text(0, 9, 36, 800, "Atualização");
+        document.AddPage(std::move(drawing));
+      }
+      EXPECT_EQ(document.PageCount(), 5u);
+      document.Finish({.title = "Cartões", .subject = "*** Erro", .creationTime = 1735603200});
+      EXPECT_FALSE(document.Failed());
+    }
+    const std::string pdf = out.str();
+    const std::string trailer = pdf.substr(pdf.rfind("trailer\n"));
+    const std::string catalog = ObjectBody(pdf, std::stoi(Field(trailer, "/Root (\\d+) 0 R")));
+    EXPECT_NE(catalog.find("/Type /Catalog"), std::string::npos) << catalog;
+    const std::string info = ObjectBody(pdf, std::stoi(Field(trailer, "/Info (\\d+) 0 R")));
+    EXPECT_EQ(info, "<< /Title " + TextString("Cartões") + " /Producer (ctps-report) /CreationDate " +
+                        DateString(1735603200) + " /Subject " + TextString("*** Erro") + " >>");
+
+    const int treeId = std::stoi(Field(catalog, "/Pages (\\d+) 0 R"));
+    const std::string tree = ObjectBody(pdf, treeId);
+    EXPECT_NE(tree.find("/Type /Pages /Count 5 /MediaBox [0 0 595.276 841.89]"), std::string::npos) << tree;
+    const std::vector<int> kids = References(Field(tree, "/Kids \\[([^\\]]*)\\]"));
+    ASSERT_EQ(kids.size(), 5u) << tree;
+    for (size_t i = 0; i < kids.size(); ++i) {
+      const std::string page = ObjectBody(pdf, kids[i]);
+      EXPECT_EQ(Field(page, "/Parent (\\d+) 0 R"), std::to_string(treeId)) << page;
+      const std::string content = StreamData(pdf, std::stoi(Field(page, "/Contents (\\d+) 0 R")));
+      EXPECT_EQ(content.substr(0, 4), std::to_string(i + 1) + " w\n") << "page " << i + 1 << " in its place";
+    }
+
+    const std::string resources = ObjectBody(pdf, std::stoi(Field(tree, "/Resources (\\d+) 0 R")));
+    const std::string fonts = Field(resources, "/Font <<(.*?)>>");
+    EXPECT_EQ(Field(fonts, "(/F\\d)"), "/F0") << resources;
+    EXPECT_EQ(fonts.find("/F1"), std::string::npos) << "the bold face drew nothing: " << resources;
+    const std::string type0 = ObjectBody(pdf, References(fonts).at(0));
+    EXPECT_NE(type0.find("/Subtype /Type0 /BaseFont /"), std::string::npos) << type0;
+  }
 }
 
 }  // namespace

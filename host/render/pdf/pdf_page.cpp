@@ -9,30 +9,24 @@
 namespace nrw::render::pdf {
 
 void PageDrawing::FillRect(double x, double y, double width, double height, double grey) {
-  ops_.push_back({.kind = Kind::Fill, .a = x, .b = y, .c = width, .d = height, .e = grey});
+  ops_.emplace_back(draw::FillRect{.x = x, .y = y, .width = width, .height = height, .grey = grey});
 }
 
 void PageDrawing::StrokeRect(double x, double y, double width, double height) {
-  ops_.push_back({.kind = Kind::Stroke, .a = x, .b = y, .c = width, .d = height});
+  ops_.emplace_back(draw::StrokeRect{.x = x, .y = y, .width = width, .height = height});
 }
 
 void PageDrawing::Line(double x1, double y1, double x2, double y2) {
-  ops_.push_back({.kind = Kind::Line, .a = x1, .b = y1, .c = x2, .d = y2});
+  ops_.emplace_back(draw::Line{.x1 = x1, .y1 = y1, .x2 = x2, .y2 = y2});
 }
 
-void PageDrawing::PushClip(double x, double y, double width, double height) {
-  ops_.push_back({.kind = Kind::Clip, .a = x, .b = y, .c = width, .d = height});
-}
-
-void PageDrawing::LineWidth(double width) { ops_.push_back({.kind = Kind::LineWidth, .a = width}); }
-
-void PageDrawing::PopClip() { ops_.push_back({.kind = Kind::Unclip}); }
+void PageDrawing::LineWidth(double width) { ops_.emplace_back(draw::LineWidth{.width = width}); }
 
 void PageDrawing::Text(int font, double sizePt, double x, double y, std::string_view text) {
   if (text.empty()) return;
-  ops_.push_back({.kind = Kind::Text, .font = font, .a = sizePt, .b = x, .c = y,
-                  .textBegin = static_cast<uint32_t>(texts_.size()),
-                  .textLength = static_cast<uint32_t>(text.size())});
+  ops_.emplace_back(draw::Text{.font = font, .sizePt = sizePt, .x = x, .y = y,
+                               .textBegin = static_cast<uint32_t>(texts_.size()),
+                               .textLength = static_cast<uint32_t>(text.size())});
   texts_.append(text);
 }
 
@@ -40,7 +34,8 @@ namespace {
 
 class ContentWriter {
  public:
-  ContentWriter(std::span<PdfFont* const> fonts, const ShapeText& shape) : fonts_(fonts), shape_(shape) {}
+  ContentWriter(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape)
+      : page_(page), fonts_(fonts), shape_(shape) {}
 
   void Numbers(std::initializer_list<double> values) {
     for (const double value : values) {
@@ -49,56 +44,44 @@ class ContentWriter {
     }
   }
 
-  void Rect(const PageDrawing::Op& op, const char* paint) {
+  void Rect(double x, double y, double width, double height, const char* paint) {
     EndText();
-    Numbers({op.a, op.b, op.c, op.d});
+    Numbers({x, y, width, height});
     out_ += "re ";
     out_ += paint;
     out_.push_back('\n');
   }
 
-  void Op(const PageDrawing& page, const PageDrawing::Op& op) {
-    switch (op.kind) {
-      case PageDrawing::Kind::Fill:
-        // Grey for the fill alone: strokes and text stay black.
-        EndText();
-        AppendNumber(out_, op.e, 3);
-        out_ += " g ";
-        Rect(op, "f 0 g");
-        break;
-      case PageDrawing::Kind::Stroke:
-        Rect(op, "S");
-        break;
-      case PageDrawing::Kind::LineWidth:
-        EndText();
-        AppendNumber(out_, op.a, 2);
-        out_ += " w\n";
-        break;
-      case PageDrawing::Kind::Line:
-        EndText();
-        Numbers({op.a, op.b});
-        out_ += "m ";
-        Numbers({op.c, op.d});
-        out_ += "l S\n";
-        break;
-      case PageDrawing::Kind::Clip:
-        EndText();
-        out_ += "q ";
-        Rect(op, "W n");
-        break;
-      case PageDrawing::Kind::Unclip:
-        EndText();
-        out_ += "Q\n";
-        // The graphics state put back resets the font too.
-        font_ = -1;
-        break;
-      case PageDrawing::Kind::Text:
-        Text(op.font, op.a, op.b, op.c, page.TextOf(op));
-        break;
-    }
+  void Draw(const draw::FillRect& fill) {
+    // Grey for the fill alone: strokes and text stay black.
+    EndText();
+    AppendNumber(out_, fill.grey, 3);
+    out_ += " g ";
+    Rect(fill.x, fill.y, fill.width, fill.height, "f 0 g");
   }
 
-  void Text(int fontIndex, double size, double x, double y, std::string_view text) {
+  void Draw(const draw::StrokeRect& stroke) {
+    Rect(stroke.x, stroke.y, stroke.width, stroke.height, "S");
+  }
+
+  void Draw(const draw::LineWidth& lineWidth) {
+    EndText();
+    AppendNumber(out_, lineWidth.width, 2);
+    out_ += " w\n";
+  }
+
+  void Draw(const draw::Line& line) {
+    EndText();
+    Numbers({line.x1, line.y1});
+    out_ += "m ";
+    Numbers({line.x2, line.y2});
+    out_ += "l S\n";
+  }
+
+  void Draw(const draw::Text& drawn) {
+    const int fontIndex = drawn.font;
+    const double size = drawn.sizePt;
+    const std::string_view text = page_.TextOf(drawn);
     PdfFont& font = *fonts_[static_cast<size_t>(fontIndex)];
     const std::shared_ptr<const typeset::ShapedRun> run = shape_(fontIndex, text);
     if (!inText_) {
@@ -117,8 +100,8 @@ class ContentWriter {
     }
     // Td moves from the last line's start; moving by the rounded step, and
     // keeping the rounded position, lets no rounding add up over a page.
-    const double dx = std::round((x - lineX_) * 100) / 100;
-    const double dy = std::round((y - lineY_) * 100) / 100;
+    const double dx = std::round((drawn.x - lineX_) * 100) / 100;
+    const double dy = std::round((drawn.y - lineY_) * 100) / 100;
     Numbers({dx, dy});
     out_ += "Td ";
     lineX_ += dx;
@@ -186,6 +169,7 @@ class ContentWriter {
     inText_ = false;
   }
 
+  const PageDrawing& page_;
   std::span<PdfFont* const> fonts_;
   const ShapeText& shape_;
   std::string out_;
@@ -200,8 +184,8 @@ class ContentWriter {
 }  // namespace
 
 std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape) {
-  ContentWriter writer(fonts, shape);
-  for (const PageDrawing::Op& op : page.Ops()) writer.Op(page, op);
+  ContentWriter writer(page, fonts, shape);
+  for (const PageDrawing::Op& op : page.Ops()) std::visit([&writer](const auto& drawn) { writer.Draw(drawn); }, op);
   return writer.Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "host/typeset/shaping.h"
@@ -17,30 +18,48 @@ namespace nrw::render::pdf {
 
 class PdfFont;
 
-// Lengths in points, in PDF space: from the page's bottom-left corner, y up.
+// What a page draws, one operation at a time. Lengths in points, in PDF
+// space: from the page's bottom-left corner, y up.
+namespace draw {
+// A rectangle filled in grey (0 black, 1 white); strokes and text stay black.
+struct FillRect {
+  double x, y, width, height, grey;
+};
+// A rectangle's outline.
+struct StrokeRect {
+  double x, y, width, height;
+};
+struct Line {
+  double x1, y1, x2, y2;
+};
+// The width of the strokes drawn after it.
+struct LineWidth {
+  double width;
+};
+// A text with its baseline starting at (x, y); its bytes are the page's,
+// from `textBegin` (PageDrawing::TextOf).
+struct Text {
+  int font;
+  double sizePt, x, y;
+  uint32_t textBegin, textLength;
+};
+}  // namespace draw
+
 class PageDrawing {
  public:
+  using Op = std::variant<draw::FillRect, draw::StrokeRect, draw::Line, draw::LineWidth, draw::Text>;
+
   void FillRect(double x, double y, double width, double height, double grey);
   void StrokeRect(double x, double y, double width, double height);
   void Line(double x1, double y1, double x2, double y2);
-  // The width of the strokes drawn after it.
   void LineWidth(double width);
-  // Drawing after PushClip shows only inside the rectangle, up to PopClip.
-  void PushClip(double x, double y, double width, double height);
-  void PopClip();
-  // `text` (valid UTF-8) with its baseline starting at (x, y).
+  // `text` (valid UTF-8) in font number `font`; an empty text draws nothing.
   void Text(int font, double sizePt, double x, double y, std::string_view text);
-  bool Empty() const { return ops_.empty(); }
 
-  enum class Kind : uint8_t { Fill, Stroke, Line, LineWidth, Clip, Unclip, Text };
-  struct Op {
-    Kind kind;
-    int font = 0;
-    double a = 0, b = 0, c = 0, d = 0, e = 0;  // the rectangle, the line's ends, or size, x and y
-    uint32_t textBegin = 0, textLength = 0;   // the text's bytes in Texts()
-  };
   const std::vector<Op>& Ops() const { return ops_; }
-  std::string_view TextOf(const Op& op) const { return std::string_view(texts_).substr(op.textBegin, op.textLength); }
+  std::string_view TextOf(const draw::Text& text) const {
+    return std::string_view(texts_).substr(text.textBegin, text.textLength);
+  }
 
  private:
   std::vector<Op> ops_;

@@ -1,0 +1,124 @@
+#include "host/render/pdf/pdf_document.h"
+
+#include "host/render/pdf/page_pipeline.h"
+#include "host/render/pdf/pdf_deflate.h"
+#include "host/render/pdf/pdf_file.h"
+#include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_numbers.h"
+#include "host/render/pdf/pdf_objects.h"
+#include "host/render/pdf/pdf_page.h"
+#include "host/sysutils/sysutils.h"
+#include "host/typeset/font_family.h"
+#include "host/typeset/shaping.h"
+
+namespace nrw::render::pdf {
+
+namespace {
+
+// " ID 0 R", a reference to object `id`, appended to `out`.
+void AppendReference(std::string& out, int id) {
+  out.push_back(' ');
+  AppendInteger(out, id);
+  out += " 0 R";
+}
+
+}  // namespace
+
+PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<const typeset::Face*> faces,
+                         PageSize size, int renderThreads)
+    : shownPath_(std::move(shownPath)), faces_(std::move(faces)), size_(size) {
+  for (const typeset::Face* face : faces_)
+    fonts_.push_back(std::make_unique<PdfFont>(face->HbFace(), face->PostScriptName()));
+  file_ = std::make_unique<PdfFile>(out);
+  // The objects the end writes are numbered first, so the pages can name
+  // their parent as they go.
+  catalogId_ = file_->NewObject();
+  pagesId_ = file_->NewObject();
+  infoId_ = file_->NewObject();
+  resourcesId_ = file_->NewObject();
+  for (size_t i = 0; i < fonts_.size(); ++i) fontIds_.push_back(file_->NewObject());
+
+  std::vector<PdfFont*> fonts;
+  for (const auto& font : fonts_) fonts.push_back(font.get());
+  pipeline_ = std::make_unique<PagePipeline>(
+      renderThreads,
+      [this, fonts](const PageDrawing& drawing) {
+        // The engine measured these texts through the same shared cache,
+        // so most runs are found there already shaped.
+        const ShapeText shape = [this](int font, std::string_view text) {
+          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text);
+        };
+        return Deflate(BuildContent(drawing, fonts, shape));
+      },
+      [this](std::string& content) { WritePage(content); });
+}
+
+PdfDocument::~PdfDocument() = default;
+
+bool PdfDocument::Failed() const { return file_->Failed(); }
+
+void PdfDocument::AddPage(PageDrawing page) {
+  ++pagesAdded_;
+  pipeline_->Submit(std::move(page));
+}
+
+void PdfDocument::WritePage(std::string& content) {
+  const int contents = file_->NewObject();
+  file_->WriteStream(contents, "", content);
+  const int page = file_->NewObject();
+  std::string body = "<< /Type /Page /Parent";
+  AppendReference(body, pagesId_);
+  body += " /Contents";
+  AppendReference(body, contents);
+  body += " >>";
+  file_->WriteObject(page, body);
+  pageIds_.push_back(page);
+  if (file_->Failed())
+    throw Exception("Erro ao gravar a página do arquivo PDF \"" + shownPath_ + "\": " + std::string(kWriteFailed) +
+                    ".");
+}
+
+void PdfDocument::Finish(const DocumentInfo& info) {
+  pipeline_->Finish();
+
+  std::string resources = "<< /Font <<";
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (!fonts_[i]->Used()) continue;
+    fonts_[i]->Write(*file_, fontIds_[i]);
+    resources += " /F";
+    AppendInteger(resources, static_cast<int64_t>(i));
+    AppendReference(resources, fontIds_[i]);
+  }
+  resources += " >> /ProcSet [/PDF /Text] >>";
+  file_->WriteObject(resourcesId_, resources);
+
+  std::string pages = "<< /Type /Pages /Count ";
+  AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
+  pages += " /MediaBox [0 0 ";
+  AppendNumber(pages, size_.widthPt);
+  pages.push_back(' ');
+  AppendNumber(pages, size_.heightPt);
+  pages += "] /Resources";
+  AppendReference(pages, resourcesId_);
+  pages += " /Kids [";
+  for (const int id : pageIds_) {
+    AppendInteger(pages, id);
+    pages += " 0 R ";
+  }
+  pages += "] >>";
+  file_->WriteObject(pagesId_, pages);
+
+  std::string information = "<< /Title " + TextString(info.title) + " /Producer (ctps-report) /CreationDate " +
+                            DateString(info.creationTime);
+  if (!info.subject.empty()) information += " /Subject " + TextString(info.subject);
+  information += " >>";
+  file_->WriteObject(infoId_, information);
+
+  std::string catalog = "<< /Type /Catalog /Pages";
+  AppendReference(catalog, pagesId_);
+  catalog += " >>";
+  file_->WriteObject(catalogId_, catalog);
+  file_->Finish(catalogId_, infoId_);
+}
+
+}  // namespace nrw::render::pdf

@@ -1,0 +1,92 @@
+// A PDF document as it is written: pages added one after the other, built
+// on worker threads and written in order as each is ready (so the memory
+// used does not grow with the pages), and at the end the fonts the pages
+// used, the resources, the page tree, the document information and the
+// catalog, which close the file.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nrw::typeset {
+class Face;
+}  // namespace nrw::typeset
+
+namespace nrw::render::pdf {
+
+class PdfFile;
+class PdfFont;
+class PagePipeline;
+class PageDrawing;
+
+// Why a write to the file failed, as the messages about the file say it.
+inline constexpr std::string_view kWriteFailed =
+    "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
+
+// Every page's size, in points.
+struct PageSize {
+  double widthPt = 0, heightPt = 0;
+};
+
+// What a viewer shows in the file's properties.
+struct DocumentInfo {
+  std::string title;
+  std::string subject;  // left out when empty
+  std::time_t creationTime = 0;
+};
+
+class PdfDocument {
+ public:
+  // Writes the file's header to `out`, which must outlive the document.
+  // The pages draw with `faces`, named /F0, /F1... by their index (the
+  // font of a draw::Text); each face must outlive the document.
+  // `renderThreads` build and compress the pages (1 builds them on the
+  // thread that adds them); the file's bytes are the same for every number.
+  // `shownPath` is the file's name in messages.
+  PdfDocument(std::ostream& out, std::string shownPath, std::vector<const typeset::Face*> faces, PageSize size,
+              int renderThreads);
+  // Stops the workers; a document dropped before Finish is not a whole file.
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // True once a write to the file failed.
+  bool Failed() const;
+
+  // Queues the page, after those added before it. Throws Exception "Erro
+  // ao gravar a página do arquivo PDF "PATH": REASON." when a page could
+  // not be written, or the error of building one (with worker threads, the
+  // page may be one added before this one).
+  void AddPage(PageDrawing page);
+  // The pages added so far.
+  size_t PageCount() const { return pagesAdded_; }
+
+  // Writes the pages still in flight, then the fonts the pages used, the
+  // resources, the page tree, `info` and the catalog, and ends the file
+  // with its cross-reference table. Throws as AddPage does, and Exception
+  // "Não foi possível incluir a fonte NAME no PDF." when a font cannot be
+  // subset. Write errors at the end show in Failed().
+  void Finish(const DocumentInfo& info);
+
+ private:
+  void WritePage(std::string& content);
+
+  std::string shownPath_;
+  std::vector<const typeset::Face*> faces_;
+  PageSize size_;
+  std::vector<std::unique_ptr<PdfFont>> fonts_;
+  std::unique_ptr<PdfFile> file_;
+  int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
+  std::vector<int> fontIds_;
+  std::vector<int> pageIds_;  // the pages written, in order
+  size_t pagesAdded_ = 0;
+  // Last, so that its workers stop before what they build with goes.
+  std::unique_ptr<PagePipeline> pipeline_;
+};
+
+}  // namespace nrw::render::pdf
