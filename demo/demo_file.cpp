@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host/data/open_database.h"
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::demo {
@@ -17,25 +18,19 @@ void WriteDemoDatabaseFile(const std::string& path, const DemoOptions& options, 
     throw Exception("O arquivo '" + path + "' já existe; use --force para substituí-lo.");
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
 
-  const fs::path temporary = target.string() + ".tmp";
-  fs::remove(temporary, ec);
-  try {
-    {
-      auto db = nrw::data::OpenDatabase(nrw::data::DatabaseName::File(temporary.string()), {.create = true});
-      // Nothing reads the file before the rename: a journal would only
-      // slow the bulk load down.
-      db->ExecuteDirect("PRAGMA journal_mode = OFF");
-      db->ExecuteDirect("PRAGMA synchronous = OFF");
-      CreateDemoDatabase(*db, options);
-    }
-    fs::rename(temporary, target);
-  } catch (const fs::filesystem_error& e) {
-    fs::remove(temporary, ec);
-    throw Exception("Não foi possível gravar '" + path + "': " + e.code().message());
-  } catch (...) {
-    fs::remove(temporary, ec);
-    throw;
+  // Made as a report's output is: under a temporary name of its own beside
+  // the target, removed on a failure and on every signal that ends the
+  // program, renamed over the target only once whole.
+  nrw::platform::OutputFile file(path);
+  {
+    auto db = nrw::data::OpenDatabase(nrw::data::DatabaseName::File(file.TempPath()), {.create = true});
+    // Nothing reads the file before the rename: a journal would only slow
+    // the bulk load down.
+    db->ExecuteDirect("PRAGMA journal_mode = OFF");
+    db->ExecuteDirect("PRAGMA synchronous = OFF");
+    CreateDemoDatabase(*db, options);
   }
+  file.Commit();
 }
 
 }  // namespace nrw::demo

@@ -5,12 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <streambuf>
 #include <vector>
 
 #include "host/platform/platform.h"
 
 namespace nrw::platform {
+
+// Raises Exception "Não é possível gravar a saída em 'TARGET': é uma pasta."
+// (um dispositivo, um pipe nomeado (FIFO), um soquete, ...) when the file an
+// OutputFile would replace, `replaced` (TARGET with its links followed),
+// exists and is no regular file: a report never takes the place of a device
+// (/dev/null included), a FIFO's reader or a folder.
+void RefuseTargetThatIsNoFile(const std::string& target, const std::filesystem::path& replaced);
 
 // The temporary file's writer: a buffer written out with write(2) on the
 // file's descriptor, which keeps the first error's errno for the message.

@@ -117,7 +117,10 @@ class OutputFile {
  public:
   // Raises Exception naming the target and the reason ("Não foi possível
   // criar o arquivo de saída junto de 'X': sem permissão") when the
-  // temporary file cannot be created.
+  // temporary file cannot be created, and "Não é possível gravar a saída em
+  // 'X': é uma pasta; ..." (um dispositivo, um pipe nomeado (FIFO), um
+  // soquete) when the target, its links followed, exists and is no regular
+  // file: such a target is never replaced.
   explicit OutputFile(std::string target);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -174,6 +174,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   const std::filesystem::path targetPath = FollowLinks(target_);
   if (targetPath.empty()) throw Exception(SystemError(creating));
   finalPath_ = targetPath.string();
+  RefuseTargetThatIsNoFile(target_, targetPath);
   // The file replaced keeps its mode; a new one is its owner's only.
   struct stat replaced {};
   const mode_t mode = ::stat(finalPath_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)

@@ -188,6 +188,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
   const std::string creating = "Não foi possível criar o arquivo de saída junto de '" + target_ + "'";
   finalPath_ = target_;
   const std::filesystem::path targetPath(Wide(target_));
+  RefuseTargetThatIsNoFile(target_, targetPath);
   const std::filesystem::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : L".";
   std::random_device seed;
   std::mt19937_64 random(seed());

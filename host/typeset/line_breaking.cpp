@@ -1,7 +1,7 @@
 #include "host/typeset/line_breaking.h"
 
-#include "host/sysutils/utf8.h"
 #include "host/typeset/break_opportunities.h"
+#include "host/typeset/grapheme_clusters.h"
 
 namespace nrw::typeset {
 
@@ -13,16 +13,21 @@ constexpr double kTolerance = 1e-9;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineFeed(char c) { return c == '\n' || c == '\r'; }
 
-// A combining mark (U+0300..U+036F) stays with the character before it.
-bool StartsCombiningMark(std::string_view text, size_t at) {
-  const char32_t code = Utf8Decode(text, at);
-  return code >= 0x300 && code <= 0x36F;
-}
-
 // The end of [begin, end) less the blanks and line feeds at its end.
 size_t TrimmedEnd(std::string_view text, size_t begin, size_t end) {
   while (end > begin && (IsBlank(text[end - 1]) || IsLineFeed(text[end - 1]))) --end;
   return end;
+}
+
+// No break inside a grapheme cluster, whatever the platform's rules say
+// (they may allow one between the halves of a flag, or before an emoji
+// modifier).
+void KeepClustersWhole(std::string_view text, std::vector<BreakAfter>& breaks) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = GraphemeClusterEnd(text, at);
+    for (size_t i = at; i + 1 < end; ++i) breaks[i] = BreakAfter::None;
+    at = end;
+  }
 }
 
 class LineMaker {
@@ -39,12 +44,9 @@ class LineMaker {
                               trimmed > begin ? Width(begin, trimmed) : 0.0});
   }
 
-  // The end of the character at `at`, the combining marks after it included.
-  size_t NextCharacter(size_t at) const {
-    size_t next = at + Utf8CharacterLength(text_, at);
-    while (next < text_.size() && StartsCombiningMark(text_, next)) next += Utf8CharacterLength(text_, next);
-    return next;
-  }
+  // The end of the character at `at` as a reader sees it: its grapheme
+  // cluster.
+  size_t NextCharacter(size_t at) const { return GraphemeClusterEnd(text_, at); }
 
   // A word wider than the whole width: as many characters as fit on each
   // line, at least one. Returns where the rest of the word, which fits,
@@ -74,7 +76,8 @@ class LineMaker {
 void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines) {
   lines.clear();
   if (text.empty()) return;
-  const std::vector<BreakAfter> breaks = LineBreakOpportunities(text);
+  std::vector<BreakAfter> breaks = LineBreakOpportunities(text);
+  KeepClustersWhole(text, breaks);
 
   LineMaker maker(text, width, widthOf, lines);
   size_t lineStart = 0;

@@ -16,13 +16,15 @@ namespace nrw::typeset {
 // The width of a piece of the text, in the caller's unit.
 using WidthOf = std::function<double(std::string_view piece)>;
 
-// Breaks `text` (valid UTF-8) into lines no wider than `width`, replacing
-// the contents of `lines`; each line's widthMm is what `widthOf` gave for
-// it, in the caller's unit. Lines break where the rules allow, the blanks
-// at a break left out of both lines; a line feed forces a break. A word
-// wider than the whole width is broken between its characters (never
-// inside a UTF-8 sequence), so every character but the blanks at breaks
-// lands on exactly one line, in order. An empty text gives no line.
+// Breaks `text` into lines no wider than `width`, replacing the contents of
+// `lines`; each line's widthMm is what `widthOf` gave for it, in the
+// caller's unit. Lines break where the rules allow, the blanks at a break
+// left out of both lines; a line feed forces a break. A word wider than the
+// whole width is broken between its characters, and no line ever breaks
+// inside a grapheme cluster (grapheme_clusters.h), so every character but
+// the blanks at breaks lands on exactly one line, in order. An empty text
+// gives no line. Any bytes are taken, malformed UTF-8 and characters the
+// break rules do not know included.
 void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines);
 
 }  // namespace nrw::typeset

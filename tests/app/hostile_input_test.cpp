@@ -317,6 +317,54 @@ TEST_F(HostileInput, EveryFormatShowsABrokenByteOfTheDatabaseAsTheReplacementCha
   }
 }
 
+TEST_F(HostileInput, FlagsEmojiAndNoncharactersInAValueAreBrokenIntoLinesInEveryFormat) {
+  // Pasted into an annotation: flags (pairs of regional indicators), an emoji
+  // with a skin tone and one joined by ZWJ, U+FFFF and U+FFFE, often enough
+  // that the value wraps over several lines and a word of them is cut.
+  std::string pasted;
+  for (int i = 0; i < 12; ++i)
+    pasted += "Brasil \xF0\x9F\x87\xA7\xF0\x9F\x87\xB7 ok \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF "
+              "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xEF\xBF\xBF\xEF\xBF\xBE "
+              "\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7 ";
+  nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect(
+      "Insert Into Anotacao (CodigoAnot, DescrAnot) Values (1, 'Observação');"
+      "Insert Into FuncAnotacao (CodigoEmpresa, CodigoFuncContr, DataAnot, CodigoAnot, TextoAnot)"
+      " Values (1, 1, '2019-05-01', 1, '" + pasted + "'), (1, 2, '2019-05-01', 1, '" + pasted + "');");
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--jobs", "2"}}) {
+    for (const char* target : {"cartoes.jsonl", "cartoes.txt", "cartoes.html", "cartoes.pdf"}) {
+      SCOPED_TRACE(std::string(target) + (extra.empty() ? "" : " --jobs 2"));
+      std::vector<std::string> args = {"--param", "pTipoCons=9", "--out", (dir_ / target).string()};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const Outcome run = Run(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(fs::is_regular_file(dir_ / target));
+    }
+  }
+  // Every flag and emoji is in the text output whole: each run of regional
+  // indicators on a line is of whole pairs, and no line starts with a skin
+  // tone or ends in a joiner.
+  const std::string text = ReadAll(dir_ / "cartoes.txt");
+  EXPECT_NE(text.find("\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7"), std::string::npos);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    int indicators = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      const bool indicator = i + 3 < line.size() && line.compare(i, 3, "\xF0\x9F\x87") == 0 &&
+                             static_cast<unsigned char>(line[i + 3]) >= 0xA6;
+      if (indicator) {
+        ++indicators;
+        i += 3;
+      } else if (indicators > 0) {
+        EXPECT_EQ(indicators % 2, 0) << "half a flag on: " << line;
+        indicators = 0;
+      }
+    }
+    for (size_t at = line.find("\xF0\x9F\x8F\xBF"); at != std::string::npos; at = line.find("\xF0\x9F\x8F\xBF", at + 4))
+      EXPECT_TRUE(at >= 4 && line.compare(at - 4, 4, "\xF0\x9F\x91\x8D") == 0) << "a skin tone cut from its emoji: " << line;
+    EXPECT_EQ(line.find("\xE2\x80\x8D "), std::string::npos) << "an emoji cut after its joiner: " << line;
+  }
+}
+
 TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancelled) {
   AddContracts(20000);
   const fs::path target = dir_ / "cartoes.pdf";

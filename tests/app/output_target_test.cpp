@@ -4,9 +4,14 @@
 // that is one of the run's inputs is refused before anything is opened; the
 // new file keeps the mode of the one it replaces (its owner's only when
 // there was none) and a symbolic link leads the file to the link's target;
-// SIGTERM and SIGHUP end the run leaving no temporary file behind.
+// SIGTERM and SIGHUP end the run leaving no temporary file behind; an --out
+// that is no regular file (a device, a FIFO, a socket, a folder) is refused
+// and left as it is, by every command that writes one.
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +70,42 @@ class OutputTarget : public ProgramTest {
   Outcome Run(std::vector<std::string> args) const {
     args.insert(args.begin(), {"run", "--db", db_, "--quiet"});
     return Ctps(args);
+  }
+
+  // Starts the program with `args` writing `target` (which holds
+  // "anterior\n"), sends `signal` once the temporary file beside the target
+  // holds more than `bytes`, and checks that the program ended with
+  // `status` as a shell shows it, the earlier file unchanged and no
+  // temporary file left.
+  void SignalWhileWriting(const std::vector<std::string>& args, const fs::path& target, uintmax_t bytes, int signal,
+                          int status) const {
+    std::ofstream(target) << "anterior\n";
+    const std::string program = Program();
+    std::vector<const char*> argv = {program.c_str()};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    const std::string temporary = "." + target.filename().string() + ".tmp-";
+    bool writing = false;
+    for (int i = 0; i < 1500 && !writing; ++i) {
+      for (const auto& name : Leftovers()) {
+        std::error_code ec;
+        writing = writing || (name.rfind(temporary, 0) == 0 && fs::file_size(dir_ / name, ec) > bytes);
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, signal);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ASSERT_TRUE(writing) << "the temporary file did not grow in half a minute";
+    EXPECT_EQ(WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw), status);
+    EXPECT_TRUE(ReadAll(target) == "anterior\n") << "the earlier file was replaced";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{target.filename().string()});
   }
 };
 
@@ -190,32 +231,76 @@ TEST_F(OutputTarget, AnOutThatIsASymbolicLinkWritesWhereTheLinkLeads) {
 TEST_F(OutputTarget, SigtermAndSighupEndTheRunAndRemoveTheTemporaryFile) {
   AddContracts(20000);
   const fs::path target = dir_ / "cartoes.pdf";
-  const std::string program = Program();
   for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(status);
-    std::ofstream(target) << "anterior\n";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::execl(program.c_str(), program.c_str(), "run", "--db", db_.c_str(), "--quiet", "--out", target.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
+    SignalWhileWriting({"run", "--db", db_, "--quiet", "--out", target.string()}, target, 20000, signal, status);
+  }
+}
+
+// What is there and is no regular file is never replaced: a device (run as
+// root, `--out /dev/null` replaced the machine's), a FIFO whose reader
+// would get nothing, a socket, a folder (found before the run, not at its
+// end). Refused by run, merge and demo, with the same message, nothing
+// written beside it.
+TEST_F(OutputTarget, AnOutThatIsNoRegularFileIsRefusedAndLeftAsItIs) {
+  const fs::path part = dir_.parent_path() / (dir_.filename().string() + "-parte.jsonl");
+  ASSERT_EQ(Run({"--out", part.string()}).status, 0);
+  const fs::path fifo = dir_ / "fila.jsonl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path socket = dir_ / "soquete.jsonl";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const fs::path folder = dir_ / "pasta.jsonl";
+  fs::create_directory(folder);
+  struct Case {
+    fs::path out;
+    const char* what;
+    fs::file_type type;
+  };
+  std::vector<Case> cases = {
+      {fifo, "é um pipe nomeado (FIFO)", fs::file_type::fifo},
+      {socket, "é um soquete", fs::file_type::socket},
+      {folder, "é uma pasta", fs::file_type::directory},
+  };
+  // A device of the test's own, the null device's numbers, by its name and
+  // through a link (only root may make one): a fault would replace this
+  // node, never the machine's /dev/null.
+  const fs::path device = dir_ / "nulo";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+    fs::create_symlink(device, dir_ / "nulo.jsonl");
+    cases.push_back({device, "é um dispositivo", fs::file_type::character});
+    cases.push_back({dir_ / "nulo.jsonl", "é um dispositivo", fs::file_type::character});
+  }
+  const auto files = Files();
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"run", "--db", db_, "--quiet", "--format", "bands", "--out", c.out.string()},
+          std::vector<std::string>{"merge", "--out", c.out.string(), part.string()},
+          std::vector<std::string>{"demo", "--force", "--db", c.out.string()}}) {
+      SCOPED_TRACE(command.front() + " --out " + c.out.string());
+      const Outcome outcome = Ctps(command);
+      EXPECT_NE(outcome.status, 0);
+      EXPECT_THAT(outcome.err, HasSubstr("Não é possível gravar a saída em '" + c.out.string() + "': " + c.what));
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(fs::status(c.out).type(), c.type);
+      EXPECT_EQ(Files(), files) << "something was written beside it";
     }
-    bool writing = false;
-    for (int i = 0; i < 600 && !writing; ++i) {
-      for (const auto& name : Leftovers()) {
-        std::error_code ec;
-        writing = writing || (name.rfind(".cartoes.pdf.tmp-", 0) == 0 && fs::file_size(dir_ / name, ec) > 20000);
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(child, signal);
-    int raw = 0;
-    ::waitpid(child, &raw, 0);
-    ASSERT_TRUE(writing) << "no pages reached the temporary file in half a minute";
-    EXPECT_EQ(WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw), status);
-    EXPECT_TRUE(ReadAll(target) == "anterior\n") << "the earlier file was replaced";
-    EXPECT_EQ(Leftovers(), std::vector<std::string>{"cartoes.pdf"});
+  }
+  ::close(listener);
+  fs::remove(part);
+}
+
+// The demo's database is written as a report is: a signal in the middle of
+// a large one removes its temporary file and keeps the earlier file.
+TEST_F(OutputTarget, ADemoEndedBySigtermOrSighupLeavesNoTemporaryFile) {
+  const fs::path target = dir_ / "demo.db";
+  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGINT, 130}}) {
+    SCOPED_TRACE(status);
+    SignalWhileWriting({"demo", "--db", target.string(), "--force", "--contracts", "200000"}, target, 100000, signal,
+                       status);
   }
 }
 

@@ -66,8 +66,8 @@ TEST(BreakIntoLines, BreaksWhereTheRulesAllowAndKeepsEveryCharacter) {
 }
 
 TEST(BreakIntoLines, ACombiningMarkStaysWithItsLetter) {
-  // In a width of one character: the marks U+0300..U+036F go with the
-  // letter before them, the characters just outside the range do not.
+  // In a width of one character: a combining mark goes with the letter
+  // before it; the letters on either side of the combining block do not.
   const std::vector<Case> cases = {
       {"e\xCC\x81" "e\xCC\x81", 1, {"e\xCC\x81", "e\xCC\x81"}},  // U+0301, twice
       {"e\xCC\x80" "a", 1, {"e\xCC\x80", "a"}},                   // U+0300, the first mark
@@ -76,6 +76,44 @@ TEST(BreakIntoLines, ACombiningMarkStaysWithItsLetter) {
       {"e\xCD\xB0", 1, {"e", "\xCD\xB0"}},                        // U+0370, a letter
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << '"' << c.text << '"';
+}
+
+// What a reader takes for one character stays on one line, even in a width
+// that forces a break after every character; and no text aborts the break
+// rules (the platform's library takes some characters for its own marks).
+TEST(BreakIntoLines, AGraphemeClusterIsNeverBrokenAndNoTextAborts) {
+  const std::string flagBr = "\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7";             // U+1F1E7 U+1F1F7
+  const std::string thumbsUpDark = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBF";       // U+1F44D U+1F3FF
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"; // man ZWJ woman
+  const std::string eAcute = "e\xCC\x81";                                          // e U+0301
+  struct TextCase {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<TextCase> cases = {
+      {"e\xCC\x81" "e\xCC\x81", 1, {eAcute, eAcute}},
+      {"a " + flagBr + " b", 1, {"a", flagBr, "b"}},
+      {flagBr + flagBr, 1, {flagBr, flagBr}},
+      // An odd regional indicator pairs with the next one; the last stands alone.
+      {"\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7\xF0\x9F\x87\xA7", 1, {flagBr, "\xF0\x9F\x87\xA7"}},
+      {thumbsUpDark + "x", 1, {thumbsUpDark, "x"}},
+      {family + family, 1, {family, family}},
+      // U+FFFF, U+FFFE, an unassigned code point, a private one.
+      {"a\xEF\xBF\xBF b\xEF\xBF\xBE" " c\xF0\xB0\x80\x80 \xF3\xB0\x80\x80", 2,
+       {"a\xEF\xBF\xBF", "b\xEF\xBF\xBE", "c\xF0\xB0\x80\x80", "\xF3\xB0\x80\x80"}},
+      // A mark or a joiner never hides a line feed.
+      {"a\xE2\x80\x8D" "\nb\n\xCC\x81", 10, {"a\xE2\x80\x8D", "b", "\xCC\x81"}},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << '"' << c.text << "\" in " << c.width;
+  // A malformed tail, a lone continuation byte, an encoded surrogate.
+  for (const std::string_view broken : {"abc\xF0\x9F\x87", "\x80\x80 x", "a\xED\xA0\x80" "b"}) {
+    std::string joined;
+    for (const std::string& line : Lines(broken, 1)) joined += line;
+    std::string expected(broken);
+    std::erase(expected, ' ');
+    EXPECT_EQ(joined, expected);
+  }
 }
 
 TEST(BreakIntoLines, EveryLineFitsAndTheWordsComeBackInOrder) {
