@@ -199,7 +199,10 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     const std::wstring candidate = (folder / name).wstring();
     // CREATE_NEW: never write into (nor remove) a file someone else made.
     // FILE_SHARE_DELETE: the console handler may remove it while it is open.
-    const HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    // Reading and writing shared: a writer that opens the file by its name
+    // (SQLite, making the demo's database in it) works beside this handle.
+    const HANDLE file = ::CreateFileW(candidate.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
