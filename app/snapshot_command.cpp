@@ -53,7 +53,11 @@ int Snapshot(const SnapshotOptions& o) {
                 << " aberto; as partes o usam com run --snapshot " << name
                 << ". Para encerrar: Ctrl-C, ou feche a entrada padrão.\n"
                 << std::flush;
-    WaitForStop();
+    std::string why;
+    if (WaitForStop([&db, &why] { return db->SessionEnded(&why); }) == StopReason::Lost)
+      throw Exception("o servidor encerrou a sessão do instantâneo " + name +
+                      "; as partes que ainda não começaram não podem mais importá-lo" +
+                      (why.empty() ? std::string(".") : " (" + why + ")."));
     db->ExecuteDirect("COMMIT");
   } catch (const Exception& e) {
     std::cerr << "ctps-report: " << e.Message() << "\n";

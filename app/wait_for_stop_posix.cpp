@@ -57,14 +57,16 @@ class StopSignalsCaught {
 
 }  // namespace
 
-StopReason WaitForStop() {
+StopReason WaitForStop(const std::function<bool()>& lost) {
   stopSignal = 0;
   const StopSignalsCaught caught;
   pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
   char drop[4096];
+  const timespec aSecond{.tv_sec = 1, .tv_nsec = 0};
   for (;;) {
     if (stopSignal != 0) return stopSignal == SIGINT ? StopReason::Interrupt : StopReason::Terminate;
-    const int ready = ::ppoll(&input, 1, nullptr, caught.WaitMask());
+    if (lost && lost()) return StopReason::Lost;
+    const int ready = ::ppoll(&input, 1, lost ? &aSecond : nullptr, caught.WaitMask());
     if (ready < 0) {
       if (errno == EINTR) continue;
       return StopReason::InputClosed;

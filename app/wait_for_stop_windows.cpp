@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "app/wait_for_stop.h"
 
@@ -30,7 +31,7 @@ DWORD WINAPI DrainInput(void* input) {
 
 }  // namespace
 
-StopReason WaitForStop() {
+StopReason WaitForStop(const std::function<bool()>& lost) {
   if (stopEvent == nullptr) stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::ResetEvent(stopEvent);
   ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
@@ -41,8 +42,13 @@ StopReason WaitForStop() {
                             : nullptr;
   if (reader != nullptr) {
     const HANDLE waits[] = {stopEvent, reader};
-    if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      reason = stopReason;
+    DWORD woke = WAIT_TIMEOUT;
+    while (woke == WAIT_TIMEOUT) {
+      woke = ::WaitForMultipleObjects(2, waits, FALSE, lost ? 1000 : INFINITE);
+      if (woke == WAIT_TIMEOUT && lost()) break;
+    }
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_TIMEOUT) {
+      reason = woke == WAIT_OBJECT_0 ? stopReason.load() : StopReason::Lost;
       // The read under way is cut short so that the thread ends.
       ::CancelSynchronousIo(reader);
       ::WaitForSingleObject(reader, 1000);

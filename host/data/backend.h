@@ -201,6 +201,17 @@ class Connection {
   // per statement); false where it does nothing, so callers need not bind
   // for it.
   virtual bool SendsAhead() const { return false; }
+  // Whether the server has ended the session (an idle timeout, an
+  // administrator's pg_terminate_backend, a connection cut), as far as can
+  // be told without a round trip: only what the server sent meanwhile is
+  // read, so the call never waits. For a session held open while nothing
+  // runs on it. When it has ended, `why` (when given) gets the server's or
+  // the client library's word on it. A database in a file has no session to
+  // lose: false.
+  virtual bool SessionEnded(std::string* why = nullptr) {
+    (void)why;
+    return false;
+  }
 
   // "sqlite" or "postgresql": selects the dialect of macros and literals.
   virtual std::string Dialect() const = 0;

@@ -98,6 +98,48 @@ TEST_F(SnapshotCommand, TheNamePrintedImportsElsewhereAndShowsTheDataAsExportedU
   writer->ExecuteDirect("Drop Table " + table);
 }
 
+// A session the server ended while the command held it (an administrator's
+// pg_terminate_backend, the server's idle-in-transaction timeout): the
+// snapshot is gone, and the command says so within a few seconds and fails,
+// rather than holding nothing until its input closes.
+TEST_F(SnapshotCommand, ASessionTheServerEndsIsNoticedAndTheCommandFails) {
+  const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+  if (!conninfo || !*conninfo) {
+    if (InContinuousIntegration()) FAIL() << "CTPS_PG_CONNINFO is not set under CI";
+    GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  }
+  auto admin = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
+  // The test's own session, found by its name among the other tests'.
+  const std::string application = "ctps_snapshot_" + std::to_string(::getpid());
+  struct Case {
+    const char* how;
+    std::string extra;
+    bool terminate;
+  };
+  for (const Case& c : {Case{"pg_terminate_backend", "", true},
+                        Case{"idle in transaction timeout", " options='-c idle_in_transaction_session_timeout=1500'",
+                             false}}) {
+    SCOPED_TRACE(c.how);
+    const fs::path out = dir_ / (std::string("name-") + (c.terminate ? "t" : "i")),
+                   err = dir_ / (std::string("stderr-") + (c.terminate ? "t" : "i"));
+    BackgroundProgram program(
+        {"snapshot", "--pg", std::string(conninfo) + " application_name=" + application + c.extra}, out.string(),
+        err.string(), true);
+    ASSERT_TRUE(program.Started());
+    ASSERT_FALSE(FirstLine(out).empty()) << "no snapshot name in ten seconds: " << ReadAll(err);
+    const auto ended = std::chrono::steady_clock::now();
+    if (c.terminate)
+      admin->ExecuteDirect("Select pg_terminate_backend(pid) From pg_stat_activity Where application_name = '" +
+                           application + "'");
+    const double took = program.WaitUpTo(15);
+    const double sinceEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+    ASSERT_TRUE(WIFEXITED(program.Raw())) << "still running, or ended by a signal: " << ReadAll(err);
+    EXPECT_EQ(WEXITSTATUS(program.Raw()), 1) << ReadAll(err);
+    EXPECT_LT(sinceEnd, 6) << "took " << took << " s to notice";
+    EXPECT_THAT(ReadAll(err), HasSubstr("o servidor encerrou a sessão do instantâneo"));
+  }
+}
+
 TEST_F(SnapshotCommand, AnSqliteDatabaseIsRefusedWithTheReason) {
   const Outcome run = Ctps({"snapshot", "--db", db_});
   EXPECT_EQ(run.status, 2);

@@ -1,4 +1,5 @@
 #include "host/data/backends/postgres/postgres_connection.h"
+#include "host/data/backends/postgres/wake_pipe.h"
 
 #include <cstring>
 #include <memory>
@@ -262,6 +263,29 @@ void PostgresConnection::ExecuteDirect(const std::string& sql) {
   if (!ResultOk(result.get())) throw Exception(CommandError(ErrorText(conn_.get(), result.get())));
   // What an aborted transaction kept on the server can go once it ended.
   pool_.Settle();
+}
+
+bool PostgresConnection::SessionEnded(std::string* why) {
+  PGconn* conn = conn_.get();
+  // An idle session hears from the server only when it ends (its last word,
+  // a FATAL error, then the end of the stream), or for a notice; the read
+  // is taken only when something is there, so it never waits.
+  const int socket = PQsocket(conn);
+  bool ended = PQstatus(conn) == CONNECTION_BAD || socket < 0;
+  if (!ended && SocketReadable(socket)) {
+    ended = PQconsumeInput(conn) == 0;
+    if (!ended) {
+      // Parses what came: the server's last word, if that is what it was.
+      PQisBusy(conn);
+      ended = PQstatus(conn) == CONNECTION_BAD;
+    }
+  }
+  if (ended && why != nullptr) {
+    // libpq's first line says what happened; the rest guesses at why.
+    *why = ErrorText(conn, nullptr);
+    if (const size_t end = why->find('\n'); end != std::string::npos) *why = Trim(why->substr(0, end));
+  }
+  return ended;
 }
 
 std::string PostgresConnection::DateLiteral(TDateTime d) const { return postgres::DateLiteral(d); }

@@ -122,6 +122,7 @@ class PostgresConnection final : public Connection {
   // parses the text once and never has to guess a parameter's type.
   std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) override;
   void ExecuteDirect(const std::string& sql) override;
+  bool SessionEnded(std::string* why = nullptr) override;
   bool SendsAhead() const override { return true; }
   std::string Dialect() const override { return "postgresql"; }
   std::string DateLiteral(TDateTime d) const override;

@@ -1,5 +1,6 @@
-// The system calls of the cancel watcher that differ by platform: its wake
-// pipe and the cut of a connection's socket. One unit per platform.
+// The system calls on a connection's socket that differ by platform: the
+// cancel watcher's wake pipe and the cut of a connection's socket, and the
+// look at an idle connection's socket. One unit per platform.
 #pragma once
 
 namespace nrw::data::postgres {
@@ -9,5 +10,8 @@ namespace nrw::data::postgres {
 bool OpenWakePipe(int ends[2]);
 // Shuts both directions of a connection's socket (PQsocket) down.
 void ShutDownSocket(int socket);
+// Whether the socket has something to read, or its other end closed it,
+// without waiting.
+bool SocketReadable(int socket);
 
 }  // namespace nrw::data::postgres
