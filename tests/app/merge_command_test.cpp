@@ -1,7 +1,8 @@
 // ctps-report merge run as a user runs it: the slices of a run joined are the
-// whole run, in every format; counts and sheets go on across the parts
-// however each slice numbered them; and what would not be a whole report
-// (a missing, cut, cancelled or failed part, mixed formats, an output over a
+// whole run, in every format, slices that printed nothing adding no page;
+// counts and sheets go on across the parts however each slice numbered them;
+// and what would not be a whole report (a missing, cut, cancelled or failed
+// part, mixed formats, parts of another report or page, an output over a
 // part) is refused, leaving no file and an earlier one untouched.
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@ struct PartSpec {
   int firstDone = 1;   // the progress count after its first page
   int total = 0;       // the progress total; 0: its page count
   double pageWidthMm = 210;
+  std::string title = "Partes";
 };
 
 class MergeCommand : public ProgramTest {
@@ -43,7 +45,7 @@ class MergeCommand : public ProgramTest {
     const fs::path path = Path(name);
     std::ofstream file(path, std::ios::binary);
     const OutputFormat format = *nrw::render::FormatByExtension(name);
-    auto sink = nrw::render::MakeSink(format, {.stream = &file, .path = path.string(), .title = "Partes"});
+    auto sink = nrw::render::MakeSink(format, {.stream = &file, .path = path.string(), .title = spec.title});
     nrw::report::PageDef page;
     page.widthMm = spec.pageWidthMm;
     sink->BeginDocument(page);
@@ -143,6 +145,40 @@ TEST_F(MergeCommand, TheSlicesJoinedAreTheWholeRun) {
       }
     }
   }
+}
+
+TEST_F(MergeCommand, SlicesThatPrintedNothingAddNothing) {
+  // Two contracts in four slices: the last two print no card.
+  for (const char* extension : {"jsonl", "txt", "html", "pdf"}) {
+    SCOPED_TRACE(extension);
+    const std::string ext = std::string(".") + extension;
+    const fs::path whole = Slice("inteiro" + ext, {});
+    std::vector<fs::path> slices;
+    for (int k = 1; k <= 4; ++k)
+      slices.push_back(Slice("s" + std::to_string(k) + ext, {"--slice", std::to_string(k) + "/4"}));
+    const fs::path joined = Path("junto" + ext);
+    const Outcome merge = Merge(joined, slices);
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    if (std::string(extension) == "pdf") {
+      EXPECT_EQ(PdfPages(joined, Path("paginas-junto")), PdfPages(whole, Path("paginas-inteiro")));
+      // The version the parts were written in, not qpdf's empty document's.
+      EXPECT_EQ(ReadAll(joined).substr(0, 9), ReadAll(slices.front()).substr(0, 9));
+    } else if (std::string(extension) == "jsonl") {
+      EXPECT_EQ(WithoutValues(ReadAll(joined)), WithoutValues(ReadAll(whole)));
+    } else {
+      EXPECT_EQ(ReadAll(joined), ReadAll(whole));
+    }
+  }
+}
+
+TEST_F(MergeCommand, PdfPartsThatAllPrintedNothingJoinIntoOneBlankPage) {
+  const fs::path joined = Path("junto.pdf");
+  const Outcome merge = Merge(joined, {SinkPart("a.pdf", {.pages = 0}), SinkPart("b.pdf", {.pages = 0})});
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  using nrw::render::test::Quoted;
+  using nrw::render::test::RunCommand;
+  EXPECT_THAT(RunCommand("pdfinfo " + Quoted(joined)), testing::ContainsRegex("Pages: +1\n"));
+  EXPECT_THAT(RunCommand("qpdf --check " + Quoted(joined)), HasSubstr("No syntax or stream encoding errors"));
 }
 
 // The numbers in the joined JSON lines' progress counts and the HTML's
@@ -259,6 +295,13 @@ TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
        1, "A parte '" + Path("a.pdf").string() + "' não é uma saída pdf inteira"},
       {"an output named for another format", "junto.pdf", [&] { return std::vector{SinkPart("a.jsonl", whole)}; }, 2,
        "--out '" + Path("junto.pdf").string() + "' tem a extensão de pdf, mas as partes são bands"},
+      {"a PDF part of another page size", "junto.pdf",
+       [&] { return std::vector{SinkPart("a.pdf", whole), SinkPart("b.pdf", {.pageWidthMm = 297})}; }, 1,
+       "A parte '" + Path("b.pdf").string() + "' não é uma saída PDF inteira: o tamanho da página difere do da " +
+           "parte '" + Path("a.pdf").string() + "'"},
+      {"a PDF part of another report", "junto.pdf",
+       [&] { return std::vector{SinkPart("a.pdf", whole), SinkPart("b.pdf", {.title = "Outro"})}; }, 1,
+       "o título difere do da parte '" + Path("a.pdf").string() + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
