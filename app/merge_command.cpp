@@ -1,6 +1,7 @@
 // ctps-report merge: the outputs of the slices of one run, printed apart
 // (run --slice K/N, on one machine or several), joined in order into the
 // output of the whole run.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,10 +25,34 @@ struct MergeOptions {
   std::vector<std::string> parts;
 };
 
+// What a part is when it is no regular file ("uma pasta", "um pipe"...);
+// empty for a regular file, and for a missing one, which the read names.
+std::string NonRegularKind(const std::string& part) {
+  std::error_code error;
+  switch (std::filesystem::status(part, error).type()) {
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none: return "";
+    case std::filesystem::file_type::directory: return "uma pasta";
+    case std::filesystem::file_type::fifo: return "um pipe";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return "um dispositivo";
+    case std::filesystem::file_type::socket: return "um socket";
+    default: return "um arquivo especial";
+  }
+}
+
 // What the command line asks that no file need be read for: an output that
-// would overwrite a part, a part given twice. Empty when none.
+// would overwrite a part, a part given twice, a part that is no regular
+// file. The join reads a part more than once (its start for its format,
+// JSON lines twice, a PDF where qpdf seeks, until the end is written), which
+// a pipe cannot give, and a part is a run's output, always a file: one
+// copied through a pipe is saved to a file first. Empty when none.
 std::string Problem(const MergeOptions& o) {
   for (size_t i = 0; i < o.parts.size(); ++i) {
+    if (const std::string kind = NonRegularKind(o.parts[i]); !kind.empty())
+      return "a parte '" + o.parts[i] + "' não é um arquivo comum (é " + kind +
+             "): a junção lê cada parte mais de uma vez. Grave-a antes num arquivo.";
     if (nrw::platform::SameFile(o.out, o.parts[i]))
       return "--out '" + o.out + "' é a parte '" + o.parts[i] + "'; dê outro arquivo de saída.";
     for (size_t j = 0; j < i; ++j)

@@ -3,7 +3,11 @@
 // counts and sheets go on across the parts however each slice numbered them;
 // and what would not be a whole report (a missing, cut, cancelled or failed
 // part, mixed formats, parts of another report or page, an output over a
-// part) is refused, leaving no file and an earlier one untouched.
+// part, a part that is no regular file) is refused, leaving no file and an
+// earlier one untouched.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -179,6 +183,38 @@ TEST_F(MergeCommand, PdfPartsThatAllPrintedNothingJoinIntoOneBlankPage) {
   using nrw::render::test::RunCommand;
   EXPECT_THAT(RunCommand("pdfinfo " + Quoted(joined)), testing::ContainsRegex("Pages: +1\n"));
   EXPECT_THAT(RunCommand("qpdf --check " + Quoted(joined)), HasSubstr("No syntax or stream encoding errors"));
+}
+
+TEST_F(MergeCommand, APartThatIsNoRegularFileIsRefusedBeforeAnythingIsRead) {
+  struct Case {
+    const char* what;
+    const char* first;  // the part before it, a regular file
+    std::string shell;  // how the part is given: a shell word, fed by the shell
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"JSON lines through a pipe", "a.jsonl",
+       "/dev/stdin < <(cat " + Quote(SinkPart("b.jsonl", {.pages = 2}).string()) + ")", "um pipe"},
+      {"text through a pipe", "a.txt", "<(cat " + Quote(SinkPart("b.txt", {.pages = 300}).string()) + ")", "um pipe"},
+      {"a PDF through a pipe", "a.pdf", "<(cat " + Quote(SinkPart("b.pdf", {.pages = 2}).string()) + ")", "um pipe"},
+      {"a folder", "a.txt", Quote(dir_.string()), "uma pasta"},
+      {"a device", "a.txt", "/dev/null", "um dispositivo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = Path("junto");
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".merge-stderr");
+    const std::string command = Quote(Program()) + " merge --out " + Quote(out.string()) + " " +
+                                Quote(SinkPart(c.first, {.pages = 1}).string()) + " " + c.shell + " 2> " +
+                                Quote(err.string());
+    const int status = std::system(("bash -c " + Quote(command)).c_str());
+    const std::string message = ReadAll(err);
+    fs::remove(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << message;
+    EXPECT_THAT(message, testing::ContainsRegex("a parte '[^']+' não é um arquivo comum \\(é " + c.kind + "\\)"));
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 // The numbers in the joined JSON lines' progress counts and the HTML's
