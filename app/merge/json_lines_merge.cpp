@@ -15,17 +15,6 @@ namespace {
 
 constexpr const char* kFormat = "JSON lines";
 
-enum class LineKind { Band, PageEnd, Progress, End, Other };
-
-// By the sink's fixed forms (nrw::render::JsonLinesSink).
-LineKind KindOf(std::string_view line) {
-  if (line.starts_with("{\"band\": ")) return LineKind::Band;
-  if (line.starts_with("{\"pageEnd\": ")) return LineKind::PageEnd;
-  if (line.starts_with("{\"progress\": ")) return LineKind::Progress;
-  if (line.starts_with("{\"end\": ")) return LineKind::End;
-  return LineKind::Other;
-}
-
 struct Progress {
   long done = 0;
   long total = 0;
@@ -63,16 +52,16 @@ PartCount CheckPart(const std::string& part) {
     // Every line is read whole: a band line cut or spliced by mistake is
     // caught here, not by the reader of the joined file.
     if (!nlohmann::json::accept(line)) MalformedPart(part, kFormat, AtLine(number) + " não é JSON");
-    switch (KindOf(line)) {
-      case LineKind::Band:
-      case LineKind::PageEnd:
+    switch (JsonLineKind(line)) {
+      case JsonLine::Band:
+      case JsonLine::PageEnd:
         break;
-      case LineKind::Progress:
+      case JsonLine::Progress:
         count.last = ReadProgress(line, part, number);
         if (!count.counted) count.first = count.last;
         count.counted = true;
         break;
-      case LineKind::End: {
+      case JsonLine::End: {
         const nlohmann::json end = nlohmann::json::parse(line);
         const nlohmann::json& how = end["end"];
         if (how == "cancelled") PartEndedEarly(part, nrw::report::RunEnd::Cancelled, "");
@@ -84,7 +73,7 @@ PartCount CheckPart(const std::string& part) {
         ended = true;
         break;
       }
-      case LineKind::Other:
+      case JsonLine::Other:
         MalformedPart(part, kFormat, AtLine(number) + " não é de banda, fim de página, progresso nem fim");
     }
   }
@@ -94,6 +83,15 @@ PartCount CheckPart(const std::string& part) {
 }
 
 }  // namespace
+
+// By the sink's fixed forms.
+JsonLine JsonLineKind(std::string_view line) {
+  if (line.starts_with("{\"band\": ")) return JsonLine::Band;
+  if (line.starts_with("{\"pageEnd\": ")) return JsonLine::PageEnd;
+  if (line.starts_with("{\"progress\": ")) return JsonLine::Progress;
+  if (line.starts_with("{\"end\": ")) return JsonLine::End;
+  return JsonLine::Other;
+}
 
 void MergeJsonLines(const std::vector<std::string>& parts, std::ostream& out) {
   std::vector<PartCount> counts;
@@ -113,9 +111,9 @@ void MergeJsonLines(const std::vector<std::string>& parts, std::ostream& out) {
   for (size_t i = 0; i < parts.size(); ++i) {
     std::ifstream in = OpenPart(parts[i]);
     for (std::string line; std::getline(in, line);) {
-      const LineKind kind = KindOf(line);
-      if (kind == LineKind::End) break;
-      if (kind == LineKind::Progress) {
+      const JsonLine kind = JsonLineKind(line);
+      if (kind == JsonLine::End) break;
+      if (kind == JsonLine::Progress) {
         const Progress progress = ReadProgress(line, parts[i], 0);
         out << "{\"progress\": [" + std::to_string(progress.done + counts[i].shift) + ", " + std::to_string(total) + "]}\n";
       } else {

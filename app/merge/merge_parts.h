@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/report/band_sink.h"
@@ -24,6 +25,15 @@ void MergeJsonLines(const std::vector<std::string>& parts, std::ostream& out);
 void MergeText(const std::vector<std::string>& parts, std::ostream& out);
 void MergeHtml(const std::vector<std::string>& parts, std::ostream& out);
 void MergePdf(const std::vector<std::string>& parts, std::ostream& out);
+
+// The JSON lines sink's lines, told by how each starts
+// (nrw::render::JsonLinesSink); JSON lines are these and nothing else.
+enum class JsonLine { Band, PageEnd, Progress, End, Other };
+JsonLine JsonLineKind(std::string_view line);
+// Whether `start`, a file's first bytes, holds a text output's first page
+// whole, or the note of a run that stopped before its first page ended: lines
+// of UTF-8 text without control characters up to there.
+bool StartsAsTextPages(std::string_view start);
 
 // The part opened for reading, in binary. Raises Exception "Não foi
 // possível ler a parte 'X': REASON".

@@ -1,7 +1,13 @@
 // The PDF outputs of the slices joined through qpdf: every part's pages in
 // order in one document, whose properties (title, author...) are the first
-// part's.
+// part's, in the parts' PDF version. A slice that printed nothing holds one
+// blank page, since a document needs a page: the join leaves it out, unless
+// every part is such a slice.
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <string_view>
 
 // qpdf's headers without its old smart pointer, which this unit never uses.
 #define POINTERHOLDER_TRANSITION 4
@@ -53,6 +59,61 @@ void CheckCompleted(QPDF& pdf, const std::string& part) {
     PartEndedEarly(part, end->end, end->message);
 }
 
+// The operators that put marks on a page: paint a path, show text, draw an
+// image or a shading. The others only set the state the marks are made in.
+bool Paints(std::string_view op) {
+  static const std::set<std::string_view> kPainting = {"S",  "s",  "f", "F",  "f*", "B",  "B*", "b",
+                                                       "b*", "sh", "Do", "Tj", "TJ", "'", "\"", "EI"};
+  return kPainting.count(op) != 0;
+}
+
+class MarkFinder : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  using QPDFObjectHandle::ParserCallbacks::handleObject;
+  void handleObject(QPDFObjectHandle object) override {
+    if (object.isInlineImage() || (object.isOperator() && Paints(object.getOperatorValue()))) marked_ = true;
+  }
+  void handleEOF() override {}
+  bool Marked() const { return marked_; }
+
+ private:
+  bool marked_ = false;
+};
+
+// Whether the part is the output of a slice that printed nothing: its one
+// page bears no mark.
+bool IsBlank(QPDF& pdf) {
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  if (pages.size() != 1) return false;
+  MarkFinder finder;
+  pages.front().parseContents(&finder);
+  return !finder.Marked();
+}
+
+std::string TitleOf(QPDF& pdf) {
+  QPDFObjectHandle title = InfoOf(pdf).getKey("/Title");
+  return title.isString() ? title.getUTF8Value() : std::string();
+}
+
+bool SameBox(QPDFObjectHandle::Rectangle a, QPDFObjectHandle::Rectangle b) {
+  // A hundredth of a point: the same page written twice gives the same text.
+  constexpr double kTolerance = 0.01;
+  return std::abs(a.llx - b.llx) < kTolerance && std::abs(a.lly - b.lly) < kTolerance &&
+         std::abs(a.urx - b.urx) < kTolerance && std::abs(a.ury - b.ury) < kTolerance;
+}
+
+// Raises when the part is not of the first part's report and page, as the
+// other formats refuse such a part.
+void CheckSameReport(QPDF& first, const std::string& firstName, QPDF& pdf, const std::string& part) {
+  if (TitleOf(pdf) != TitleOf(first))
+    MalformedPart(part, kFormat, "o título difere do da parte '" + firstName + "' (outro relatório)");
+  const QPDFObjectHandle::Rectangle page =
+      QPDFPageDocumentHelper(first).getAllPages().front().getMediaBox().getArrayAsRectangle();
+  for (QPDFPageObjectHelper& other : QPDFPageDocumentHelper(pdf).getAllPages())
+    if (!SameBox(other.getMediaBox().getArrayAsRectangle(), page))
+      MalformedPart(part, kFormat, "o tamanho da página difere do da parte '" + firstName + "' (outra página)");
+}
+
 // The properties are strings and names only (the writer gives no other),
 // copied as values: the part's own dictionary may be a direct object, which
 // qpdf copies between files only when indirect.
@@ -73,20 +134,37 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
   // The parts stay open until the document is written: qpdf copies their
   // streams from them then.
   std::vector<std::unique_ptr<QPDF>> read;
+  std::vector<bool> blank;
   for (const std::string& part : parts) {
     read.push_back(ReadPart(part));
     CheckCompleted(*read.back(), part);
+    try {
+      CheckSameReport(*read.front(), parts.front(), *read.back(), part);
+      blank.push_back(IsBlank(*read.back()));
+    } catch (const Exception&) {
+      throw;
+    } catch (const std::exception& e) {
+      MalformedPart(part, kFormat, std::string("o qpdf não lê as suas páginas (") + e.what() + ")");
+    }
   }
+  // Parts all blank still make a document, of the first one's page.
+  const bool allBlank = std::find(blank.begin(), blank.end(), false) == blank.end();
+  if (allBlank) blank.front() = false;
   try {
     QPDF merged;
     merged.emptyPDF();
     QPDFPageDocumentHelper pages(merged);
-    for (const std::unique_ptr<QPDF>& part : read)
-      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*part).getAllPages()) pages.addPage(page, false);
+    for (size_t i = 0; i < read.size(); ++i)
+      if (!blank[i])
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*read[i]).getAllPages()) pages.addPage(page, false);
     merged.getTrailer().replaceKey("/Info", CopiedInfo(*read.front(), merged));
     Pl_OStream stream("junção", out);
     QPDFWriter writer(merged);
     writer.setOutputPipeline(&stream);
+    // The parts' version (the highest, should they differ), not that of the
+    // empty document their pages were added to.
+    for (const std::unique_ptr<QPDF>& part : read)
+      writer.setMinimumPDFVersion(part->getPDFVersion(), part->getExtensionLevel());
     // The same parts give the same file, byte for byte.
     writer.setDeterministicID(true);
     writer.write();

@@ -1,6 +1,7 @@
 // The text outputs of the slices joined: their pages one after the other.
 // A whole text part is a run of pages, each closed by its rule of '=' and a
 // blank line; a run that stopped early has its note after the last rule.
+#include <algorithm>
 #include <string_view>
 
 #include "app/merge/merge_parts.h"
@@ -27,7 +28,27 @@ bool WellFormedUtf8(std::string_view line) {
   return true;
 }
 
+// Tab and carriage return aside, control characters are no text the sink
+// writes: a database or a program's file has them at its start.
+bool HasControlCharacter(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7f;
+  });
+}
+
 }  // namespace
+
+bool StartsAsTextPages(std::string_view start) {
+  bool afterRule = false;
+  for (size_t begin = 0, end; (end = start.find('\n', begin)) != std::string_view::npos; begin = end + 1) {
+    const std::string_view line = start.substr(begin, end - begin);
+    if (!WellFormedUtf8(line) || HasControlCharacter(line)) return false;
+    if ((afterRule && line.empty()) || EndFromNote(std::string(line))) return true;
+    afterRule = IsPageRule(line);
+  }
+  return false;
+}
 
 void MergeText(const std::vector<std::string>& parts, std::ostream& out) {
   // Each part is read whole before any of it is written only as far as its

@@ -1,8 +1,13 @@
 // ctps-report merge run as a user runs it: the slices of a run joined are the
-// whole run, in every format; counts and sheets go on across the parts
-// however each slice numbered them; and what would not be a whole report
-// (a missing, cut, cancelled or failed part, mixed formats, an output over a
-// part) is refused, leaving no file and an earlier one untouched.
+// whole run, in every format, slices that printed nothing adding no page;
+// counts and sheets go on across the parts however each slice numbered them;
+// and what would not be a whole report (a missing, cut, empty, cancelled or
+// failed part, mixed formats, parts of another report or page, an output
+// over a part or over a file that is no earlier output, a part that is no
+// regular file) is refused, leaving no file and an earlier one untouched.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -33,6 +38,7 @@ struct PartSpec {
   int firstDone = 1;   // the progress count after its first page
   int total = 0;       // the progress total; 0: its page count
   double pageWidthMm = 210;
+  std::string title = "Partes";
 };
 
 class MergeCommand : public ProgramTest {
@@ -43,7 +49,7 @@ class MergeCommand : public ProgramTest {
     const fs::path path = Path(name);
     std::ofstream file(path, std::ios::binary);
     const OutputFormat format = *nrw::render::FormatByExtension(name);
-    auto sink = nrw::render::MakeSink(format, {.stream = &file, .path = path.string(), .title = "Partes"});
+    auto sink = nrw::render::MakeSink(format, {.stream = &file, .path = path.string(), .title = spec.title});
     nrw::report::PageDef page;
     page.widthMm = spec.pageWidthMm;
     sink->BeginDocument(page);
@@ -145,6 +151,108 @@ TEST_F(MergeCommand, TheSlicesJoinedAreTheWholeRun) {
   }
 }
 
+TEST_F(MergeCommand, SlicesThatPrintedNothingAddNothing) {
+  // Two contracts in four slices: the last two print no card.
+  for (const char* extension : {"jsonl", "txt", "html", "pdf"}) {
+    SCOPED_TRACE(extension);
+    const std::string ext = std::string(".") + extension;
+    const fs::path whole = Slice("inteiro" + ext, {});
+    std::vector<fs::path> slices;
+    for (int k = 1; k <= 4; ++k)
+      slices.push_back(Slice("s" + std::to_string(k) + ext, {"--slice", std::to_string(k) + "/4"}));
+    const fs::path joined = Path("junto" + ext);
+    const Outcome merge = Merge(joined, slices);
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    if (std::string(extension) == "pdf") {
+      EXPECT_EQ(PdfPages(joined, Path("paginas-junto")), PdfPages(whole, Path("paginas-inteiro")));
+      // The version the parts were written in, not qpdf's empty document's.
+      EXPECT_EQ(ReadAll(joined).substr(0, 9), ReadAll(slices.front()).substr(0, 9));
+    } else if (std::string(extension) == "jsonl") {
+      EXPECT_EQ(WithoutValues(ReadAll(joined)), WithoutValues(ReadAll(whole)));
+    } else {
+      EXPECT_EQ(ReadAll(joined), ReadAll(whole));
+    }
+  }
+}
+
+TEST_F(MergeCommand, PdfPartsThatAllPrintedNothingJoinIntoOneBlankPage) {
+  const fs::path joined = Path("junto.pdf");
+  const Outcome merge = Merge(joined, {SinkPart("a.pdf", {.pages = 0}), SinkPart("b.pdf", {.pages = 0})});
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  using nrw::render::test::Quoted;
+  using nrw::render::test::RunCommand;
+  EXPECT_THAT(RunCommand("pdfinfo " + Quoted(joined)), testing::ContainsRegex("Pages: +1\n"));
+  EXPECT_THAT(RunCommand("qpdf --check " + Quoted(joined)), HasSubstr("No syntax or stream encoding errors"));
+}
+
+TEST_F(MergeCommand, AnEarlierOutputOfThePartsFormatIsReplaced) {
+  struct Case {
+    const char* what;
+    std::string out;
+    std::vector<std::string> parts;
+    std::function<void(const fs::path&)> earlier;
+  };
+  const auto sinkOutput = [this](const std::string& name, const PartSpec& spec) {
+    return [this, name, spec](const fs::path& path) { fs::rename(SinkPart(name, spec), path); };
+  };
+  const std::vector<Case> cases = {
+      {"JSON lines under a name of no format", "junto.out", {"a.jsonl", "b.jsonl"},
+       sinkOutput("x.jsonl", {.pages = 3})},
+      {"text of pages", "junto.txt", {"a.txt", "b.txt"}, sinkOutput("x.txt", {.pages = 3})},
+      {"text of a run cancelled in its first page", "junto.txt", {"a.txt"},
+       sinkOutput("x.txt", {.pages = 0, .end = RunEnd::Cancelled})},
+      {"a PDF", "junto", {"a.pdf"}, sinkOutput("x.pdf", {.pages = 1})},
+      {"an HTML document", "junto.htm", {"a.html"}, sinkOutput("x.html", {.pages = 1})},
+      {"an empty file", "junto.out", {"a.jsonl"}, [](const fs::path& path) { std::ofstream{path}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<fs::path> parts;
+    for (const std::string& part : c.parts) parts.push_back(SinkPart(part, {.pages = 1}));
+    const fs::path fresh = Path("novo");
+    ASSERT_EQ(Merge(fresh, parts).status, 0);
+    const fs::path out = Path(c.out);
+    c.earlier(out);
+    const Outcome merge = Merge(out, parts);
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_TRUE(ReadAll(out) == ReadAll(fresh)) << "not the join of the parts";
+    fs::remove(out);
+    fs::remove(fresh);
+  }
+}
+
+TEST_F(MergeCommand, APartThatIsNoRegularFileIsRefusedBeforeAnythingIsRead) {
+  struct Case {
+    const char* what;
+    const char* first;  // the part before it, a regular file
+    std::string shell;  // how the part is given: a shell word, fed by the shell
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"JSON lines through a pipe", "a.jsonl",
+       "/dev/stdin < <(cat " + Quote(SinkPart("b.jsonl", {.pages = 2}).string()) + ")", "um pipe"},
+      {"text through a pipe", "a.txt", "<(cat " + Quote(SinkPart("b.txt", {.pages = 300}).string()) + ")", "um pipe"},
+      {"a PDF through a pipe", "a.pdf", "<(cat " + Quote(SinkPart("b.pdf", {.pages = 2}).string()) + ")", "um pipe"},
+      {"a folder", "a.txt", Quote(dir_.string()), "uma pasta"},
+      {"a device", "a.txt", "/dev/null", "um dispositivo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = Path("junto");
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".merge-stderr");
+    const std::string command = Quote(Program()) + " merge --out " + Quote(out.string()) + " " +
+                                Quote(SinkPart(c.first, {.pages = 1}).string()) + " " + c.shell + " 2> " +
+                                Quote(err.string());
+    const int status = std::system(("bash -c " + Quote(command)).c_str());
+    const std::string message = ReadAll(err);
+    fs::remove(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << message;
+    EXPECT_THAT(message, testing::ContainsRegex("a parte '[^']+' não é um arquivo comum \\(é " + c.kind + "\\)"));
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 // The numbers in the joined JSON lines' progress counts and the HTML's
 // sheets, in order.
 std::vector<std::string> Numbers(const std::string& text, const std::string& pattern) {
@@ -205,8 +313,20 @@ TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
     std::function<std::vector<fs::path>()> parts;
     int status;
     std::string message;
+    // Writes the file at --out before the merge; none: an earlier output of
+    // the format its name gives.
+    std::function<void(const fs::path&)> earlier;
   };
   const PartSpec whole{.pages = 2};
+  const auto write = [](const std::string& text) {
+    return [text](const fs::path& path) { std::ofstream(path, std::ios::binary) << text; };
+  };
+  const auto database = [](const fs::path& path) {
+    nrw::data::OpenSqlite(path.string(), true)
+        ->ExecuteDirect("Create Table Folha (Codigo Integer); Insert Into Folha Values (1);");
+  };
+  const auto html = [&](const fs::path& path) { fs::rename(SinkPart("antes.html", whole), path); };
+  const std::string notAnOutput = "' já existe e não é uma saída ";
   const PartSpec cancelled{.pages = 1, .end = RunEnd::Cancelled};
   const PartSpec failed{.pages = 1, .end = RunEnd::Error, .message = "o servidor caiu"};
   const std::vector<Case> cases = {
@@ -259,6 +379,37 @@ TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
        1, "A parte '" + Path("a.pdf").string() + "' não é uma saída pdf inteira"},
       {"an output named for another format", "junto.pdf", [&] { return std::vector{SinkPart("a.jsonl", whole)}; }, 2,
        "--out '" + Path("junto.pdf").string() + "' tem a extensão de pdf, mas as partes são bands"},
+      {"a PDF part of another page size", "junto.pdf",
+       [&] { return std::vector{SinkPart("a.pdf", whole), SinkPart("b.pdf", {.pageWidthMm = 297})}; }, 1,
+       "A parte '" + Path("b.pdf").string() + "' não é uma saída PDF inteira: o tamanho da página difere do da " +
+           "parte '" + Path("a.pdf").string() + "'"},
+      {"a PDF part of another report", "junto.pdf",
+       [&] { return std::vector{SinkPart("a.pdf", whole), SinkPart("b.pdf", {.title = "Outro"})}; }, 1,
+       "o título difere do da parte '" + Path("a.pdf").string() + "'"},
+      {"an empty part among JSON lines", "junto.jsonl",
+       [&] { return std::vector{SinkPart("a.jsonl", whole), SinkPart("b.txt", {.pages = 0})}; }, 1,
+       "A parte '" + Path("b.txt").string() + "' não é uma saída bands inteira: o arquivo está vazio"},
+      {"an empty .pdf part", "junto.pdf",
+       [&] {
+         std::ofstream(Path("a.pdf"));
+         return std::vector{Path("a.pdf")};
+       },
+       1, "A parte '" + Path("a.pdf").string() + "' não é uma saída pdf inteira: o arquivo está vazio"},
+      {"a database at --out", "folha.db",
+       [&] { return std::vector{SinkPart("a.jsonl", whole), SinkPart("b.jsonl", whole)}; }, 2,
+       "--out '" + Path("folha.db").string() + notAnOutput + "bands", database},
+      {"a report definition at --out, JSON lines parts", "relatorio.json",
+       [&] { return std::vector{SinkPart("a.jsonl", whole)}; }, 2, notAnOutput + "bands",
+       write("{\"title\": \"Folha\", \"mainQuery\": \"ContratosCTPS01\"}\n")},
+      {"a report definition at --out, text parts", "relatorio.json",
+       [&] { return std::vector{SinkPart("a.txt", whole)}; }, 2, notAnOutput + "text",
+       write("{\n  \"title\": \"Folha\",\n  \"bands\": []\n}\n")},
+      {"notes at --out, text parts", "notas.txt", [&] { return std::vector{SinkPart("a.txt", whole)}; }, 2,
+       notAnOutput + "text", write("Reunião às 10h\n==========\nlevar as CTPS\n")},
+      {"an HTML output at --out, PDF parts", "junto", [&] { return std::vector{SinkPart("a.pdf", whole)}; }, 2,
+       notAnOutput + "pdf", html},
+      {"a database at --out, text parts", "junto", [&] { return std::vector{SinkPart("a.txt", whole)}; }, 2,
+       notAnOutput + "text", database},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,7 +418,8 @@ TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
     const std::vector<fs::path> parts = c.parts();
     const fs::path out = dir_ / c.out;
     const bool outIsAPart = fs::exists(out);
-    if (!outIsAPart) std::ofstream(out) << "antes";
+    if (!outIsAPart && c.earlier) c.earlier(out);
+    if (!outIsAPart && !c.earlier) SinkPart(out.filename().string(), whole);
     const std::string before = ReadAll(out);
     const std::vector<std::string> files = Files();
     const Outcome merge = Merge(out, parts);
