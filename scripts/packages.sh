@@ -27,12 +27,13 @@ CTPS_PACKAGES_test=(
   dpkg-dev lintian
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
-# (SQLite's sources make their one-file build with tclsh), GoogleTest's
-# sources (/usr/src/googletest), wine to run the programs, zip for the
-# release and unzip for its test.
+# (SQLite's sources make their one-file build with tclsh), dpkg-source (the
+# source packages unpacked with their Debian patches), GoogleTest's sources
+# (/usr/src/googletest), wine to run the programs, zip for the release and
+# unzip for its test.
 CTPS_PACKAGES_windows=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  tcl googletest
+  tcl dpkg-dev googletest
   wine wine64 zip unzip
 )
 # bench: what bench/run.sh and bench/jobs.sh add (they build without the

@@ -53,12 +53,15 @@ apt_private() {
   fi
 }
 
-# fetch_source PACKAGE: unpacks the upstream tarball of a source package in
-# deps/src/PACKAGE and prints that folder. The newest version the registry
-# serves is taken: an index may list a version whose files are gone.
+# fetch_source PACKAGE: unpacks a source package as Debian builds it, its
+# patches applied (dpkg-source -x: Debian's security fixes are patches on
+# the upstream tarball), in deps/src/PACKAGE/tree and prints that folder.
+# apt-get has checked the files against the signed source index. The newest
+# version the registry serves is taken: an index may list a version whose
+# files are gone.
 fetch_source() {
   local package=$1 into=$deps/src/$1
-  if [ ! -f "$into/.unpacked" ]; then
+  if [ ! -f "$into/.unpacked-with-patches" ]; then
     apt_private
     rm -rf "$into" && mkdir -p "$into"
     local version fetched=
@@ -73,19 +76,28 @@ fetch_source() {
       echo "windows.sh: the registry serves no source of $package" >&2
       return 1
     fi
-    local orig
-    orig=$(ls "$into"/*.orig.tar.* | grep -v -- '-www\.' | head -n 1)
-    tar -xf "$orig" -C "$into" --strip-components=1
-    touch "$into/.unpacked"
+    # Without Debian's keyring it cannot check the .dsc's own signature and
+    # says so; its checksums of the tarballs it does check.
+    dpkg-source -x "$(ls "$into"/*.dsc | head -n 1)" "$into/tree" >"$into/unpack.log" 2>&1 ||
+      { cat "$into/unpack.log" >&2; return 1; }
+    # Every patch of the series applied, or the build stops here.
+    local series=$into/tree/debian/patches/series
+    if [ -s "$series" ]; then
+      if ! diff <(sed -E 's/#.*//; s/[[:space:]].*//; /^$/d' "$series") "$into/tree/.pc/applied-patches" >/dev/null; then
+        echo "windows.sh: $package $fetched was unpacked without all of its Debian patches" >&2
+        return 1
+      fi
+    fi
+    touch "$into/.unpacked-with-patches"
   fi
-  echo "$into"
+  echo "$into/tree"
 }
 
 stamp() { [ -f "$sysroot/stamps/$1" ]; }
 done_stamp() { touch "$sysroot/stamps/$1"; }
 
 # --- SQLite: the amalgamation, as a static library -----------------------
-if ! stamp sqlite; then
+if ! stamp sqlite-debian; then
   src=$(fetch_source sqlite3)
   (cd "$src" && { [ -f Makefile ] || ./configure --disable-tcl >/dev/null; } && make -s sqlite3.c >/dev/null)
   # The options Debian's libsqlite3 is built with that queries may rely on.
@@ -95,11 +107,11 @@ if ! stamp sqlite; then
   rm -f "$sysroot/lib/libsqlite3.a"
   $host-ar rcs "$sysroot/lib/libsqlite3.a" "$deps/sqlite3.o"
   cp "$src/sqlite3.h" "$src/sqlite3ext.h" "$sysroot/include/"
-  done_stamp sqlite
+  done_stamp sqlite-debian
 fi
 
 # --- libpq: the client library of Debian's PostgreSQL, as a DLL ----------
-if ! stamp libpq; then
+if ! stamp libpq-debian; then
   src=$(fetch_source postgresql-15)
   (cd "$src" &&
     ./configure -q --host=$host --prefix="$sysroot" CC=$host-gcc-posix \
@@ -107,13 +119,13 @@ if ! stamp libpq; then
     make -s -j "$jobs" -C src/interfaces/libpq >/dev/null &&
     make -s -C src/include install >/dev/null &&
     make -s -C src/interfaces/libpq install >/dev/null)
-  done_stamp libpq
+  done_stamp libpq-debian
 fi
 
 # --- harfbuzz with hb-subset, as static libraries -------------------------
 # harfbuzz's own OpenType code alone: no FreeType, GLib, ICU nor the Windows
 # shapers, as on Linux where the project calls only harfbuzz's own functions.
-if ! stamp harfbuzz; then
+if ! stamp harfbuzz-debian; then
   src=$(fetch_source harfbuzz)
   cmake -S "$src" -B "$deps/harfbuzz" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_SHARED_LIBS=OFF \
@@ -130,7 +142,7 @@ if ! stamp harfbuzz; then
       $host-ar d "$sysroot/lib/libharfbuzz-subset.a" "$source.obj"
     fi
   done
-  done_stamp harfbuzz
+  done_stamp harfbuzz-debian
 fi
 
 # --- GoogleTest from Debian's sources ------------------------------------
