@@ -322,7 +322,7 @@ TEST_F(MergeCommand, WhatWouldNotBeAWholeReportIsRefusedAndNoOutputIsWritten) {
     return [text](const fs::path& path) { std::ofstream(path, std::ios::binary) << text; };
   };
   const auto database = [](const fs::path& path) {
-    nrw::data::OpenSqlite(path.string(), true)
+    nrw::data::OpenDatabase(path.string(), {.create = true})
         ->ExecuteDirect("Create Table Folha (Codigo Integer); Insert Into Folha Values (1);");
   };
   const auto html = [&](const fs::path& path) { fs::rename(SinkPart("antes.html", whole), path); };
