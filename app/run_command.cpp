@@ -144,12 +144,17 @@ std::optional<RunRequest> Plan(const RunOptions& o, std::string& problem) {
   return request;
 }
 
-bool Declares(const RunRequest& request, const std::string& name) {
-  for (const auto& param : request.definition.params)
-    if (SameText(param.name, name)) return true;
+// The usage error of `--no-param name`, or "": the name must be one the
+// definition declares, and no --param may give it a value the removal would
+// then throw away.
+std::string RemovalProblem(const RunRequest& request, const std::string& name) {
   for (const auto& [given, value] : request.params)
-    if (SameText(given, name)) return true;
-  return false;
+    if (SameText(given, name))
+      return "--no-param " + name + " tira do relatório o parâmetro a que --param " + given +
+             " dá valor; use só um dos dois.";
+  for (const auto& param : request.definition.params)
+    if (SameText(param.name, name)) return "";
+  return "--no-param: o relatório não tem o parâmetro '" + name + "'.";
 }
 
 // reports/atualizacao_ctps.json in the program's data folder.
@@ -191,7 +196,7 @@ int Run(RunOptions o) {
     return kExitRunError;
   }
   for (const std::string& name : request->removed)
-    if (!Declares(*request, name)) return UsageError("--no-param: o relatório não tem o parâmetro '" + name + "'.");
+    if (const std::string problem = RemovalProblem(*request, name); !problem.empty()) return UsageError(problem);
   const nrw::report::GivenParams given = CheckRequest(*request);
   for (const nrw::report::ParamProblem& each : given.problems) std::cerr << each.message << "\n";
   if (!given.problems.empty()) return kExitRunError;

@@ -1,11 +1,9 @@
 #include "host/report/given_params.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 
 #include "host/data/interval_list.h"
-#include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {
@@ -55,28 +53,12 @@ std::string UndeclaredNote(const ReportDefinition& def, const std::string& name)
   return note;
 }
 
-// Whether the text reads as a whole number above `max`: digits too many for
-// int64 are above any bound.
-bool Exceeds(const std::string& text, int64_t max) {
-  const std::string_view number = TrimView(text);
-  int64_t value = 0;
-  if (TryStrToInt64(number, value)) return value > max;
-  const std::string_view digits = !number.empty() && number[0] == '+' ? number.substr(1) : number;
-  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The value as the report takes it, or the problem with it.
 std::string Checked(const ParamDef& param, const std::string& value, std::vector<ParamProblem>& problems) {
-  const std::string quoted = param.name + ": '" + value + "'";
-  if (param.kind == TnpqParamKind::Date) {
-    TDateTime date = ZeroDate;
-    if (!TrimView(value).empty() && !TryStrToDate(value, date))
-      problems.push_back({param.name, quoted + " não é uma data dd/mm/aaaa válida"});
-  } else if (param.kind == TnpqParamKind::Integer && param.max && Exceeds(value, *param.max)) {
-    problems.push_back({param.name, quoted + " é maior que o máximo de " + std::to_string(*param.max)});
-  } else if (param.list && nrw::data::OnlySeparators(value)) {
+  if (const std::string problem = ValueProblem(param, value); !problem.empty())
+    problems.push_back({param.name, param.name + ": " + problem});
+  else if (param.list && nrw::data::OnlySeparators(value))
     return "";
-  }
   return value;
 }
 

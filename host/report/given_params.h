@@ -32,17 +32,14 @@ struct GivenParams {
   std::vector<ParamProblem> problems;
 };
 
-// Names match the definition's without regard to case. For a declared
-// parameter:
-//  date     a value that is not blank must be a date in the short date form;
-//           else Exception "NAME: 'VALUE' não é uma data dd/mm/aaaa válida".
-//           A blank value keeps the meaning the report gives an empty one.
-//  integer  with a max, a whole number above it raises Exception "NAME:
-//           'VALUE' é maior que o máximo de MAX". Text that is no whole number
-//           is left to the report's own default.
-//  list     a value of separators only (";;;") becomes "", the empty list,
-//           so every reader takes it as it takes an empty one.
-// Any other value passes as given. ReadGivenParams tells every problem;
+// Names match the definition's without regard to case. A value given to a
+// declared parameter is held to its bounds as the definition's default is
+// (ValueProblem): a date that is no date, an integer above its max is the
+// problem "NAME: 'VALUE' não é uma data dd/mm/aaaa válida", "NAME: 'VALUE' é
+// maior que o máximo de MAX". A blank date keeps the meaning the report gives
+// an empty one. A list of separators only (";;;") becomes "", the empty
+// list, so every reader takes it as it takes an empty one. Any other value
+// passes as given. ReadGivenParams tells every problem;
 // CheckGivenParams raises the first.
 GivenParams ReadGivenParams(const ReportDefinition& def, const GivenValues& given);
 GivenParams CheckGivenParams(const ReportDefinition& def, const GivenValues& given);

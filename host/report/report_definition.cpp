@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <utility>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "host/sysutils/date_time.h"
+#include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {
@@ -20,6 +23,15 @@ using nlohmann::json;
 
 // Five metres: far beyond the largest sheet (A0 is 1189 mm long).
 constexpr int kLargestLength = 5000;
+// Lengths are compared with this much room for the rounding of decimals
+// ("xMm": 150.1 and "widthMm": 35.9 end at the margin).
+constexpr double kLengthSlackMm = 1e-6;
+
+// "SOURCE: WHERE: WHAT.", the form of every fault of a definition; WHERE is
+// left out for the document itself.
+Exception Fault(const std::string& source, const std::string& where, const std::string& what) {
+  return Exception(source + ": " + (where.empty() ? "" : where + ": ") + what);
+}
 
 // Reads one JSON object of the definition, naming each member by its path
 // ("bands[2].cells[0].kind") in every error, and refusing members it does
@@ -36,7 +48,7 @@ class ObjectReader {
   }
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-    throw Exception(source_ + ": " + (where.empty() ? "" : where + ": ") + what);
+    throw Fault(source_, where, what);
   }
   std::string Path(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
   bool Has(const char* key) const { return object_.contains(key); }
@@ -77,7 +89,49 @@ class ObjectReader {
 
 std::string Indexed(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
-CellDef ReadCell(const json& node, const std::string& path, const std::string& source) {
+// Where the engine lays the bands out: the page, and whether the band grows
+// to hold its cells (a page header or footer does not).
+struct BandRoom {
+  const PageDef& page;
+  bool grows;
+};
+
+// One direction a cell lies in: the keys of its start and its length, the
+// room there (in mm and in words) and how its edge is said.
+struct Edge {
+  const char* startKey;
+  const char* lengthKey;
+  double roomMm;
+  const char* room;    // "largura útil da página"
+  const char* beyond;  // where a cell that begins past the edge begins
+  const char* past;    // what a cell that ends past it passes
+};
+
+void CheckInside(const ObjectReader& r, double startMm, double lengthMm, const Edge& edge) {
+  const std::string room = std::string(edge.room) + " " + FloatToStr(edge.roomMm);
+  if (startMm >= edge.roomMm - kLengthSlackMm)
+    r.Fail(r.ObjectPath(), std::string("a célula começa ") + edge.beyond + " (" + edge.startKey + " " +
+                               FloatToStr(startMm) + ", " + room + ").");
+  if (startMm + lengthMm > edge.roomMm + kLengthSlackMm)
+    r.Fail(r.ObjectPath(), std::string("a célula passa ") + edge.past + " (" + edge.startKey + " + " + edge.lengthKey +
+                               " = " + FloatToStr(startMm + lengthMm) + ", " + room + ").");
+}
+
+// A cell the engine would cut or drop is refused: past the right margin it
+// keeps only what fits, or nothing. A numbered band grows to hold its cells,
+// a page header or footer keeps its height, so their cells must lie inside it.
+void CheckPlace(const ObjectReader& r, const CellDef& cell, double bandHeightMm, const BandRoom& room) {
+  const PageDef& page = room.page;
+  CheckInside(r, cell.xMm, cell.widthMm,
+              {"xMm", "widthMm", page.widthMm - page.marginLeftMm - page.marginRightMm, "largura útil da página",
+               "além da margem direita", "da margem direita"});
+  if (!room.grows)
+    CheckInside(r, cell.yMm, cell.heightMm,
+                {"yMm", "heightMm", bandHeightMm, "altura da banda", "abaixo do pé da banda", "do pé da banda"});
+}
+
+CellDef ReadCell(const json& node, const std::string& path, const std::string& source, double bandHeightMm,
+                 const BandRoom& room) {
   const ObjectReader r(node, path, source,
                        {"kind", "value", "xMm", "yMm", "widthMm", "heightMm", "align", "bold", "fontSizePt",
                         "prefix", "box", "wrap", "title"});
@@ -120,6 +174,7 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
   cell.box = r.Bool("box", cell.box);
   cell.wrap = r.Bool("wrap", cell.wrap);
   cell.title = r.Bool("title", cell.title);
+  CheckPlace(r, cell, bandHeightMm, room);
   return cell;
 }
 
@@ -134,7 +189,8 @@ int BandNumber(const ObjectReader& r, const char* key) {
 }
 
 // Page header and footer bands have no number: the engine prints them.
-BandDef ReadBand(const json& node, const std::string& path, const std::string& source, bool numbered) {
+BandDef ReadBand(const json& node, const std::string& path, const std::string& source, const PageDef& page,
+                 bool numbered) {
   const ObjectReader r(node, path, source,
                        {"number", "name", "heightMm", "cells", "lineBelow", "shade", "continues"});
   BandDef band;
@@ -150,7 +206,8 @@ BandDef ReadBand(const json& node, const std::string& path, const std::string& s
   if (r.Has("cells")) {
     const json& cells = r.Array("cells");
     for (size_t i = 0; i < cells.size(); ++i)
-      band.cells.push_back(ReadCell(cells[i], Indexed(r.Path("cells"), i), source));
+      band.cells.push_back(
+          ReadCell(cells[i], Indexed(r.Path("cells"), i), source, band.heightMm, BandRoom{page, numbered}));
   }
   band.lineBelow = r.Bool("lineBelow", false);
   band.shade = r.Bool("shade", false);
@@ -209,6 +266,8 @@ ParamDef ReadParam(const json& node, const std::string& path, const std::string&
       r.Fail(r.Path("max"), "esperado um número inteiro não negativo.");
     param.max = max.get<int64_t>();
   }
+  if (const std::string problem = ValueProblem(param, param.defaultValue); !problem.empty())
+    r.Fail(r.Path("default"), problem + ".");
   param.caption = r.String("caption", "");
   return param;
 }
@@ -254,6 +313,68 @@ MainQueryKeys ReadMainQueryKeys(const json& node, const std::string& source) {
   return keys;
 }
 
+// Follows the parser through the text and refuses a key given twice in one
+// object, naming it and the object's place as ObjectReader names places:
+// the parser would keep the last value without a word, where a misspelt key
+// is refused.
+class RepeatedKeys {
+ public:
+  explicit RepeatedKeys(const std::string& source) : source_(source) {}
+
+  bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        Element();
+        open_.push_back({event == json::parse_event_t::array_start, 0, {}, {}});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        open_.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        Open& object = open_.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second)
+          throw Fault(source_, Where(), "chave repetida \"" + object.key + "\".");
+        break;
+      }
+      case json::parse_event_t::value:
+        Element();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Open {
+    bool array;
+    size_t elements;           // an array's, so far
+    std::string key;           // an object's, the one read last
+    std::set<std::string> keys;
+  };
+
+  // A value begins: in an array, its next element.
+  void Element() {
+    if (!open_.empty() && open_.back().array) ++open_.back().elements;
+  }
+
+  // The place of the innermost open object ("bands[2].cells[0]").
+  std::string Where() const {
+    std::string path;
+    for (size_t i = 0; i + 1 < open_.size(); ++i) {
+      if (open_[i].array)
+        path = Indexed(path, open_[i].elements - 1);
+      else
+        path += (path.empty() ? "" : ".") + open_[i].key;
+    }
+    return path;
+  }
+
+  const std::string& source_;
+  std::vector<Open> open_;
+};
+
 // Where the parser stopped: the line and the column (in bytes, from 1) of
 // the byte it read last. `byte` counts from 1; past the end, the text ended
 // too soon.
@@ -266,14 +387,35 @@ std::string WhereJsonBreaks(const std::string& text, std::size_t byte) {
   return "linha " + std::to_string(line) + ", coluna " + std::to_string(column);
 }
 
+// Whether the text reads as a whole number above `max`: digits too many for
+// int64 are above any bound.
+bool Exceeds(const std::string& text, int64_t max) {
+  const std::string_view number = TrimView(text);
+  int64_t value = 0;
+  if (TryStrToInt64(number, value)) return value > max;
+  const std::string_view digits = !number.empty() && number[0] == '+' ? number.substr(1) : number;
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+std::string ValueProblem(const ParamDef& param, const std::string& value) {
+  const std::string quoted = "'" + value + "'";
+  if (param.kind == TnpqParamKind::Date) {
+    TDateTime date = ZeroDate;
+    if (!TrimView(value).empty() && !TryStrToDate(value, date)) return quoted + " não é uma data dd/mm/aaaa válida";
+  } else if (param.kind == TnpqParamKind::Integer && param.max && Exceeds(value, *param.max)) {
+    return quoted + " é maior que o máximo de " + std::to_string(*param.max);
+  }
+  return "";
+}
 
 ReportDefinition ParseReportDefinition(const std::string& text, const std::string& source) {
   json document;
   // The parser's own texts are English; the user is told where the text
   // breaks instead.
   try {
-    document = json::parse(text);
+    document = json::parse(text, RepeatedKeys(source));
   } catch (const json::parse_error& e) {
     throw Exception(source + ": não é JSON válido (" + WhereJsonBreaks(text, e.byte) + ").");
   } catch (const json::out_of_range&) {
@@ -313,11 +455,11 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
   }
 
   if (r.Has("pageHeader")) {
-    def.layout.pageHeader = ReadBand(r.Get("pageHeader"), "pageHeader", source, false);
+    def.layout.pageHeader = ReadBand(r.Get("pageHeader"), "pageHeader", source, def.layout.page, false);
     def.layout.hasPageHeader = true;
   }
   if (r.Has("pageFooter")) {
-    def.layout.pageFooter = ReadBand(r.Get("pageFooter"), "pageFooter", source, false);
+    def.layout.pageFooter = ReadBand(r.Get("pageFooter"), "pageFooter", source, def.layout.page, false);
     def.layout.hasPageFooter = true;
   }
 
@@ -325,7 +467,7 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
   const json& bands = r.Array("bands");
   for (size_t i = 0; i < bands.size(); ++i) {
     const std::string path = Indexed("bands", i);
-    BandDef band = ReadBand(bands[i], path, source, true);
+    BandDef band = ReadBand(bands[i], path, source, def.layout.page, true);
     const int number = band.number;
     if (!def.layout.bands.emplace(number, std::move(band)).second)
       r.Fail(path, "a banda " + std::to_string(number) + " já foi definida.");
@@ -344,11 +486,24 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
 }
 
 ReportDefinition LoadReportDefinition(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw Exception("'" + path + "' é uma pasta, não uma definição de relatório.");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception("Não foi possível ler a definição de relatório '" + path + "'.");
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseReportDefinition(text.str(), path);
+  const std::string unreadable = "Não foi possível ler a definição de relatório '" + path + "'.";
+  if (!in) throw Exception(unreadable);
+  // Read in pieces up to one byte past the bound: the size a file claims
+  // says nothing of a device or a pipe.
+  std::string text;
+  std::string piece(std::size_t{1} << 16, '\0');
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.append(piece, 0, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kLargestDefinitionBytes)
+      throw Exception(path + ": a definição passa de " + std::to_string(kLargestDefinitionBytes >> 20) + " MB.");
+  }
+  if (in.bad()) throw Exception(unreadable);
+  return ParseReportDefinition(text, path);
 }
 
 }  // namespace nrw::report

@@ -3,6 +3,7 @@
 // reports/README.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,15 @@ struct MainQueryKeys {
   std::string contract;
 };
 
+// What keeps `value` from being one of `param`'s, in the user's words, or ""
+// when it may be one. A date that is not blank must be a date in the short
+// date form ("'VALUE' não é uma data dd/mm/aaaa válida"); an integer with a
+// max may not be a whole number above it ("'VALUE' é maior que o máximo de
+// MAX"), while text that is no whole number is left to the report's own
+// default. The definition's default and every value given to the parameter
+// are held to the same bounds.
+std::string ValueProblem(const ParamDef& param, const std::string& value);
+
 struct ReportDefinition {
   std::string title;
   std::vector<ParamDef> params;
@@ -45,12 +55,19 @@ struct ReportDefinition {
   Layout layout;
 };
 
+// No definition comes near this size; a larger file (or one that never ends,
+// as /dev/zero) is refused before it fills the memory.
+inline constexpr std::size_t kLargestDefinitionBytes = std::size_t{16} << 20;
+
 // Raises Exception "SOURCE: WHERE: WHAT." naming the file, the place in it
 // ("bands[2].cells[0].kind") and what is wrong (a band without a number, a
-// cell of an unknown kind, ...), or "SOURCE: não é JSON válido (linha L,
-// coluna C)." for text that is not JSON. LoadReportDefinition raises "Não
-// foi possível ler a definição de relatório 'PATH'." for a file it cannot
-// open, and names the file as the source.
+// cell of an unknown kind, a key given twice in one object, a cell past the
+// right margin, a default its parameter's bounds refuse, ...), or "SOURCE:
+// não é JSON válido (linha L, coluna C)." for text that is not JSON.
+// LoadReportDefinition raises "Não foi possível ler a definição de relatório
+// 'PATH'." for a file it cannot open, "'PATH' é uma pasta, não uma definição
+// de relatório." for a folder and "PATH: a definição passa de 16 MB." past
+// kLargestDefinitionBytes, and names the file as the source.
 ReportDefinition LoadReportDefinition(const std::string& path);
 ReportDefinition ParseReportDefinition(const std::string& json, const std::string& source);
 

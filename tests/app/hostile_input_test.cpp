@@ -280,6 +280,71 @@ TEST_F(HostileInput, BrokenFilesAndNamesAreRefusedNamingWhatIsWrong) {
   }
 }
 
+// The shipped definition with one change, each one the reader once took
+// without a word: a folder, a file without end, a key given twice (the last
+// won), a cell past the right margin (dropped from the page), a default above
+// the parameter's max (5,000 copies of every card).
+TEST_F(HostileInput, ADefinitionThatWouldPrintOtherThanItSaysIsRefusedNamingThePlace) {
+  const std::string shipped = ReadAll(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  const auto changed = [&](const std::string& name, const std::string& from, const std::string& to) {
+    std::string def = shipped;
+    const size_t at = def.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) def.replace(at, from.size(), to);
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << def;
+    return path.string();
+  };
+  const std::string copies = R"({"name": "pNumeroCopias", "kind": "integer", "default": "1")";
+  const std::string title = R"("xMm": 120, "yMm": 0, "widthMm": 66)";
+  struct Case {
+    std::string report;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {dir_.string(), "'" + dir_.string() + "' é uma pasta, não uma definição de relatório."},
+      {"/dev/zero", "/dev/zero: a definição passa de 16 MB."},
+      {changed("repetida.json", copies, copies + R"(, "default": "5000")"),
+       (dir_ / "repetida.json").string() + ": parameters[5]: chave repetida \"default\"."},
+      {changed("copias.json", copies, R"({"name": "pNumeroCopias", "kind": "integer", "default": "5000")"),
+       (dir_ / "copias.json").string() + ": parameters[5].default: '5000' é maior que o máximo de 999."},
+      {changed("fora.json", title, R"("xMm": 4000, "yMm": 0, "widthMm": 66)"),
+       (dir_ / "fora.json").string() + ": pageHeader.cells[1]: a célula começa além da margem direita (xMm 4000, largura útil da página "
+       "186)."},
+      {changed("cortada.json", title, R"("xMm": 120, "yMm": 0, "widthMm": 90)"),
+       (dir_ / "cortada.json").string() + ": pageHeader.cells[1]: a célula passa da margem direita (xMm + widthMm = 210, largura útil da "
+       "página 186)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const auto before = Files();
+    const Outcome run = Run({"--report", c.report, "--out", (dir_ / "cartoes.jsonl").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message + "\n");
+    EXPECT_EQ(Files(), before) << "something was written";
+  }
+}
+
+// Taken out and given a value: one of the two is a mistake, and neither is
+// what the run would silently do (the value given, then thrown away).
+TEST_F(HostileInput, AParameterTakenOutAndGivenAValueIsAUsageError) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--no-param", "pNumeroCopias", "--param", "pNumeroCopias=2"},
+        std::vector<std::string>{"--param", "pnumerocopias=2", "--no-param", "pNumeroCopias"},
+        std::vector<std::string>{"--param", "pExtra=1", "--no-param", "pExtra"}}) {
+    const Outcome run = Run(args);
+    SCOPED_TRACE(args[1] + " " + args[3]);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("tira do relatório o parâmetro a que --param"));
+    EXPECT_THAT(run.err, HasSubstr("use só um dos dois."));
+    EXPECT_THAT(run.err, ::testing::Not(HasSubstr("acrescentado")));
+    EXPECT_EQ(run.out, "");
+  }
+  const Outcome run = Run({"--no-param", "pNumeroCopias", "--param", "pNumeroCopias=2"});
+  EXPECT_EQ(run.err, "ctps-report: --no-param pNumeroCopias tira do relatório o parâmetro a que --param pNumeroCopias "
+                     "dá valor; use só um dos dois.\n");
+}
+
 // A failure once pages are already out: the target never appears, whatever
 // the format, and no temporary file is left beside it.
 TEST_F(HostileInput, AFailureInTheMiddleOfARunLeavesNoFileAtTheTarget) {

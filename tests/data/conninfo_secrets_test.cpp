@@ -1,9 +1,20 @@
 // How a message is scrubbed of a connection text's secrets: pieces libpq
 // quotes from them, runs of their characters, a short secret standing alone,
-// the whole text.
+// the whole text; and of a password libpq found elsewhere (a service file),
+// only where it stands as a word of its own.
 #include "host/data/backends/postgres/conninfo_secrets.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "host/data/backends/postgres/postgres_backend.h"
+#include "host/sysutils/sysutils.h"
 
 namespace {
 
@@ -45,5 +56,67 @@ TEST(ConninfoSecrets, ASecretFromElsewhereIsScrubbedToo) {
   secrets.Add("hunter2");
   EXPECT_EQ(secrets.Scrub("for user \"ana\": hunter2", ""), "for user \"ana\": ***");
 }
+
+// libpq read the password whole from a service file, the environment or a
+// password file, and never quotes a piece of it: the message loses it where
+// it stands as a word, and keeps every other word whole, so no "***er" tells
+// which letters the password has.
+TEST(ConninfoSecrets, APasswordFoundElsewhereIsHiddenOnlyWhereItStandsAsAWord) {
+  const char* const refused =
+      "connection to server at \"localhost\" (::1), port 5432 failed: Connection refused\n"
+      "\tIs the server running on that host and accepting TCP/IP connections?";
+  const ScrubCase cases[] = {
+      {"serv", refused, refused},
+      {"server1", refused, refused},
+      {"local", refused, refused},
+      {"erver", refused, refused},
+      {"server", refused,
+       "connection to *** at \"localhost\" (::1), port 5432 failed: Connection refused\n"
+       "\tIs the *** running on that host and accepting TCP/IP connections?"},
+      {"5432", refused,
+       "connection to server at \"localhost\" (::1), port *** failed: Connection refused\n"
+       "\tIs the server running on that host and accepting TCP/IP connections?"},
+      // In libpq's quotes, and beside punctuation.
+      {"hunter2", "password authentication failed for user \"hunter2\"",
+       "password authentication failed for user \"***\""},
+      {"open sesame", "role \"open sesame\" (open sesame).", "role \"***\" (***)."},
+      {"p@ss!", "\"p@ss!\" p@ss!x", "\"***\" ***x"},
+      // Inside a word of any script, or joined by '_', it is that word's.
+      {"cao", "ação cao_x x_cao cao", "ação cao_x x_cao ***"},
+      {"hunter2", "hunter2x xhunter2 hunte hunter", "hunter2x xhunter2 hunte hunter"},
+  };
+  for (const ScrubCase& c : cases) {
+    nrw::data::ConninfoSecrets secrets("service=folha");
+    secrets.Add(c.conninfo);
+    EXPECT_EQ(secrets.Scrub(c.message, "SHOWN"), c.scrubbed) << c.conninfo;
+  }
+}
+
+#ifndef _WIN32
+// The same through OpenPostgres, with the password in a service file
+// (PGSERVICEFILE, set with POSIX's setenv): nothing listens on port 1.
+TEST(ConninfoSecrets, AServiceFilesPasswordLeavesLibpqsWordsWhole) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("ctps-service-" + std::to_string(std::random_device{}()) + ".conf");
+  std::ofstream(file) << "[folha]\nhost=127.0.0.1\nport=1\nuser=ctps\npassword=serv\ndbname=folha\n";
+  const char* const earlier = std::getenv("PGSERVICEFILE");
+  const std::optional<std::string> kept = earlier ? std::optional<std::string>(earlier) : std::nullopt;
+  ::setenv("PGSERVICEFILE", file.c_str(), 1);
+  std::string message = "(connected)";
+  try {
+    nrw::data::OpenPostgres("service=folha", "o servidor da folha");
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  if (kept)
+    ::setenv("PGSERVICEFILE", kept->c_str(), 1);
+  else
+    ::unsetenv("PGSERVICEFILE");
+  std::filesystem::remove(file);
+  EXPECT_NE(message.find("connection to server at \"127.0.0.1\", port 1 failed"), std::string::npos) << message;
+  EXPECT_NE(message.find("Is the server running"), std::string::npos) << message;
+  EXPECT_EQ(message.find("***"), std::string::npos) << message;
+}
+#endif
 
 }  // namespace

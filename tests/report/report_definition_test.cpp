@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,44 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
       {R"({"outputs": ["C1", "c1"], "bands": []})", "teste.json: outputs[1]: o parâmetro \"c1\" já foi listado."},
       {R"({"outputs": ["C\"1"], "bands": []})",
        "teste.json: outputs[0]: nome de parâmetro inválido \"C\"1\" (letras, dígitos e _, até 128 caracteres)."},
+      // A key given twice, where the parser would keep the last: named with
+      // the object it is given in.
+      {R"({"title": "A", "bands": [], "title": "B"})", "teste.json: chave repetida \"title\"."},
+      {R"({"page": {"widthMm": 100, "widthMm": 200}, "bands": []})", "teste.json: page: chave repetida \"widthMm\"."},
+      {R"({"bands": [{"number": 8, "heightMm": 5}, {"number": 9, "heightMm": 5, "cells": [
+          {"kind": "text"}, {"kind": "text", "xMm": 1, "value": "a", "xMm": 2}]}]})",
+       "teste.json: bands[1].cells[1]: chave repetida \"xMm\"."},
+      {R"({"parameters": [{"name": "pA", "default": "1", "max": 9, "default": "5000"}], "bands": []})",
+       "teste.json: parameters[0]: chave repetida \"default\"."},
+      {R"({"mainQueryKeys": {"company": "E", "company": "F"}, "bands": []})",
+       "teste.json: mainQueryKeys: chave repetida \"company\"."},
+      // A cell the engine would cut at the right margin, or drop past it.
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "xMm": 4000}]}]})",
+       "teste.json: bands[0].cells[0]: a célula começa além da margem direita (xMm 4000, largura útil da página "
+       "186)."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "xMm": 186}]}]})",
+       "teste.json: bands[0].cells[0]: a célula começa além da margem direita (xMm 186, largura útil da página 186)."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text"}, {"kind": "text", "xMm": 150,
+          "widthMm": 40.5}]}]})",
+       "teste.json: bands[0].cells[1]: a célula passa da margem direita (xMm + widthMm = 190,5, largura útil da "
+       "página 186)."},
+      {R"({"page": {"widthMm": 100, "marginLeftMm": 10, "marginRightMm": 20}, "pageFooter": {"heightMm": 5,
+          "cells": [{"kind": "pageNumber", "widthMm": 71}]}, "bands": []})",
+       "teste.json: pageFooter.cells[0]: a célula passa da margem direita (xMm + widthMm = 71, largura útil da "
+       "página 70)."},
+      // The page header and footer keep their height: their cells must lie
+      // inside it.
+      {R"({"pageHeader": {"heightMm": 8, "cells": [{"kind": "text", "yMm": 9}]}, "bands": []})",
+       "teste.json: pageHeader.cells[0]: a célula começa abaixo do pé da banda (yMm 9, altura da banda 8)."},
+      {R"({"pageFooter": {"heightMm": 5, "cells": [{"kind": "text", "yMm": 1, "heightMm": 4.5}]}, "bands": []})",
+       "teste.json: pageFooter.cells[0]: a célula passa do pé da banda (yMm + heightMm = 5,5, altura da banda 5)."},
+      // A default is held to the bounds a given value is.
+      {R"({"parameters": [{"name": "pN", "kind": "integer", "default": "5000", "max": 999}], "bands": []})",
+       "teste.json: parameters[0].default: '5000' é maior que o máximo de 999."},
+      {R"({"parameters": [{"name": "pN", "kind": "integer", "max": 0, "default": " +1"}], "bands": []})",
+       "teste.json: parameters[0].default: ' +1' é maior que o máximo de 0."},
+      {R"({"parameters": [{"name": "pD", "kind": "date", "default": "31/02/2024"}], "bands": []})",
+       "teste.json: parameters[0].default: '31/02/2024' não é uma data dd/mm/aaaa válida."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -157,6 +196,22 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
             "teste.json: parameters[0].name: nome com mais de 128 caracteres.");
 }
 
+TEST(ReportDefinition, TakesCellsUpToTheMarginAndWhatTheBoundsAllow) {
+  // A cell that ends at the margin, decimals and all; one below a numbered
+  // band's foot, which grows to hold it; the same key in two objects; an
+  // integer's default that is no number (the report's own default then).
+  const ReportDefinition def = ParseReportDefinition(R"({
+    "parameters": [{"name": "pN", "kind": "integer", "default": "999", "max": 999},
+                   {"name": "pM", "kind": "integer", "default": "dois", "max": 9},
+                   {"name": "pD", "kind": "date", "default": " "}],
+    "pageHeader": {"heightMm": 8, "cells": [{"kind": "text", "yMm": 4, "heightMm": 4}]},
+    "bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "xMm": 150.1, "widthMm": 35.9},
+                                                      {"kind": "text", "yMm": 12, "widthMm": 186}]}]
+  })", "t.json");
+  EXPECT_EQ(def.params.at(0).defaultValue, "999");
+  EXPECT_EQ(def.layout.Find(8)->cells.at(1).yMm, 12);
+}
+
 TEST(ReportDefinition, LoadNamesAFileItCannotRead) {
   const std::string path = (std::filesystem::temp_directory_path() / "ctps-no-such-definition.json").string();
   try {
@@ -165,6 +220,36 @@ TEST(ReportDefinition, LoadNamesAFileItCannotRead) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Não foi possível ler a definição de relatório '" + path + "'.");
   }
+}
+
+// A folder is named as one, and a file is read only up to the bound: a
+// definition that fits it loads, one byte more is refused, and so is a
+// device that never ends.
+TEST(ReportDefinition, LoadNamesAFolderAndReadsNoMoreThanTheBound) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ctps-definition-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(folder);
+  const auto errorOf = [](const std::string& path) {
+    try {
+      LoadReportDefinition(path);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string("(no error)");
+  };
+  EXPECT_EQ(errorOf(folder.string()), "'" + folder.string() + "' é uma pasta, não uma definição de relatório.");
+
+  const std::string json = R"({"title": "T", "bands": []})";
+  const std::string full = (folder / "cheia.json").string();
+  std::ofstream(full, std::ios::binary) << json << std::string(kLargestDefinitionBytes - json.size(), ' ');
+  EXPECT_EQ(LoadReportDefinition(full).title, "T");
+  const std::string over = (folder / "grande.json").string();
+  std::ofstream(over, std::ios::binary) << json << std::string(kLargestDefinitionBytes - json.size() + 1, ' ');
+  EXPECT_EQ(errorOf(over), over + ": a definição passa de 16 MB.");
+#ifndef _WIN32
+  EXPECT_EQ(errorOf("/dev/zero"), "/dev/zero: a definição passa de 16 MB.");
+#endif
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ReportDefinition, TheShippedDefinitionHasTheReportsParametersAndBands) {

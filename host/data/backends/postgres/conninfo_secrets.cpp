@@ -265,19 +265,43 @@ class Finder {
   std::string_view text_;
 };
 
-// Whether a secret's text sits at `at` of `text` standing alone: neither
-// letter nor digit touches it.
+// Whether a secret's text sits at `at` of `text` standing alone, as a word
+// of its own: it neither begins nor ends inside a word (a letter of any
+// script, a digit or '_' on both sides of its edge).
 bool StandsAlone(std::string_view text, std::size_t at, std::size_t size) {
-  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  return (at == 0 || !word(text[at - 1])) && (at + size >= text.size() || !word(text[at + size]));
+  const auto word = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) != 0 || c == '_' || byte >= 0x80;
+  };
+  const std::size_t end = at + size;
+  return (at == 0 || !word(text[at - 1]) || !word(text[at])) &&
+         (end >= text.size() || !word(text[end]) || !word(text[end - 1]));
 }
 
-// `text` with each secret's text found in it replaced by "***": the whole
-// secret wherever it stands, one shorter than kFragment only standing
-// alone, and with `fragments` also every run of kFragment characters or
-// more of a secret.
-std::string Masked(const std::string& text, const std::vector<std::string>& secrets, bool fragments) {
-  std::vector<bool> hidden(text.size(), false);
+// What of a text is to be masked, character by character.
+struct Masking {
+  // The text of each of `secrets` found in it: the whole secret wherever it
+  // stands, one shorter than kFragment only standing alone, and with
+  // `fragments` also every run of kFragment characters or more of a secret.
+  void Secrets(const std::vector<std::string>& secrets, bool fragments);
+  // Each of `secrets` found standing alone, whole.
+  void Tokens(const std::vector<std::string>& secrets);
+  // The text with each masked stretch replaced by "***".
+  std::string Masked() const;
+
+  const std::string& text;
+  std::vector<bool> hidden = std::vector<bool>(text.size(), false);
+};
+
+void Masking::Tokens(const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1))
+      if (StandsAlone(text, at, secret.size())) std::fill_n(hidden.begin() + at, secret.size(), true);
+  }
+}
+
+void Masking::Secrets(const std::vector<std::string>& secrets, bool fragments) {
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1))
@@ -291,6 +315,9 @@ std::string Masked(const std::string& text, const std::vector<std::string>& secr
         if (run >= kFragment) std::fill_n(hidden.begin() + i, run, true);
       }
   }
+}
+
+std::string Masking::Masked() const {
   std::string masked;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!hidden[i])
@@ -320,7 +347,7 @@ ConninfoSecrets::ConninfoSecrets(std::string_view conninfo) : text_(conninfo) {
     if (std::none_of(secrets_.begin(), secrets_.end(),
                      [&](const std::string& s) { return s.find(value) != std::string::npos; }))
       spans_.assign(1, {0, text_.size()});
-    Add(o->val);
+    secrets_.emplace_back(o->val);
   }
   PQconninfoFree(options);
 
@@ -336,11 +363,13 @@ ConninfoSecrets::ConninfoSecrets(std::string_view conninfo) : text_(conninfo) {
   }
   shown_ += text_.substr(std::min(from, text_.size()));
   // A secret may stand elsewhere too ("user=ana password=ana").
-  shown_ = Masked(shown_, secrets_, false);
+  Masking masking{shown_};
+  masking.Secrets(secrets_, false);
+  shown_ = masking.Masked();
 }
 
 void ConninfoSecrets::Add(std::string secret) {
-  if (!secret.empty()) secrets_.push_back(std::move(secret));
+  if (!secret.empty()) elsewhere_.push_back(std::move(secret));
 }
 
 bool ConninfoSecrets::Touches(std::string_view piece) const {
@@ -366,7 +395,10 @@ std::string ConninfoSecrets::Scrub(std::string_view message, std::string_view sh
       }
       open = text.find('"', next);
     }
-    return Masked(text, secrets_, true);
+    Masking masking{text};
+    masking.Secrets(secrets_, true);
+    masking.Tokens(elsewhere_);
+    return masking.Masked();
   };
 
   std::string scrubbed;

@@ -29,24 +29,30 @@ class ConninfoSecrets {
   const std::string& Shown() const { return shown_; }
 
   // One more secret, known by other means (the password a connection took
-  // from the environment or a password file).
+  // from the environment, a password file or a service file). libpq read it
+  // whole and never quotes a piece of it, so Scrub hides it only where it
+  // stands as a word of its own: a password "serv" leaves "server" as it is.
   void Add(std::string secret);
 
-  // Whether `piece` may be secret text: it is, somewhere in the text, drawn
-  // from a secret in whole or in part, or it is part of a secret.
+  // Whether `piece` may be secret text of the connection text: it is,
+  // somewhere in the text, drawn from a secret in whole or in part, or it is
+  // part of one of the text's secrets.
   bool Touches(std::string_view piece) const;
 
   // `message` (libpq's or the server's) as it may be printed: the whole
   // text replaced by `shownAs`; every double-quoted piece that Touches a
-  // secret, every run of four characters or more of a secret, and a
-  // shorter secret standing alone, replaced by "***".
+  // secret, every run of four characters or more of a secret of the text,
+  // and a shorter one standing alone, replaced by "***"; and a secret added
+  // (Add) replaced by "***" where it stands alone (no letter, digit or '_'
+  // beside it), never inside another word.
   std::string Scrub(std::string_view message, std::string_view shownAs) const;
 
  private:
   std::string text_;
   std::string shown_;
   std::vector<std::pair<std::size_t, std::size_t>> spans_;  // masked, [begin, end) in text_
-  std::vector<std::string> secrets_;                       // as written and as read
+  std::vector<std::string> secrets_;                       // the text's, as written and as read
+  std::vector<std::string> elsewhere_;                     // added
 };
 
 }  // namespace nrw::data
