@@ -178,7 +178,10 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
   out_->flush();
   if (ownFile_ != nullptr) ownFile_->close();
   if (out_->fail()) reason = pdf::kWriteFailed;
-  if (!reason.empty()) throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason + ".");
+  if (reason.empty()) return;
+  // A reason that is a message of its own already ends its sentence.
+  if (reason.back() != '.') reason.push_back('.');
+  throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason);
 }
 
 }  // namespace nrw::render

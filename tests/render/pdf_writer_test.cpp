@@ -217,7 +217,7 @@ TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
 TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
   const auto family = typeset::FontFamily::Find("DejaVu Sans");
   const typeset::Face& face = family->Regular();
-  PdfFont font(face.HbFace(), face.PostScriptName());
+  PdfFont font(face);
   PdfFont* fonts[] = {&font};
   const ShapeText shape = [&](int, std::string_view text) { return typeset::ShapeCache::Shared().Shape(face, text); };
 
