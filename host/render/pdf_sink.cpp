@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/render/pdf/pdf_document.h"
+#include "host/render/pdf/pdf_fonts.h"
 #include "host/render/pdf/pdf_page.h"
 #include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
@@ -69,6 +70,7 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   family_ = typeset::FontFamily::Find(page.fontFamily);
   faces_ = {&family_->Regular()};
   if (&family_->Bold() != &family_->Regular()) faces_.push_back(&family_->Bold());
+  for (const typeset::Face* face : faces_) pdf::CheckEmbeddable(*face);
 
   if (out_ == nullptr || ownFile_ != nullptr) {
     ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);

@@ -29,7 +29,7 @@ Face::Face(const std::string& path, unsigned index) {
   hb_face_make_immutable(face_);
   hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
   hb_blob_t* cff = hb_face_reference_table(face_, HB_TAG('C', 'F', 'F', ' '));
-  if (hb_blob_get_length(glyf) == 0 && hb_blob_get_length(cff) > 0) outlines_ = Outlines::Cff;
+  if (hb_blob_get_length(glyf) == 0) outlines_ = hb_blob_get_length(cff) > 0 ? Outlines::Cff : Outlines::Other;
   hb_blob_destroy(glyf);
   hb_blob_destroy(cff);
   unitsPerEm_ = hb_face_get_upem(face_);

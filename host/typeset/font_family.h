@@ -15,9 +15,10 @@ struct hb_font_t;
 namespace nrw::typeset {
 
 // How a face draws its glyphs: TrueType quadratic outlines (a 'glyf'
-// table) or PostScript cubic ones in a Compact Font Format program (a
-// 'CFF ' table, the usual .otf).
-enum class Outlines { TrueType, Cff };
+// table), PostScript cubic ones in a Compact Font Format program (a 'CFF '
+// table, the usual .otf), or otherwise (variable CFF2 outlines, bitmaps
+// alone), which a PDF cannot embed.
+enum class Outlines { TrueType, Cff, Other };
 
 // One face read from its file. Immutable once made: harfbuzz may shape
 // with it from any number of threads at once.

@@ -1,13 +1,18 @@
 // The pieces of the PDF writer, without files: numbers, strings and dates,
 // the cross-reference offsets, a stream that inflates back, the page
 // pipeline's order and bound, the text operators of a page, and the
-// objects of a document that tie its pages together.
+// objects of a document that tie its pages together, and the faces a
+// document refuses before it begins.
 #include <gtest/gtest.h>
+#include <hb.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -24,6 +29,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
+#include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
 
@@ -237,6 +243,47 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
       "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
   EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
   EXPECT_TRUE(font.Used());
+}
+
+// A face whose glyphs are neither TrueType nor CFF outlines (here DejaVu
+// Sans without its 'glyf' table, as a bitmap or CFF2 face is) is refused
+// by name before any page, not found wanting at the document's end; the
+// faces a document embeds pass.
+TEST(PdfFont, FaceWithoutOutlinesAPdfEmbedsIsRefusedUpFront) {
+  const auto dejaVu = typeset::FontFamily::Find("DejaVu Sans");
+  hb_face_t* builder = hb_face_builder_create();
+  hb_tag_t tags[64];
+  unsigned count = 64;
+  hb_face_get_table_tags(dejaVu->Regular().HbFace(), 0, &count, tags);
+  for (unsigned i = 0; i < count; ++i) {
+    if (tags[i] == HB_TAG('g', 'l', 'y', 'f') || tags[i] == HB_TAG('l', 'o', 'c', 'a')) continue;
+    hb_blob_t* table = hb_face_reference_table(dejaVu->Regular().HbFace(), tags[i]);
+    hb_face_builder_add_table(builder, tags[i], table);
+    hb_blob_destroy(table);
+  }
+  hb_blob_t* blob = hb_face_reference_blob(builder);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("sem_contornos_" + std::to_string(getpid()) + ".ttf");
+  std::ofstream(path, std::ios::binary).write(data, length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(builder);
+
+  const typeset::Face bare(path.string());
+  std::filesystem::remove(path);
+  EXPECT_EQ(bare.OutlineFormat(), typeset::Outlines::Other);
+  try {
+    CheckEmbeddable(bare);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "A fonte \"DejaVuSans\" não pode ser incluída no PDF: seus contornos não são TrueType nem CFF.");
+  }
+  const auto heros = typeset::FontFamily::Find("TeX Gyre Heros");
+  EXPECT_EQ(dejaVu->Regular().OutlineFormat(), typeset::Outlines::TrueType);
+  EXPECT_EQ(heros->Regular().OutlineFormat(), typeset::Outlines::Cff);
+  for (const typeset::Face* face : {&dejaVu->Regular(), &heros->Regular()}) EXPECT_NO_THROW(CheckEmbeddable(*face));
 }
 
 // The first group of `pattern` in `body`.

@@ -198,6 +198,12 @@ class CffReader {
 
 }  // namespace
 
+void CheckEmbeddable(const typeset::Face& face) {
+  if (face.OutlineFormat() == typeset::Outlines::Other)
+    throw Exception("A fonte \"" + face.PostScriptName() +
+                    "\" não pode ser incluída no PDF: seus contornos não são TrueType nem CFF.");
+}
+
 PdfFont::PdfFont(const typeset::Face& typesetFace)
     : face_(typesetFace.HbFace()),
       postScriptName_(typesetFace.PostScriptName()),

@@ -25,6 +25,11 @@ namespace nrw::render::pdf {
 
 class PdfFile;
 
+// Throws Exception "A fonte "NAME" não pode ser incluída no PDF: seus
+// contornos não são TrueType nem CFF." for a face a PDF cannot embed, so a
+// document refuses it before its first page rather than at its end.
+void CheckEmbeddable(const typeset::Face& face);
+
 class PdfFont {
  public:
   // `face` must outlive the font.
