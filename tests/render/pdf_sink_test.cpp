@@ -661,7 +661,12 @@ TEST_F(PdfSinkTest, TextOfThousandsOfDistinctGlyphsPrintsWhole) {
         feed.Print(band, 12 + 6.0 * static_cast<double>(line % kLinesPerPage), {text});
       }
       feed.EndPage();
-      ASSERT_NO_THROW(sink.EndDocument(RunEnd::Completed, ""));
+      bool ended = false;
+      EXPECT_NO_THROW({
+        sink.EndDocument(RunEnd::Completed, "");
+        ended = true;
+      });
+      if (!ended) continue;
     }
     ExpectSoundStructure(pdf, {c.postScriptName});
     std::string read;
