@@ -36,14 +36,16 @@ Box HeadBox(hb_face_t* face) {
   return box;
 }
 
-std::string TableBytes(hb_face_t* face, hb_tag_t tag) {
-  hb_blob_t* blob = hb_face_reference_table(face, tag);
+// The bytes of `blob`, which it lets go.
+std::string BlobBytes(hb_blob_t* blob) {
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   std::string bytes(data == nullptr ? "" : std::string(data, length));
   hb_blob_destroy(blob);
   return bytes;
 }
+
+std::string TableBytes(hb_face_t* face, hb_tag_t tag) { return BlobBytes(hb_face_reference_table(face, tag)); }
 
 // The tables a PDF viewer draws a TrueType program's glyphs with; a CFF
 // program goes in bare, but hb-subset makes it from the face with its
@@ -63,19 +65,15 @@ std::span<const hb_tag_t> KeptTables(bool cff) {
   return kTrueTypeTables;
 }
 
-// The face's kept tables, whole, as a font of their own.
-std::string WholeFace(hb_face_t* face, std::span<const hb_tag_t> tables) {
+// The TrueType program of the whole face: its kept tables as they are.
+std::string WholeTrueTypeFace(hb_face_t* face) {
   hb_face_t* builder = hb_face_builder_create();
-  for (const hb_tag_t tag : tables) {
+  for (const hb_tag_t tag : kTrueTypeTables) {
     hb_blob_t* blob = hb_face_reference_table(face, tag);
     if (hb_blob_get_length(blob) > 0) hb_face_builder_add_table(builder, tag, blob);
     hb_blob_destroy(blob);
   }
-  hb_blob_t* blob = hb_face_reference_blob(builder);
-  unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
-  std::string bytes(data == nullptr ? "" : std::string(data, length));
-  hb_blob_destroy(blob);
+  std::string bytes = BlobBytes(hb_face_reference_blob(builder));
   hb_face_destroy(builder);
   return bytes;
 }
@@ -221,12 +219,18 @@ PdfFont::PdfFont(const typeset::Face& typesetFace)
   hb_set_t* codes = hb_set_create();
   hb_face_collect_unicodes(face, codes);
   // Ascending, so the lowest code point of a glyph reached by several
-  // (a space and a no-break space) is the one kept.
-  for (hb_codepoint_t code = HB_SET_VALUE_INVALID; hb_set_next(codes, &code);) {
-    hb_codepoint_t glyph = 0;
-    if (hb_font_get_nominal_glyph(font, code, &glyph) && glyph != 0 && glyph < count &&
-        mappedText_[glyph].empty())
-      Utf8Append(mappedText_[glyph], code);
+  // (a space and a no-break space) is the one kept; but the CJK radicals
+  // (U+2E80 to U+2FDF), which a CJK face draws with the glyph of the
+  // ideograph each stands for, only for a glyph no other code point
+  // reaches, so that the ideograph reads back as itself.
+  const auto radical = [](hb_codepoint_t code) { return code >= 0x2E80 && code <= 0x2FDF; };
+  for (const bool radicals : {false, true}) {
+    for (hb_codepoint_t code = HB_SET_VALUE_INVALID; hb_set_next(codes, &code);) {
+      hb_codepoint_t glyph = 0;
+      if (radical(code) == radicals && hb_font_get_nominal_glyph(font, code, &glyph) && glyph != 0 &&
+          glyph < count && mappedText_[glyph].empty())
+        Utf8Append(mappedText_[glyph], code);
+    }
   }
   hb_set_destroy(codes);
   hb_font_destroy(font);
@@ -365,11 +369,7 @@ std::string PdfFont::Subset() const {
   if (subset == nullptr) return "";
   std::string bytes;
   if (!cff_) {
-    hb_blob_t* blob = hb_face_reference_blob(subset);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    if (data != nullptr) bytes.assign(data, length);
-    hb_blob_destroy(blob);
+    bytes = BlobBytes(hb_face_reference_blob(subset));
   } else {
     bytes = TableBytes(subset, kCff);
     // The pages drew with the face's own CIDs: a subset that numbers its
@@ -386,7 +386,7 @@ std::string PdfFont::Subset() const {
 
 std::string PdfFont::Program() const {
   std::string program = Subset();
-  if (program.empty()) program = cff_ ? TableBytes(face_, kCff) : WholeFace(face_, KeptTables(false));
+  if (program.empty()) program = cff_ ? TableBytes(face_, kCff) : WholeTrueTypeFace(face_);
   return program;
 }
 
