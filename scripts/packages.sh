@@ -17,13 +17,15 @@ CTPS_PACKAGES_build=(
 # PostgreSQL server they run on (scripts/pg_test_server.sh), clang and its
 # sanitizer and fuzzer runtime (build-asan/, scripts/fuzz.sh), the tools the
 # tests read PDF files back with (poppler's pdfinfo, pdftotext, pdftoppm,
-# pdffonts; qpdf --check), and the Debian package's makers and checker
-# (dpkg-shlibdeps, lintian).
+# pdffonts; qpdf --check), the fonts the PDF's font tests print with (a
+# large CJK face, and .otf faces with CFF outlines), and the Debian
+# package's makers and checker (dpkg-shlibdeps, lintian).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
   clang libclang-rt-14-dev
   poppler-utils qpdf
+  fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/render/pdf/pdf_document.h"
+#include "host/render/pdf/pdf_fonts.h"
 #include "host/render/pdf/pdf_page.h"
 #include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
@@ -69,6 +70,7 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   family_ = typeset::FontFamily::Find(page.fontFamily);
   faces_ = {&family_->Regular()};
   if (&family_->Bold() != &family_->Regular()) faces_.push_back(&family_->Bold());
+  for (const typeset::Face* face : faces_) pdf::CheckEmbeddable(*face);
 
   if (out_ == nullptr || ownFile_ != nullptr) {
     ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
@@ -178,7 +180,10 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
   out_->flush();
   if (ownFile_ != nullptr) ownFile_->close();
   if (out_->fail()) reason = pdf::kWriteFailed;
-  if (!reason.empty()) throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason + ".");
+  if (reason.empty()) return;
+  // A reason that is a message of its own already ends its sentence.
+  if (reason.back() != '.') reason.push_back('.');
+  throw Exception("Erro ao fechar o arquivo PDF \"" + path_ + "\": " + reason);
 }
 
 }  // namespace nrw::render

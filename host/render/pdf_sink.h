@@ -54,8 +54,9 @@ class PdfSink : public report::BandSink {
   PdfSink& operator=(const PdfSink&) = delete;
 
   // Throws Exception "Não foi possível criar o arquivo PDF "PATH": REASON."
-  // when the file cannot be created, and the font family's own error when
-  // the page's family is not installed (before the file is touched).
+  // when the file cannot be created, and, before the file is touched, the
+  // font family's own error when the page's family is not installed and
+  // CheckEmbeddable's (pdf/pdf_fonts.h) for a face the PDF cannot embed.
   void BeginDocument(const report::PageDef& page) override;
   // Before BeginDocument, or after one that could not create the file,
   // these calls and EndDocument do nothing.

@@ -12,12 +12,13 @@
 
 namespace nrw::typeset {
 
-Face::Face(const std::string& path) {
+Face::Face(const std::string& path, unsigned index) {
   static std::atomic<uint64_t> made{0};
   id_ = ++made;
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
   if (blob != nullptr) {
-    face_ = hb_face_create(blob, 0);
+    // harfbuzz hands back an empty face for an index the file lacks.
+    if (index < hb_face_count(blob)) face_ = hb_face_create(blob, index);
     // The face keeps the file's bytes for as long as it lives.
     hb_blob_destroy(blob);
   }
@@ -26,6 +27,11 @@ Face::Face(const std::string& path) {
     throw Exception("Não foi possível ler a fonte \"" + path + "\".");
   }
   hb_face_make_immutable(face_);
+  hb_blob_t* glyf = hb_face_reference_table(face_, HB_TAG('g', 'l', 'y', 'f'));
+  hb_blob_t* cff = hb_face_reference_table(face_, HB_TAG('C', 'F', 'F', ' '));
+  if (hb_blob_get_length(glyf) == 0) outlines_ = hb_blob_get_length(cff) > 0 ? Outlines::Cff : Outlines::Other;
+  hb_blob_destroy(glyf);
+  hb_blob_destroy(cff);
   unitsPerEm_ = hb_face_get_upem(face_);
   font_ = hb_font_create(face_);
   // harfbuzz's own OpenType functions, at one unit per font unit: every
@@ -65,9 +71,10 @@ std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
   if (known != found.end()) return known->second;
 
   const FontFiles files = LookUpFontFiles(family);
-  auto regular = std::make_unique<Face>(files.regular);
+  auto regular = std::make_unique<Face>(files.regular, files.regularIndex);
   std::unique_ptr<Face> bold;
-  if (!files.bold.empty() && files.bold != files.regular) bold = std::make_unique<Face>(files.bold);
+  if (!files.bold.empty() && (files.bold != files.regular || files.boldIndex != files.regularIndex))
+    bold = std::make_unique<Face>(files.bold, files.boldIndex);
   auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold));
   found.emplace(family, made);
   return made;

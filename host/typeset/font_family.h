@@ -14,13 +14,20 @@ struct hb_font_t;
 
 namespace nrw::typeset {
 
+// How a face draws its glyphs: TrueType quadratic outlines (a 'glyf'
+// table), PostScript cubic ones in a Compact Font Format program (a 'CFF '
+// table, the usual .otf), or otherwise (variable CFF2 outlines, bitmaps
+// alone), which a PDF cannot embed.
+enum class Outlines { TrueType, Cff, Other };
+
 // One face read from its file. Immutable once made: harfbuzz may shape
 // with it from any number of threads at once.
 class Face {
  public:
-  // Throws Exception "Não foi possível ler a fonte "PATH"." when the file
-  // is missing or is not a font harfbuzz can read.
-  explicit Face(const std::string& path);
+  // The face `index` of the file (0 but in a collection, .ttc). Throws
+  // Exception "Não foi possível ler a fonte "PATH"." when the file is
+  // missing, is not a font harfbuzz can read or has no such face.
+  explicit Face(const std::string& path, unsigned index = 0);
   ~Face();
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -38,6 +45,7 @@ class Face {
   int LineGap() const { return lineGap_; }
   // The PostScript name, for the PDF's font objects ("DejaVuSans-Bold").
   const std::string& PostScriptName() const { return postScriptName_; }
+  Outlines OutlineFormat() const { return outlines_; }
 
  private:
   uint64_t id_;
@@ -48,6 +56,7 @@ class Face {
   int descender_ = 0;
   int lineGap_ = 0;
   std::string postScriptName_;
+  Outlines outlines_ = Outlines::TrueType;
 };
 
 class FontFamily {

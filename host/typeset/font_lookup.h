@@ -10,6 +10,9 @@ namespace nrw::typeset {
 struct FontFiles {
   std::string regular;
   std::string bold;  // empty when the family has no bold face
+  // Which face of the file, for a collection (.ttc) holding several.
+  unsigned regularIndex = 0;
+  unsigned boldIndex = 0;
 };
 
 // Throws Exception "A fonte "FAMILY" não está instalada." (with what to

@@ -18,7 +18,8 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 // The file of the face fontconfig matches for (family, weight), or "" when
 // its best match belongs to another family: fontconfig always answers with
 // some font, and measuring with a stand-in would put every line off.
-std::string MatchFile(const std::string& family, int weight, int* matchedWeight) {
+// `index` is the face's place in its file (a collection holds several).
+std::string MatchFile(const std::string& family, int weight, int* matchedWeight, unsigned* index) {
   Pattern pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
@@ -36,6 +37,11 @@ std::string MatchFile(const std::string& family, int weight, int* matchedWeight)
   FcChar8* file = nullptr;
   if (!sameFamily || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return {};
   if (FcPatternGetInteger(match.get(), FC_WEIGHT, 0, matchedWeight) != FcResultMatch) *matchedWeight = weight;
+  int faceIndex = 0;
+  // The upper bits of FC_INDEX name a variable font's instance, which this
+  // program does not print with.
+  if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &faceIndex) == FcResultMatch && faceIndex > 0)
+    *index = static_cast<unsigned>(faceIndex) & 0xFFFFu;
   return reinterpret_cast<const char*>(file);
 }
 
@@ -55,9 +61,9 @@ FontFiles LookUpFontFiles(const std::string& family) {
   if (FcInit() == FcFalse) throw Exception(MissingFontMessage(family));
   FontFiles files;
   int weight = 0;
-  files.regular = MatchFile(family, FC_WEIGHT_REGULAR, &weight);
+  files.regular = MatchFile(family, FC_WEIGHT_REGULAR, &weight, &files.regularIndex);
   if (files.regular.empty()) throw Exception(MissingFontMessage(family));
-  files.bold = MatchFile(family, FC_WEIGHT_BOLD, &weight);
+  files.bold = MatchFile(family, FC_WEIGHT_BOLD, &weight, &files.boldIndex);
   // A family without a bold face matches its regular one again, or a
   // lighter face: bold then prints with the regular face.
   if (weight < FC_WEIGHT_DEMIBOLD) files.bold.clear();

@@ -19,6 +19,7 @@
 
 #include "host/render/sink_factory.h"
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 #include "support/grey_image.h"
 #include "render/sink_test_support.h"
 
@@ -95,9 +96,10 @@ std::vector<Word> PageWords(const fs::path& pdf, int sheet) {
   return words;
 }
 
-// qpdf finds nothing wrong, and pdffonts lists exactly `fonts`, each
-// embedded, subset (a tag of six capitals and "+") and with a ToUnicode map.
-void ExpectSoundStructure(const fs::path& pdf, std::set<std::string> fonts) {
+// qpdf finds nothing wrong, and pdffonts lists exactly `fonts`, each of
+// `type`, embedded, subset (a tag of six capitals and "+") and with a
+// ToUnicode map.
+void ExpectSoundStructure(const fs::path& pdf, std::set<std::string> fonts, const std::string& type = "CID TrueType") {
   const std::string check = RunCommand("qpdf --check " + Quoted(pdf));
   EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
   EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
@@ -108,7 +110,7 @@ void ExpectSoundStructure(const fs::path& pdf, std::set<std::string> fonts) {
   std::set<std::string> seen;
   while (std::getline(table, line)) {
     SCOPED_TRACE(line);
-    const std::regex row("([A-Z]{6})\\+(\\S+) +CID TrueType +Identity-H +yes +yes +yes +\\d+ +0");
+    const std::regex row("([A-Z]{6})\\+(\\S+) +" + type + " +Identity-H +yes +yes +yes +\\d+ +0");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, row));
     seen.insert(match[2]);
@@ -618,6 +620,93 @@ TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   for (double x = before->xMax / kPtPerMm + 2; x < after->xMin / kPtPerMm - 1; x += 0.25)
     for (double y = 20; y < 30; y += 0.25) ink += grey.At(x, y) < 128;
   EXPECT_GT(ink, 20);
+}
+
+// Text using thousands of distinct glyphs of one face, or hundreds
+// scattered over a large CJK face, prints whole: the fonts go into the
+// file, and every character reads back.
+TEST_F(PdfSinkTest, TextOfThousandsOfDistinctGlyphsPrintsWhole) {
+  std::u32string everyOther, scattered;
+  for (char32_t code = 0x20; code <= 0x27FE; code += 2)
+    if (code < 0x7F || code > 0x9F) everyOther.push_back(code);
+  for (char32_t code = 0x4E00; scattered.size() < 900; code += 23) scattered.push_back(code);
+  struct Case {
+    std::string family, postScriptName;
+    std::u32string text;
+    // The stretches that must read back as they are: letters without
+    // marks, which neither shaping nor pdftotext recompose.
+    std::vector<std::pair<char32_t, char32_t>> readBack;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", "DejaVuSans", everyOther, {{0x100, 0x17F}, {0x410, 0x44F}}},
+      {"Droid Sans Fallback", "DroidSansFallback", scattered, {{0x4E00, 0x9FFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    page_.fontFamily = c.family;
+    const BandDef band = MakeBand(3, 6, {Cell(0, 0, 186, 6, Align::Left, false, 5)});
+    const fs::path pdf = dir_ / "many_glyphs.pdf";
+    {
+      PdfSink sink(pdf.string());
+      Feeder feed(sink, page_);
+      sink.BeginDocument(page_);
+      constexpr size_t kPerLine = 60, kLinesPerPage = 40;
+      for (size_t at = 0, line = 0; at < c.text.size(); at += kPerLine, ++line) {
+        if (line % kLinesPerPage == 0) {
+          if (line > 0) feed.EndPage();
+          feed.Page(static_cast<int>(line / kLinesPerPage) + 1, static_cast<int>(line / kLinesPerPage) + 1);
+        }
+        std::string text;
+        for (const char32_t code : c.text.substr(at, kPerLine)) Utf8Append(text, code);
+        feed.Print(band, 12 + 6.0 * static_cast<double>(line % kLinesPerPage), {text});
+      }
+      feed.EndPage();
+      bool ended = false;
+      EXPECT_NO_THROW({
+        sink.EndDocument(RunEnd::Completed, "");
+        ended = true;
+      });
+      if (!ended) continue;
+    }
+    ExpectSoundStructure(pdf, {c.postScriptName});
+    std::string read;
+    for (const char ch : RunCommand("pdftotext -enc UTF-8 " + Quoted(pdf) + " -"))
+      if (ch != ' ' && ch != '\n' && ch != '\f') read.push_back(ch);
+    for (const auto& [first, last] : c.readBack) {
+      std::string stretch;
+      for (const char32_t code : c.text)
+        if (code >= first && code <= last) Utf8Append(stretch, code);
+      EXPECT_NE(read.find(stretch), std::string::npos)
+          << "U+" << std::hex << static_cast<uint32_t>(first) << " to U+" << static_cast<uint32_t>(last);
+    }
+  }
+}
+
+// A face with PostScript outlines (an .otf, its glyphs in a 'CFF ' table)
+// goes in as its CFF program, which viewers draw and read back: neither
+// dressed as TrueType nor left out.
+TEST_F(PdfSinkTest, FaceWithCffOutlinesIsEmbeddedAsCff) {
+  page_.fontFamily = "TeX Gyre Heros";
+  const BandDef band =
+      MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20), Cell(100, 0, 86, 10, Align::Left, true, 20)});
+  const fs::path pdf = dir_ / "cff.pdf";
+  PrintOnePage(pdf, {{&band, 20, {"Atualização", "Férias"}}});
+  ExpectSoundStructure(pdf, {"TeXGyreHeros-Regular", "TeXGyreHeros-Bold"}, "CID Type 0C");
+  const std::string text = PageText(pdf, 1);
+  EXPECT_NE(text.find("Atualização"), std::string::npos) << text;
+  EXPECT_NE(text.find("Férias"), std::string::npos) << text;
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* entry : {"/FontFile3", "/Subtype /CIDFontType0C", "/Subtype /CIDFontType0 "})
+    EXPECT_NE(bytes.find(entry), std::string::npos) << entry;
+  for (const char* entry : {"/FontFile2", "/CIDFontType2", "/CIDToGIDMap"})
+    EXPECT_EQ(bytes.find(entry), std::string::npos) << entry;
+  // The glyphs are drawn: ink where the words are.
+  const Grey grey = Rasterise(pdf, 1, 50);
+  int ink = 0;
+  for (double x = 0; x < 186; x += 0.5)
+    for (double y = 20; y < 30; y += 0.5) ink += grey.At(page_.marginLeftMm + x, y) < 128;
+  EXPECT_GT(ink, 100);
 }
 
 // The same bands make the same bytes whatever the number of threads that

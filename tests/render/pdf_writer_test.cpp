@@ -1,14 +1,22 @@
 // The pieces of the PDF writer, without files: numbers, strings and dates,
 // the cross-reference offsets, a stream that inflates back, the page
 // pipeline's order and bound, the text operators of a page, and the
-// objects of a document that tie its pages together.
+// objects of a document that tie its pages together, and the faces a
+// document refuses before it begins.
 #include <gtest/gtest.h>
+#include <hb.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +32,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
+#include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
 
@@ -217,7 +226,7 @@ TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
 TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
   const auto family = typeset::FontFamily::Find("DejaVu Sans");
   const typeset::Face& face = family->Regular();
-  PdfFont font(face.HbFace(), face.PostScriptName());
+  PdfFont font(face);
   PdfFont* fonts[] = {&font};
   const ShapeText shape = [&](int, std::string_view text) { return typeset::ShapeCache::Shared().Shape(face, text); };
 
@@ -237,6 +246,63 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
       "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
   EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
   EXPECT_TRUE(font.Used());
+}
+
+// A font file made of DejaVu Sans's tables but those `dropped`, with
+// `replaced` in place of its own, in the temporary folder (removed when
+// the returned path goes).
+struct MadeFont {
+  std::filesystem::path path;
+  ~MadeFont() { std::filesystem::remove(path); }
+};
+std::unique_ptr<MadeFont> MakeFont(const std::string& name, std::set<hb_tag_t> dropped,
+                                   const std::map<hb_tag_t, std::string>& replaced = {}) {
+  hb_face_t* dejaVu = typeset::FontFamily::Find("DejaVu Sans")->Regular().HbFace();
+  hb_face_t* builder = hb_face_builder_create();
+  hb_tag_t tags[64];
+  unsigned count = 64;
+  hb_face_get_table_tags(dejaVu, 0, &count, tags);
+  for (unsigned i = 0; i < count; ++i) {
+    if (dropped.contains(tags[i])) continue;
+    const auto other = replaced.find(tags[i]);
+    hb_blob_t* table = other == replaced.end()
+                           ? hb_face_reference_table(dejaVu, tags[i])
+                           : hb_blob_create(other->second.data(), static_cast<unsigned>(other->second.size()),
+                                            HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+    hb_face_builder_add_table(builder, tags[i], table);
+    hb_blob_destroy(table);
+  }
+  hb_blob_t* blob = hb_face_reference_blob(builder);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  auto made = std::make_unique<MadeFont>();
+  made->path = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()) + ".ttf");
+  std::ofstream(made->path, std::ios::binary).write(data, length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(builder);
+  return made;
+}
+
+// A face whose glyphs are neither TrueType nor CFF outlines (here DejaVu
+// Sans without its 'glyf' table, as a bitmap or CFF2 face is) is refused
+// by name before any page, not found wanting at the document's end; the
+// faces a document embeds pass.
+TEST(PdfFont, FaceWithoutOutlinesAPdfEmbedsIsRefusedUpFront) {
+  const auto made = MakeFont("sem_contornos", {HB_TAG('g', 'l', 'y', 'f'), HB_TAG('l', 'o', 'c', 'a')});
+  const typeset::Face bare(made->path.string());
+  EXPECT_EQ(bare.OutlineFormat(), typeset::Outlines::Other);
+  try {
+    CheckEmbeddable(bare);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "A fonte \"DejaVuSans\" não pode ser incluída no PDF: seus contornos não são TrueType nem CFF.");
+  }
+  const auto dejaVu = typeset::FontFamily::Find("DejaVu Sans");
+  const auto heros = typeset::FontFamily::Find("TeX Gyre Heros");
+  EXPECT_EQ(dejaVu->Regular().OutlineFormat(), typeset::Outlines::TrueType);
+  EXPECT_EQ(heros->Regular().OutlineFormat(), typeset::Outlines::Cff);
+  for (const typeset::Face* face : {&dejaVu->Regular(), &heros->Regular()}) EXPECT_NO_THROW(CheckEmbeddable(*face));
 }
 
 // The first group of `pattern` in `body`.
@@ -283,6 +349,37 @@ std::vector<int> References(const std::string& text) {
   for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator(); ++it)
     ids.push_back(std::stoi((*it)[1]));
   return ids;
+}
+
+// A CJK face draws a radical (U+2F08 KANGXI RADICAL MAN) with the glyph of
+// the ideograph it stands for (U+4EBA): the Unicode map gives the glyph
+// the ideograph, though the radical's code point is the lower, so the
+// ideograph printed reads back as itself.
+TEST(PdfFont, AnIdeographReadsBackAsItselfNotAsTheRadicalOfTheSameGlyph) {
+  // A cmap of format 12 (platform 3, encoding 10) with the two code
+  // points on glyph 36.
+  std::string cmap;
+  const auto put = [&cmap](uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) cmap.push_back(static_cast<char>(value >> shift));
+  };
+  put(0, 2), put(1, 2), put(3, 2), put(10, 2), put(12, 4);
+  put(12, 2), put(0, 2), put(16 + 2 * 12, 4), put(0, 4), put(2, 4);
+  put(0x2F08, 4), put(0x2F08, 4), put(36, 4);
+  put(0x4EBA, 4), put(0x4EBA, 4), put(36, 4);
+  const auto made = MakeFont("radical", {}, {{HB_TAG('c', 'm', 'a', 'p'), cmap}});
+  const typeset::Face face(made->path.string());
+  std::ostringstream out;
+  {
+    PdfDocument document(out, "teste.pdf", {&face}, {.widthPt = 595.276, .heightPt = 841.89}, 1);
+    PageDrawing drawing;
+    drawing.Text(0, 9, 36, 800, "\xE4\xBA\xBA");  // U+4EBA
+    document.AddPage(std::move(drawing));
+    document.Finish({.title = "Cartões", .creationTime = 1735603200});
+  }
+  const std::string pdf = out.str();
+  const std::string type0 = ObjectBody(pdf, std::stoi(Field(pdf, "/F0 (\\d+) 0 R")));
+  const std::string map = StreamData(pdf, std::stoi(Field(type0, "/ToUnicode (\\d+) 0 R")));
+  EXPECT_NE(map.find("<0024> <4EBA>"), std::string::npos) << map;
 }
 
 // The document ties what it was handed together: the trailer names the

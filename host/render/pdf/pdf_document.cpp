@@ -28,7 +28,7 @@ PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<c
                          PageSize size, int renderThreads)
     : shownPath_(std::move(shownPath)), faces_(std::move(faces)), size_(size) {
   for (const typeset::Face* face : faces_)
-    fonts_.push_back(std::make_unique<PdfFont>(face->HbFace(), face->PostScriptName()));
+    fonts_.push_back(std::make_unique<PdfFont>(*face));
   file_ = std::make_unique<PdfFile>(out);
   // The objects the end writes are numbered first, so the pages can name
   // their parent as they go.

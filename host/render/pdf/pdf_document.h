@@ -68,9 +68,8 @@ class PdfDocument {
 
   // Writes the pages still in flight, then the fonts the pages used, the
   // resources, the page tree, `info` and the catalog, and ends the file
-  // with its cross-reference table. Throws as AddPage does, and Exception
-  // "Não foi possível incluir a fonte NAME no PDF." when a font cannot be
-  // subset. Write errors at the end show in Failed().
+  // with its cross-reference table. Throws as AddPage does; write errors
+  // at the end show in Failed().
   void Finish(const DocumentInfo& info);
 
  private:

@@ -23,7 +23,8 @@ class PdfFile {
   // "ID 0 obj BODY endobj".
   void WriteObject(int id, std::string_view body);
   // A stream whose `data` is already deflated; `dictionary` holds the
-  // entries besides /Length and /Filter ("" or "/Length1 123").
+  // entries besides /Length and /Filter ("", "/Length1 123" or
+  // "/Subtype /CIDFontType0C").
   void WriteStream(int id, std::string_view dictionary, std::string_view data);
   // The cross-reference table and the trailer naming the catalog and the
   // document information; then nothing more may be written.

@@ -1,6 +1,9 @@
-// One face as the PDF embeds it: a CID font (Type0, Identity-H, glyph ids
-// as 2-byte codes) whose subset, widths and Unicode map are written at the
-// end of the document from the glyphs the pages used.
+// One face as the PDF embeds it: a CID font (Type0, Identity-H, 2-byte
+// codes) whose subset, widths and Unicode map are written at the end of
+// the document from the glyphs the pages used. A TrueType face goes in as
+// a TrueType program (CIDFontType2, the codes being glyph ids), a CFF one
+// as its bare CFF program (CIDFontType0, the codes being the glyphs' CIDs,
+// which are their ids but in a program keyed by CID).
 #pragma once
 
 #include <atomic>
@@ -14,14 +17,23 @@
 
 struct hb_face_t;
 
+namespace nrw::typeset {
+class Face;
+}  // namespace nrw::typeset
+
 namespace nrw::render::pdf {
 
 class PdfFile;
 
+// Throws Exception "A fonte "NAME" não pode ser incluída no PDF: seus
+// contornos não são TrueType nem CFF." for a face a PDF cannot embed, so a
+// document refuses it before its first page rather than at its end.
+void CheckEmbeddable(const typeset::Face& face);
+
 class PdfFont {
  public:
-  // `face` must outlive the font; `postScriptName` names it in the file.
-  PdfFont(hb_face_t* face, std::string postScriptName);
+  // `face` must outlive the font.
+  explicit PdfFont(const typeset::Face& face);
   ~PdfFont();
   PdfFont(const PdfFont&) = delete;
   PdfFont& operator=(const PdfFont&) = delete;
@@ -34,6 +46,9 @@ class PdfFont {
   int32_t Width(uint32_t glyph) const {
     return glyph < widths_.size() ? widths_[glyph] : 0;
   }
+  // The code a page draws `glyph` with; the missing-glyph box's (0) for an
+  // id the face lacks.
+  uint16_t Code(uint32_t glyph) const;
 
   // Marks `glyph` as drawn, `clusterText` being the text it stands for
   // (empty for the second and later glyphs of one cluster). Safe from any
@@ -44,8 +59,8 @@ class PdfFont {
   void Use(uint32_t glyph, std::string_view clusterText);
 
   // Writes the font's objects into `file`: `type0` is the number the
-  // pages' resources refer to. Throws Exception "Não foi possível incluir
-  // a fonte NAME no PDF." when hb-subset cannot subset the face.
+  // pages' resources refer to. Whatever glyphs the pages used, it writes a
+  // font: should hb-subset refuse the face, the face goes in whole.
   void Write(PdfFile& file, int type0) const;
 
   // The subset tag ("ABCDEF"): six capitals that depend on the glyphs used
@@ -53,12 +68,20 @@ class PdfFont {
   std::string SubsetTag() const;
 
  private:
+  // The glyphs drawn, by code.
+  std::vector<std::pair<uint16_t, uint32_t>> UsedByCode() const;
   std::string WidthsArray() const;
   std::string ToUnicodeCMap() const;
+  // The font program the file embeds: the glyphs used, or the whole face.
+  std::string Program() const;
   std::string Subset() const;
 
   hb_face_t* face_;
   std::string postScriptName_;
+  bool cff_ = false;
+  // The CID of each glyph, by id, of a CFF program keyed by CID; empty
+  // when the codes are the glyph ids.
+  std::vector<uint16_t> cids_;
   unsigned unitsPerEm_ = 1000;
   std::vector<int32_t> widths_;
   // The text of each glyph the face's character map reaches (its lowest

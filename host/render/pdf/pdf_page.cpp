@@ -132,7 +132,7 @@ class ContentWriter {
         glyphs_.push_back('<');
         hexOpen_ = true;
       }
-      AppendHex16(glyphs_, glyph.id);
+      AppendHex16(glyphs_, font.Code(glyph.id));
       const int32_t difference = font.Width(glyph.id) - glyph.advance + glyph.xOffset;
       if (difference != 0) Correction(difference * unit, corrected);
     }

@@ -1,0 +1,128 @@
+// The fonts of a PDF printed by ctps-report from a definition that names its
+// family: cards whose annotations use thousands of distinct glyphs, or
+// hundreds of scattered CJK ones, print whole, and a family of .otf faces
+// (CFF outlines) is embedded as CFF. Each file is read back with qpdf,
+// pdffonts and pdftotext.
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/program_fixture.h"
+#include "host/sysutils/utf8.h"
+
+namespace {
+
+using namespace ctps::test;
+
+// What `command` prints, standard error included; it must succeed.
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
+  return output;
+}
+
+// The code points as UTF-8.
+std::string Utf8(const std::vector<char32_t>& codes) {
+  std::string text;
+  for (const char32_t code : codes) Utf8Append(text, code);
+  return text;
+}
+
+class PdfFonts : public ProgramTest {
+ protected:
+  // The shipped definition with its page's family replaced by `family`.
+  std::string DefinitionFor(const std::string& family) const {
+    std::string def = ReadAll(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+    const std::string shipped = "\"fontFamily\": \"DejaVu Sans\"";
+    const size_t at = def.find(shipped);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) def.replace(at, shipped.size(), "\"fontFamily\": \"" + family + "\"");
+    const fs::path path = dir_ / "definicao.json";
+    std::ofstream(path) << def;
+    return path.string();
+  }
+};
+
+TEST_F(PdfFonts, CardsOfManyGlyphsPrintWholeAndCffFacesGoInAsCff) {
+  // Every other code point from U+0020 to U+27FE but the C1 controls; 900
+  // ideographs 23 apart, half on each card; the alphabet.
+  std::vector<char32_t> everyOther, firstIdeographs, otherIdeographs, alphabet;
+  for (char32_t code = 0x20; code <= 0x27FE; code += 2)
+    if (code < 0x7F || code > 0x9F) everyOther.push_back(code);
+  for (char32_t code = 0x4E00; otherIdeographs.size() < 450; code += 23)
+    (firstIdeographs.size() < 450 ? firstIdeographs : otherIdeographs).push_back(code);
+  for (char32_t code = 'a'; code <= 'z'; ++code) alphabet.push_back(code);
+  struct Case {
+    std::string family;
+    std::vector<std::vector<char32_t>> cards;  // the annotation of each contract
+    std::set<std::string> fonts;               // "TYPE NAME" as pdffonts lists them
+    // The stretches of code points that must read back as they are:
+    // letters without marks, which neither shaping nor pdftotext recompose.
+    std::vector<std::pair<char32_t, char32_t>> readBack;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", {everyOther}, {"CID TrueType DejaVuSans", "CID TrueType DejaVuSans-Bold"},
+       {{0x100, 0x17F}, {0x410, 0x44F}}},
+      {"Droid Sans Fallback", {firstIdeographs, otherIdeographs}, {"CID TrueType DroidSansFallback"},
+       {{0x4E00, 0x9FFF}}},
+      {"TeX Gyre Heros", {alphabet}, {"CID Type 0C TeXGyreHeros-Regular", "CID Type 0C TeXGyreHeros-Bold"},
+       {{'a', 'z'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    {
+      auto db = nrw::data::OpenDatabase(db_, {.create = true});
+      std::string sql = "Delete From FuncAnotacao; Delete From Anotacao;"
+                        "Insert Into Anotacao (CodigoAnot, DescrAnot) Values (7, 'Observação');";
+      for (size_t card = 0; card < c.cards.size(); ++card) {
+        std::string text;
+        for (const char ch : Utf8(c.cards[card])) text += ch == '\'' ? std::string("''") : std::string(1, ch);
+        sql += "Insert Into FuncAnotacao (CodigoEmpresa, CodigoFuncContr, DataAnot, CodigoAnot, TextoAnot) Values (1, " +
+               std::to_string(card + 1) + ", '2024-03-01', 7, '" + text + "');";
+      }
+      db->ExecuteDirect(sql);
+    }
+    const fs::path pdf = dir_ / "cartoes.pdf";
+    const Outcome run = Ctps({"run", "--db", db_, "--report", DefinitionFor(c.family), "--quiet", "--param",
+                              "pDataEmissao=31/12/2024", "--param", "pDataInicial=01/01/2000", "--param",
+                              "pDataFinal=31/12/2024", "--param", "pTipoCons=9", "--out", pdf.string()});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    if (run.status != 0) continue;
+
+    const std::string check = Output("qpdf --check " + Quote(pdf.string()));
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    std::istringstream table(Output("pdffonts " + Quote(pdf.string())));
+    std::set<std::string> fonts;
+    const std::regex row("[A-Z]{6}\\+(\\S+) +(CID TrueType|CID Type 0C) +Identity-H +yes +yes +yes .*");
+    for (std::string line; std::getline(table, line);)
+      if (std::smatch match; std::regex_match(line, match, row)) fonts.insert(match[2].str() + " " + match[1].str());
+    EXPECT_EQ(fonts, c.fonts);
+
+    // Without blanks, which the lines broke the annotations at.
+    std::string read;
+    for (const char ch : Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -"))
+      if (ch != ' ' && ch != '\n' && ch != '\f') read.push_back(ch);
+    for (const std::vector<char32_t>& card : c.cards)
+      for (const auto& [first, last] : c.readBack) {
+        std::vector<char32_t> stretch;
+        for (const char32_t code : card)
+          if (code >= first && code <= last) stretch.push_back(code);
+        EXPECT_NE(read.find(Utf8(stretch)), std::string::npos)
+            << "U+" << std::hex << static_cast<uint32_t>(first) << " to U+" << static_cast<uint32_t>(last);
+      }
+  }
+}
+
+}  // namespace
