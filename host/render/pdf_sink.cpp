@@ -9,6 +9,7 @@
 #include "host/render/pdf/pdf_page.h"
 #include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/bidi_order.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/text_measure.h"
 
@@ -121,8 +122,19 @@ void PdfSink::Band(const report::PrintedBand& printed) {
     if (cell.widthMm <= 0) continue;
     if (def.box && cell.heightMm > 0)
       drawing.StrokeRect(X(cell.xMm), Y(cell.topMm + cell.heightMm), Pt(cell.widthMm), Pt(cell.heightMm));
-    for (const report::PlacedLine& line : cell.lines)
-      drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
+    // Hebrew and Arabic are drawn right to left, in the order the whole
+    // paragraph gives each of its lines.
+    const typeset::BidiText bidi(cell.text);
+    for (const report::PlacedLine& line : cell.lines) {
+      if (!bidi.Reorders()) {
+        drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
+        continue;
+      }
+      const auto begin = static_cast<uint32_t>(line.text.data() - cell.text.data());
+      bidi.VisualRuns(begin, static_cast<uint32_t>(line.text.size()), runs_);
+      for (typeset::DirectionalRun& run : runs_) run.begin -= begin;
+      drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text, runs_);
+    }
   }
   // The rule is the band's foot, on the page of its last piece.
   if (band.lineBelow && printed.lastPiece) drawing.Line(left, foot, left + contentWidth, foot);

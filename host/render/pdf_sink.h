@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/report/band_sink.h"
+#include "host/typeset/bidi_order.h"
 
 namespace nrw::typeset {
 class FontFamily;
@@ -98,6 +99,8 @@ class PdfSink : public report::BandSink {
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;
+  // The runs of the line being drawn, reused from line to line.
+  std::vector<typeset::DirectionalRun> runs_;
 };
 
 }  // namespace nrw::render

@@ -47,8 +47,13 @@ PdfFont::PdfFont(hb_face_t* face, std::string postScriptName)
   hb_set_t* codes = hb_set_create();
   hb_face_collect_unicodes(face, codes);
   // Ascending, so the lowest code point of a glyph reached by several
-  // (a space and a no-break space) is the one kept.
+  // (a space and a no-break space) is the one kept. The presentation forms
+  // (U+FB1D..U+FDFF, U+FE70..U+FEFF: Arabic letters joined to their
+  // neighbours, Hebrew ones with marks) are not: a glyph that only they
+  // reach maps to the letters shaping drew it for, so copied Arabic is the
+  // text as stored.
   for (hb_codepoint_t code = HB_SET_VALUE_INVALID; hb_set_next(codes, &code);) {
+    if ((code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF)) continue;
     hb_codepoint_t glyph = 0;
     if (hb_font_get_nominal_glyph(font, code, &glyph) && glyph != 0 && glyph < count &&
         mappedText_[glyph].empty())
