@@ -81,6 +81,9 @@ class PdfSink : public report::BandSink {
   void OpenPage();
   void SubmitPage();
   void DrawNote(const std::string& note);
+  // A line of `text` (a piece of it), at (x, y) in points.
+  void DrawLine(int font, double sizePt, double x, double y, const typeset::BidiText& bidi, std::string_view text,
+                std::string_view line);
   int FontIndex(bool bold) const;
   double X(double mm) const;
   double Y(double mm) const;
