@@ -25,7 +25,8 @@ int64_t Advance(ShapeCache& cache, const Face& face, const BidiText& bidi, std::
   std::vector<DirectionalRun> runs;
   bidi.VisualRuns(begin, length, runs);
   int64_t advance = 0;
-  for (const DirectionalRun& run : runs) advance += cache.Shape(face, text.substr(run.begin, run.length), run.direction)->advance;
+  for (const DirectionalRun& run : runs)
+    advance += cache.Shape(face, text.substr(run.begin, run.length), run.direction)->advance;
   return advance;
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
-#include "host/typeset/bidi_order.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -349,7 +348,6 @@ TEST(HtmlSinkTest, StreamThatFailsIsReported) {
 // that runs right to left says so, so that the browser gives it the order
 // the PDF has, and a Portuguese line with Hebrew in it needs nothing.
 TEST(HtmlSinkTest, RightToLeftTextStaysAsStoredAndSaysItsDirection) {
-  if (!typeset::BidiText("\xD7\x90").Reorders()) GTEST_SKIP() << "a build without FriBiDi shows text as stored";
   const BandDef band = MakeBand(8, 10, {Cell(0, 0, 80, 5), Cell(0, 5, 80, 5)});
   std::ostringstream out;
   HtmlSink sink(out);

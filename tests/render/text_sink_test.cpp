@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/typeset/bidi_order.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -120,7 +119,6 @@ TEST(TextSink, EndsPagesWithARuleAndSaysWhenARunDidNotComplete) {
 // or printer puts bytes left to right; a line is broken on the text as
 // stored first, then laid out.
 TEST(TextSink, RightToLeftLinesAreWrittenInTheOrderTheyAreShown) {
-  if (!typeset::BidiText("\xD7\x90").Reorders()) GTEST_SKIP() << "a build without FriBiDi shows text as stored";
   struct Case {
     report::CellDef cell;
     std::string text;
