@@ -85,8 +85,7 @@ void TextSink::Band(const report::PrintedBand& band) {
       for (const Column& column : cells_) {
         if (k >= column.lines.size()) continue;
         const typeset::LineSpan& span = column.lines[k];
-        const std::string shown =
-            column.bidi.VisualLine(column.offset + span.begin, span.length);
+        const std::string shown = column.bidi.VisualLine(column.offset + span.begin, span.length);
         const auto chars = Characters(shown);
         const int free = column.width - static_cast<int>(chars.size());
         int offset = 0;
