@@ -16,7 +16,9 @@ foreach(_dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   list(APPEND CTPS_RUNTIME_DLLS "${_path}")
 endforeach()
 find_file(CTPS_LIBPQ_DLL libpq.dll PATHS ${CTPS_WINDOWS_SYSROOT}/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-list(APPEND CTPS_RUNTIME_DLLS ${CTPS_LIBPQ_DLL})
+find_file(CTPS_FRIBIDI_DLL libfribidi-0.dll PATHS ${CTPS_WINDOWS_SYSROOT}/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+  REQUIRED)
+list(APPEND CTPS_RUNTIME_DLLS ${CTPS_LIBPQ_DLL} ${CTPS_FRIBIDI_DLL})
 file(COPY ${CTPS_RUNTIME_DLLS} DESTINATION ${PROJECT_BINARY_DIR}/bin)
 # The system libraries of the platform units: the wide command line
 # (shell32) and the socket a cancel cuts (ws2_32).
@@ -34,7 +36,7 @@ file(COPY ${CTPS_SHIPPED_FONTS} DESTINATION ${PROJECT_BINARY_DIR}/share/ctps-rep
 set(CTPS_NOTICES_DIR ${PROJECT_BINARY_DIR}/notices)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CTPS_NOTICES_DIR}/LICENSE.txt COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-notices.txt ${CTPS_NOTICES_DIR}/THIRD-PARTY-NOTICES.txt COPYONLY)
-foreach(_pair IN ITEMS sqlite=libsqlite3-0 libpq=libpq5 harfbuzz=libharfbuzz0b zlib=libz-mingw-w64
+foreach(_pair IN ITEMS sqlite=libsqlite3-0 libpq=libpq5 harfbuzz=libharfbuzz0b fribidi=libfribidi0 zlib=libz-mingw-w64
     nlohmann-json=nlohmann-json3-dev cli11=libcli11-dev gcc-runtime=gcc-mingw-w64-base
     mingw-w64=mingw-w64-x86-64-dev dejavu-fonts=fonts-dejavu-core)
   string(REPLACE "=" ";" _pair "${_pair}")
@@ -43,3 +45,4 @@ foreach(_pair IN ITEMS sqlite=libsqlite3-0 libpq=libpq5 harfbuzz=libharfbuzz0b z
   configure_file(/usr/share/doc/${_package}/copyright ${CTPS_NOTICES_DIR}/licenses/${_name}.txt COPYONLY)
 endforeach()
 configure_file(/usr/share/common-licenses/GPL-3 ${CTPS_NOTICES_DIR}/licenses/GPL-3.txt COPYONLY)
+configure_file(/usr/share/common-licenses/LGPL-2.1 ${CTPS_NOTICES_DIR}/licenses/LGPL-2.1.txt COPYONLY)

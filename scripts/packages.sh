@@ -9,7 +9,7 @@ CTPS_PACKAGES_build=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libpq-dev
   nlohmann-json3-dev libcli11-dev
-  zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev
+  zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev libfribidi-dev
   libqpdf-dev
   fonts-dejavu-core
 )

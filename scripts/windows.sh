@@ -145,6 +145,20 @@ if ! stamp harfbuzz-debian; then
   done_stamp harfbuzz-debian
 fi
 
+# --- FriBiDi: the order of right-to-left text, as a DLL ------------------
+# Under the LGPL: linked dynamically, shipped beside the program. The library
+# alone (lib/), its headers and its pkg-config file; the Unicode tables come
+# made in the tarball, so nothing runs on the build machine.
+if ! stamp fribidi; then
+  src=$(fetch_source fribidi)
+  (cd "$src" &&
+    ./configure -q --host=$host --prefix="$sysroot" CC=$host-gcc-posix \
+      --enable-shared --disable-static --disable-docs >/dev/null &&
+    make -s -j "$jobs" -C lib install >/dev/null &&
+    make -s install-pkgconfigDATA >/dev/null)
+  done_stamp fribidi
+fi
+
 # --- GoogleTest from Debian's sources ------------------------------------
 if ! stamp gtest; then
   cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

@@ -8,6 +8,7 @@
 #include "host/render/run_end_note.h"
 #include "host/report/engine/printable_text.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/bidi_order.h"
 
 namespace nrw::render {
 
@@ -156,9 +157,15 @@ void HtmlSink::Band(const report::PrintedBand& printed) {
     out_ << "<div class=\"" << cellClasses << "\" style=\"left: " << Mm(placed.xMm - page_.marginLeftMm)
          << "; top: " << Mm(placed.topMm - printed.topMm) << "; width: " << Mm(placed.widthMm)
          << "; height: " << Mm(placed.heightMm) << "; font-size: " << Number(cell.fontSizePt) << "pt\">";
+    // The text stays in logical order: the browser orders Hebrew and Arabic
+    // itself. A line of a paragraph that runs right to left says so, so
+    // that the browser orders it as the PDF does.
+    const typeset::BidiText bidi(placed.text);
     for (const report::PlacedLine& line : placed.lines) {
-      out_ << "<span style=\"left: " << Mm(line.xMm - placed.xMm) << "; top: " << Mm(line.topMm - placed.topMm)
-           << "\">" << Escaped(line.text) << "</span>";
+      const bool rightToLeft =
+          bidi.RightToLeftParagraph(static_cast<uint32_t>(line.text.data() - placed.text.data()));
+      out_ << "<span" << (rightToLeft ? " dir=\"rtl\"" : "") << " style=\"left: " << Mm(line.xMm - placed.xMm)
+           << "; top: " << Mm(line.topMm - placed.topMm) << "\">" << Escaped(line.text) << "</span>";
     }
     out_ << "</div>";
   }

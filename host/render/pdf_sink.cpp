@@ -10,6 +10,7 @@
 #include "host/render/pdf/pdf_page.h"
 #include "host/render/run_end_note.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/bidi_order.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/text_measure.h"
 
@@ -123,11 +124,26 @@ void PdfSink::Band(const report::PrintedBand& printed) {
     if (cell.widthMm <= 0) continue;
     if (def.box && cell.heightMm > 0)
       drawing.StrokeRect(X(cell.xMm), Y(cell.topMm + cell.heightMm), Pt(cell.widthMm), Pt(cell.heightMm));
+    const typeset::BidiText bidi(cell.text);
     for (const report::PlacedLine& line : cell.lines)
-      drawing.Text(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), line.text);
+      DrawLine(FontIndex(def.bold), def.fontSizePt, X(line.xMm), Y(line.baselineMm), bidi, cell.text, line.text);
   }
   // The rule is the band's foot, on the page of its last piece.
   if (band.lineBelow && printed.lastPiece) drawing.Line(left, foot, left + contentWidth, foot);
+}
+
+// Hebrew and Arabic are drawn right to left, in the order the whole
+// paragraph gives each of its lines.
+void PdfSink::DrawLine(int font, double sizePt, double x, double y, const typeset::BidiText& bidi,
+                       std::string_view text, std::string_view line) {
+  if (!bidi.Reorders()) {
+    drawing_->Text(font, sizePt, x, y, line);
+    return;
+  }
+  const auto begin = static_cast<uint32_t>(line.data() - text.data());
+  bidi.VisualRuns(begin, static_cast<uint32_t>(line.size()), runs_);
+  for (typeset::DirectionalRun& run : runs_) run.begin -= begin;
+  drawing_->Text(font, sizePt, x, y, line, runs_);
 }
 
 void PdfSink::Progress(int /*done*/, int /*total*/) {}
@@ -148,10 +164,11 @@ void PdfSink::DrawNote(const std::string& note) {
   std::vector<typeset::LineSpan> lines;
   measure.Wrap(note, style, page_.widthMm - page_.marginLeftMm - page_.marginRightMm, lines);
   double top = bottomMm_ + 2;
+  const typeset::BidiText bidi(note);
   for (const typeset::LineSpan& line : lines) {
     if (top + measure.LineHeightMm(style) > page_.heightMm - page_.marginBottomMm) break;
-    drawing_->Text(FontIndex(true), kNoteSizePt, X(page_.marginLeftMm), Y(top + measure.AscentMm(style)),
-                   std::string_view(note).substr(line.begin, line.length));
+    DrawLine(FontIndex(true), kNoteSizePt, X(page_.marginLeftMm), Y(top + measure.AscentMm(style)), bidi, note,
+             std::string_view(note).substr(line.begin, line.length));
     top += measure.LineHeightMm(style);
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/report/band_sink.h"
+#include "host/typeset/bidi_order.h"
 
 namespace nrw::typeset {
 class FontFamily;
@@ -81,6 +82,9 @@ class PdfSink : public report::BandSink {
   void OpenPage();
   void SubmitPage();
   void DrawNote(const std::string& note);
+  // A line of `text` (a piece of it), at (x, y) in points.
+  void DrawLine(int font, double sizePt, double x, double y, const typeset::BidiText& bidi, std::string_view text,
+                std::string_view line);
   int FontIndex(bool bold) const;
   double X(double mm) const;
   double Y(double mm) const;
@@ -99,6 +103,8 @@ class PdfSink : public report::BandSink {
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;
+  // The runs of the line being drawn, reused from line to line.
+  std::vector<typeset::DirectionalRun> runs_;
 };
 
 }  // namespace nrw::render

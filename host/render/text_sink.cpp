@@ -70,6 +70,10 @@ void TextSink::Band(const report::PrintedBand& band) {
       column.width = width;
       column.align = cell.align;
       column.text = c < band.cells.size() ? TextOnThisPage(band.cells[c]) : std::string_view();
+      // Lines break on the text as stored; each is then laid out in the
+      // order it is read, by the paragraphs of the whole cell.
+      column.bidi = typeset::BidiText(c < band.cells.size() ? std::string_view(band.cells[c].text) : column.text);
+      column.offset = column.text.empty() ? 0 : static_cast<uint32_t>(column.text.data() - band.cells[c].text.data());
       typeset::BreakIntoLines(column.text, width, CountCharacters, column.lines);
       rowLines = std::max(rowLines, column.lines.size());
     }
@@ -81,7 +85,8 @@ void TextSink::Band(const report::PrintedBand& band) {
       for (const Column& column : cells_) {
         if (k >= column.lines.size()) continue;
         const typeset::LineSpan& span = column.lines[k];
-        const auto chars = Characters(column.text.substr(span.begin, span.length));
+        const std::string shown = column.bidi.VisualLine(column.offset + span.begin, span.length);
+        const auto chars = Characters(shown);
         const int free = column.width - static_cast<int>(chars.size());
         int offset = 0;
         if (column.align == report::Align::Right) offset = std::max(0, free);

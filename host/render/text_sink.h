@@ -2,7 +2,9 @@
 // row of a band's cells is placed on a grid of character columns that maps
 // the page's millimetres, so columns line up as on paper. Every cell keeps
 // its columns, one blank before the next, and a value wider than that goes
-// on in further lines of the same columns: nothing is cut. The pages are the
+// on in further lines of the same columns: nothing is cut. Hebrew and
+// Arabic are written in the order they are shown (right to left), as a
+// terminal or printer lays out bytes one after the other. The pages are the
 // engine's; a page ends with a rule of '='.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "host/report/band_sink.h"
+#include "host/typeset/bidi_order.h"
 #include "host/typeset/text_measure.h"
 
 namespace nrw::render {
@@ -52,6 +55,10 @@ class TextSink : public report::BandSink {
     report::Align align = report::Align::Left;
     std::string_view text;
     std::vector<typeset::LineSpan> lines;
+    // The order the lines are shown in, over the cell's whole text, of
+    // which `text` starts at `offset`.
+    typeset::BidiText bidi{std::string_view()};
+    uint32_t offset = 0;
   };
   std::vector<Column> cells_;
 };

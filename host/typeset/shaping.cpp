@@ -69,14 +69,15 @@ class PooledBuffer {
   hb_buffer_t* buffer_;
 };
 
-std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text) {
+std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text, TextDirection direction) {
   const PooledBuffer buffer;
   hb_buffer_t* b = buffer.get();
   hb_buffer_reset(b);
   hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  // The report's texts are Portuguese, left to right; the script is read
-  // from the text itself.
-  hb_buffer_set_direction(b, HB_DIRECTION_LTR);
+  // The report's texts are Portuguese, and a run of Hebrew or Arabic comes
+  // with its direction; the script is read from the text itself. The
+  // language is set even then: harfbuzz would take the process's locale.
+  hb_buffer_set_direction(b, direction == TextDirection::RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_language(b, hb_language_from_string("pt", -1));
   hb_buffer_guess_segment_properties(b);
   hb_shape(face.HbFont(), b, nullptr, 0);
@@ -98,31 +99,35 @@ std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view tex
   return run;
 }
 
-// A face and a text; looked up by a view, so finding a run allocates nothing.
+// A face, a direction and a text; looked up by a view, so finding a run
+// allocates nothing.
 struct RunKey {
   uint64_t face = 0;
+  TextDirection direction = TextDirection::LeftToRight;
   std::string text;
 };
 struct RunKeyView {
   uint64_t face = 0;
+  TextDirection direction = TextDirection::LeftToRight;
   std::string_view text;
 };
 
 struct RunKeyHash {
   using is_transparent = void;
   size_t operator()(const RunKeyView& key) const {
-    return std::hash<std::string_view>{}(key.text) ^ (key.face * 0x9E3779B97F4A7C15ULL);
+    const uint64_t mixed = key.face * 2 + (key.direction == TextDirection::RightToLeft ? 1 : 0);
+    return std::hash<std::string_view>{}(key.text) ^ (mixed * 0x9E3779B97F4A7C15ULL);
   }
-  size_t operator()(const RunKey& key) const { return (*this)(RunKeyView{key.face, key.text}); }
+  size_t operator()(const RunKey& key) const { return (*this)(RunKeyView{key.face, key.direction, key.text}); }
 };
 
 struct RunKeyEqual {
   using is_transparent = void;
-  static RunKeyView View(const RunKey& key) { return {key.face, key.text}; }
+  static RunKeyView View(const RunKey& key) { return {key.face, key.direction, key.text}; }
   static RunKeyView View(const RunKeyView& key) { return key; }
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
-    return View(a).face == View(b).face && View(a).text == View(b).text;
+    return View(a).face == View(b).face && View(a).direction == View(b).direction && View(a).text == View(b).text;
   }
 };
 
@@ -155,8 +160,8 @@ struct ShapeCache::Impl {
 ShapeCache::ShapeCache(size_t maxRuns) : impl_(std::make_unique<Impl>(maxRuns)) {}
 ShapeCache::~ShapeCache() = default;
 
-std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string_view text) {
-  const RunKeyView view{face.Id(), text};
+std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string_view text, TextDirection direction) {
+  const RunKeyView view{face.Id(), direction, text};
   const size_t hash = RunKeyHash{}(view);
   Impl::Shard& shard = impl_->shards[(hash >> 7) % kShards];
   {
@@ -167,15 +172,15 @@ std::shared_ptr<const ShapedRun> ShapeCache::Shape(const Face& face, std::string
     if (old != shard.older.end()) {
       auto run = old->second;
       shard.older.erase(old);
-      impl_->Keep(shard, RunKey{face.Id(), std::string(text)}, run);
+      impl_->Keep(shard, RunKey{face.Id(), direction, std::string(text)}, run);
       return run;
     }
   }
   // Shaped outside the lock: two threads may shape the same text at once,
   // and the second simply keeps its own equal run.
-  auto run = ShapeNow(face, text);
+  auto run = ShapeNow(face, text, direction);
   const std::lock_guard<std::mutex> lock(shard.mutex);
-  impl_->Keep(shard, RunKey{face.Id(), std::string(text)}, run);
+  impl_->Keep(shard, RunKey{face.Id(), direction, std::string(text)}, run);
   return run;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/typeset/bidi_order.h"
+
 namespace nrw::typeset {
 
 class Face;
@@ -22,6 +24,9 @@ struct Glyph {
   int32_t yOffset = 0;
   uint32_t cluster = 0;  // byte offset in the text of the character(s) it draws
 };
+
+// The glyphs come left to right as drawn: a right-to-left run's from its
+// text's end back to its start, its clusters descending.
 
 struct ShapedRun {
   std::vector<Glyph> glyphs;
@@ -37,9 +42,11 @@ class ShapeCache {
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
 
-  // The run of `text` (valid UTF-8, left to right) in `face`. The run stays
-  // valid while the caller holds it, even once the cache has dropped it.
-  std::shared_ptr<const ShapedRun> Shape(const Face& face, std::string_view text);
+  // The run of `text` (valid UTF-8, of one direction: a run of
+  // BidiText::VisualRuns) in `face`. The run stays valid while the caller
+  // holds it, even once the cache has dropped it.
+  std::shared_ptr<const ShapedRun> Shape(const Face& face, std::string_view text,
+                                         TextDirection direction = TextDirection::LeftToRight);
 
   // The cache every part of the process shares.
   static ShapeCache& Shared();

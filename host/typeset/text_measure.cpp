@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/typeset/bidi_order.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/line_breaking.h"
 #include "host/typeset/shaping.h"
@@ -16,6 +17,19 @@ double FontUnitsToMm(double units, const Face& face, double sizePt) {
   return units * sizePt / face.UnitsPerEm() * kMmPerPoint;
 }
 
+// The advance of text[begin, begin + length) as drawn: of each of its
+// runs, shaped in its own direction, when the text has right-to-left ones.
+int64_t Advance(ShapeCache& cache, const Face& face, const BidiText& bidi, std::string_view text, uint32_t begin,
+                uint32_t length) {
+  if (!bidi.Reorders()) return cache.Shape(face, text.substr(begin, length))->advance;
+  std::vector<DirectionalRun> runs;
+  bidi.VisualRuns(begin, length, runs);
+  int64_t advance = 0;
+  for (const DirectionalRun& run : runs)
+    advance += cache.Shape(face, text.substr(run.begin, run.length), run.direction)->advance;
+  return advance;
+}
+
 }  // namespace
 
 TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache)
@@ -26,7 +40,9 @@ TextMeasure::~TextMeasure() = default;
 double TextMeasure::WidthMm(std::string_view text, TextStyle style) const {
   if (text.empty()) return 0;
   const Face& face = family_->ForStyle(style.bold);
-  return FontUnitsToMm(static_cast<double>(cache_->Shape(face, text)->advance), face, style.sizePt);
+  const BidiText bidi(text);
+  return FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, 0, static_cast<uint32_t>(text.size()))),
+                       face, style.sizePt);
 }
 
 double TextMeasure::LineHeightMm(TextStyle style) const {
@@ -48,7 +64,8 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
   // The whole text is shaped once; a candidate line's width is then the
   // sum of the advances of its clusters, so trying each break costs no
   // shaping. Only the lines chosen are shaped on their own, for the width
-  // they are drawn with (the cache keeps them for the page that draws them).
+  // they are drawn with (the cache keeps them for the page that draws them),
+  // their right-to-left runs ordered over the whole paragraph.
   const auto run = cache_->Shape(face, text);
   std::vector<double> before(text.size() + 1, 0);  // advance of text[0, i)
   std::vector<bool> boundary(text.size() + 1, false);
@@ -72,7 +89,10 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
     return (before[begin + piece.size()] - before[begin]) * scale;
   };
   BreakIntoLines(text, widthMm, byClusters, lines);
-  for (LineSpan& line : lines) line.widthMm = WidthMm(text.substr(line.begin, line.length), style);
+  const BidiText bidi(text);
+  for (LineSpan& line : lines)
+    line.widthMm = FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, line.begin, line.length)),
+                                 face, style.sizePt);
 }
 
 }  // namespace nrw::typeset

@@ -35,7 +35,8 @@ class TextMeasure {
   explicit TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache = nullptr);
   ~TextMeasure();
 
-  // The advance width of `text` (valid UTF-8) in `style`.
+  // The advance width of `text` (valid UTF-8, one paragraph) in `style`,
+  // as drawn: right-to-left runs are shaped in their own direction.
   double WidthMm(std::string_view text, TextStyle style) const;
   // From one baseline to the next: the face's ascender less its descender
   // plus its line gap, at the style's size.

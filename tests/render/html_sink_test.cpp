@@ -344,5 +344,25 @@ TEST(HtmlSinkTest, StreamThatFailsIsReported) {
   }
 }
 
+// The text stays as stored (the browser orders it); a line of a paragraph
+// that runs right to left says so, so that the browser gives it the order
+// the PDF has, and a Portuguese line with Hebrew in it needs nothing.
+TEST(HtmlSinkTest, RightToLeftTextStaysAsStoredAndSaysItsDirection) {
+  const BandDef band = MakeBand(8, 10, {Cell(0, 0, 80, 5), Cell(0, 5, 80, 5)});
+  std::ostringstream out;
+  HtmlSink sink(out);
+  Feeder feed(sink);
+  sink.BeginDocument(kA4);
+  feed.Page(1, 1);
+  feed.Print(band, 20, {"שלום עולם", "Nome: שלום e mais"});
+  feed.EndPage();
+  sink.EndDocument(RunEnd::Completed, "");
+  const std::string html = out.str();
+  EXPECT_NE(html.find("<span dir=\"rtl\" style=\"left: 0.8mm; top: 0.65mm\">שלום עולם</span>"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<span style=\"left: 0.8mm; top: 0.65mm\">Nome: שלום e mais</span>"), std::string::npos)
+      << html;
+}
+
 }  // namespace
 }  // namespace nrw::render

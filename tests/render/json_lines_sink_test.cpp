@@ -101,6 +101,7 @@ TEST(JsonLinesSink, EscapesTextSoEveryLineIsValidJson) {
       {"\xC3", "\xEF\xBF\xBD"},                             // a sequence cut short
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
       {"\xF0\x9F\x99\x82 ok", "\xF0\x9F\x99\x82 ok"},       // four-byte characters pass
+      {"Nome: שלום (مدرسة)", "Nome: שלום (مدرسة)"},       // right-to-left text as stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);

@@ -5,8 +5,10 @@
 #include "host/render/pdf_sink.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "host/render/sink_factory.h"
 #include "host/sysutils/sysutils.h"
 #include "host/sysutils/utf8.h"
+#include "host/typeset/font_family.h"
 #include "support/grey_image.h"
 #include "render/sink_test_support.h"
 
@@ -805,6 +808,98 @@ TEST_F(PdfSinkTest, PageSizeComesFromThePageDefinition) {
   InfoField(pdf, "Page size:") >> width >> by >> height;
   EXPECT_NEAR(width, 297 * kPtPerMm, 0.5);
   EXPECT_NEAR(height, 210 * kPtPerMm, 0.5);
+}
+
+// The page's lines as poppler finds them, from the top, each with its words
+// left to right, each word spelt by its glyphs in the order they are drawn.
+std::vector<std::vector<std::string>> LinesOfWords(const std::vector<Word>& words) {
+  std::map<long, std::vector<const Word*>> byTop;
+  for (const Word& word : words) byTop[std::lround(word.yMin)].push_back(&word);
+  std::vector<std::vector<std::string>> lines;
+  for (auto& [top, line] : byTop) {
+    std::sort(line.begin(), line.end(), [](const Word* a, const Word* b) { return a->xMin < b->xMin; });
+    auto& texts = lines.emplace_back();
+    for (const Word* word : line) texts.push_back(word->text);
+  }
+  return lines;
+}
+
+// The glyph ids a content stream draws, as the hex digits of its strings
+// one after the other (corrections between them left out).
+std::string DrawnGlyphs(const fs::path& pdf) {
+  const std::string content = RunCommand("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " -");
+  std::string hex;
+  for (size_t at = content.find("BT\n"); at != std::string::npos; at = content.find("BT\n", at + 1)) {
+    const size_t end = content.find("ET\n", at);
+    bool inString = false;
+    for (size_t i = at; i < end; ++i) {
+      if (content[i] == '<' || content[i] == '>') inString = content[i] == '<';
+      else if (inString) hex.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(content[i]))));
+    }
+  }
+  return hex;
+}
+
+// Hebrew and Arabic lines, and lines that mix them with Portuguese, Latin
+// and digits, drawn in the order of the bidirectional algorithm: words and
+// letters as they stand on the page, left to right. The Arabic letters take
+// their joined forms, and what a viewer copies is the text as stored.
+TEST_F(PdfSinkTest, RightToLeftTextIsDrawnInVisualOrderAndCopiesInLogicalOrder) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> shown;  // poppler's words, left to right
+  };
+  const std::vector<Case> cases = {
+      {"שלום עולם", {"םלוע", "םולש"}},
+      {"عرب مدرسة", {"ةسردم", "برع"}},
+      {"Nome: שלום עולם e mais", {"Nome:", "םלוע", "םולש", "e", "mais"}},
+      {"Cargo: مدرسة 12", {"Cargo:", "12", "ةسردم"}},
+      {"שלום ABC 123 עולם", {"םלוע", "ABC", "123", "םולש"}},
+      {"عدد 2024 فقط", {"طقف", "2024", "ددع"}},
+  };
+  std::vector<BandDef> bands;
+  for (size_t i = 0; i < cases.size(); ++i) bands.push_back(MakeBand(1, 8, {Cell(10, 1, 150, 7)}));
+  const fs::path pdf = dir_ / "right_to_left.pdf";
+  std::vector<Printed> printed;
+  for (size_t i = 0; i < cases.size(); ++i) printed.push_back({&bands[i], 20 + 10.0 * i, {cases[i].text}});
+  // Mostly Portuguese, as a report's page is.
+  BandDef caption = MakeBand(1, 8, {Cell(10, 1, 150, 7)});
+  printed.push_back({&caption, 100, {"Relação de empregados e seus cargos no período informado pelo empregador"}});
+  PrintOnePage(pdf, printed);
+  ExpectSoundStructure(pdf, {"DejaVuSans"});
+
+  const std::vector<Word> words = PageWords(pdf, 1);
+  const auto lines = LinesOfWords(words);
+  ASSERT_EQ(lines.size(), cases.size() + 1) << PageText(pdf, 1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(lines[i], cases[i].shown);
+    // Every line starts at its cell's left edge, as a left-aligned one must.
+    const Word* first = FindWord(words, cases[i].shown.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->xMin, (12 + 10 + 0.8) * kPtPerMm, 1.0);
+  }
+
+  // Joined forms, left to right: beh alone (reh does not join the letter
+  // after it: the letter's own glyph), reh final, ain initial.
+  const typeset::Face& face = typeset::FontFamily::Find("DejaVu Sans")->Regular();
+  std::string joined;
+  for (const hb_codepoint_t form : {0x0628u, 0xFEAEu, 0xFECBu}) {
+    hb_codepoint_t glyph = 0;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(face.HbFont(), form, &glyph));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", glyph);
+    joined += hex;
+  }
+  EXPECT_NE(DrawnGlyphs(pdf).find(joined), std::string::npos) << DrawnGlyphs(pdf);
+
+  // Copied back, each right-to-left line is the text as stored; poppler
+  // brackets the runs it reordered with directional marks.
+  std::string copied = RunCommand("pdftotext -enc UTF-8 " + Quoted(pdf) + " -");
+  for (const char* mark : {"\u202A", "\u202B", "\u202C"}) {
+    for (size_t at = copied.find(mark); at != std::string::npos; at = copied.find(mark)) copied.erase(at, 3);
+  }
+  for (const char* stored : {"שלום עולם", "عرب مدرسة"}) EXPECT_NE(copied.find(stored), std::string::npos) << copied;
 }
 
 }  // namespace

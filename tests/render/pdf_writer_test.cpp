@@ -228,7 +228,9 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
   const typeset::Face& face = family->Regular();
   PdfFont font(face);
   PdfFont* fonts[] = {&font};
-  const ShapeText shape = [&](int, std::string_view text) { return typeset::ShapeCache::Shared().Shape(face, text); };
+  const ShapeText shape = [&](int, std::string_view text, typeset::TextDirection direction) {
+    return typeset::ShapeCache::Shared().Shape(face, text, direction);
+  };
 
   const auto content = [&](const std::string& text) {
     PageDrawing page;

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,32 @@ TEST(TextSink, EndsPagesWithARuleAndSaysWhenARunDidNotComplete) {
     sink.EndPage(1, 1);
     sink.EndDocument(c.end, "falhou");
     EXPECT_EQ(out.str(), "====================\n\n" + c.tail);
+  }
+}
+
+// Hebrew and Arabic are written in the order they are shown, as a terminal
+// or printer puts bytes left to right; a line is broken on the text as
+// stored first, then laid out.
+TEST(TextSink, RightToLeftLinesAreWrittenInTheOrderTheyAreShown) {
+  struct Case {
+    report::CellDef cell;
+    std::string text;
+    std::string printed;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {Cell(0, 0), "שלום עולם", "םלוע םולש\n", "a Hebrew line reads from the right"},
+      {Cell(0, 0), "Nome: שלום 12", "Nome: 12 םולש\n", "Hebrew inside a Portuguese line, digits left to right"},
+      {Cell(0, 0), "שלום ABC 12", "ABC 12 םולש\n", "Latin and digits inside a Hebrew line"},
+      {Cell(0, 0), "عدد (مدرسة)", "(ةسردم) ددع\n", "Arabic, its brackets mirrored"},
+      {Cell(0, 10), "שלום עולם טוב", "םלוע םולש\nבוט\n",
+       "broken on the text as stored, the first words on the first line, then each line reversed"},
+      {Cell(0, 10, report::Align::Right), "טוב", "      בוט\n", "alignment stays the cell's"},
+  };
+  for (const Case& c : cases) {
+    report::BandDef band;
+    band.cells = {c.cell};
+    EXPECT_EQ(Print(band, {c.text}), c.printed) << c.why;
   }
 }
 

@@ -45,8 +45,8 @@ PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<c
       [this, fonts](const PageDrawing& drawing) {
         // The engine measured these texts through the same shared cache,
         // so most runs are found there already shaped.
-        const ShapeText shape = [this](int font, std::string_view text) {
-          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text);
+        const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
+          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
         };
         return Deflate(BuildContent(drawing, fonts, shape));
       },

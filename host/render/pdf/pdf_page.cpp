@@ -30,6 +30,16 @@ void PageDrawing::Text(int font, double sizePt, double x, double y, std::string_
   texts_.append(text);
 }
 
+void PageDrawing::Text(int font, double sizePt, double x, double y, std::string_view text,
+                       std::span<const typeset::DirectionalRun> runs) {
+  if (text.empty()) return;
+  Text(font, sizePt, x, y, text);
+  auto& drawn = std::get<draw::Text>(ops_.back());
+  drawn.runsBegin = static_cast<uint32_t>(runs_.size());
+  drawn.runsCount = static_cast<uint32_t>(runs.size());
+  runs_.insert(runs_.end(), runs.begin(), runs.end());
+}
+
 namespace {
 
 class ContentWriter {
@@ -82,8 +92,8 @@ class ContentWriter {
     const int fontIndex = drawn.font;
     const double size = drawn.sizePt;
     const std::string_view text = page_.TextOf(drawn);
+    const std::span<const typeset::DirectionalRun> runs = page_.RunsOf(drawn);
     PdfFont& font = *fonts_[static_cast<size_t>(fontIndex)];
-    const std::shared_ptr<const typeset::ShapedRun> run = shape_(fontIndex, text);
     if (!inText_) {
       out_ += "BT\n";
       inText_ = true;
@@ -107,34 +117,19 @@ class ContentWriter {
     lineX_ += dx;
     lineY_ += dy;
 
-    // Corrections in thousandths of the size, positive to the left, as TJ
-    // takes them.
-    const double unit = 1000.0 / font.UnitsPerEm();
     glyphs_.clear();
     bool corrected = false;
-    const std::vector<typeset::Glyph>& glyphs = run->glyphs;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-      const typeset::Glyph& glyph = glyphs[i];
-      const bool firstOfCluster = i == 0 || glyphs[i - 1].cluster != glyph.cluster;
-      size_t end = text.size();
-      for (size_t j = i + 1; j < glyphs.size(); ++j)
-        if (glyphs[j].cluster != glyph.cluster) {
-          end = glyphs[j].cluster;
-          break;
-        }
-      font.Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
-                                                               : std::string_view());
-      // A mark placed off its own origin: the pen moves there, draws, and
-      // comes back; vertical offsets are rare enough in this report's
-      // texts to go without.
-      if (glyph.xOffset != 0) Correction(-glyph.xOffset * unit, corrected);
-      if (!hexOpen_) {
-        glyphs_.push_back('<');
-        hexOpen_ = true;
-      }
-      AppendHex16(glyphs_, font.Code(glyph.id));
-      const int32_t difference = font.Width(glyph.id) - glyph.advance + glyph.xOffset;
-      if (difference != 0) Correction(difference * unit, corrected);
+    // A line of several runs is one string of their glyphs, left to right
+    // as drawn; a viewer copies it back in logical order by the glyphs'
+    // places and the characters they map to, as it does any right-to-left
+    // text.
+    if (runs.empty()) {
+      AppendGlyphs(font, text, *shape_(fontIndex, text, typeset::TextDirection::LeftToRight),
+                   typeset::TextDirection::LeftToRight, corrected);
+    }
+    for (const typeset::DirectionalRun& run : runs) {
+      const std::string_view piece = text.substr(run.begin, run.length);
+      AppendGlyphs(font, piece, *shape_(fontIndex, piece, run.direction), run.direction, corrected);
     }
     if (hexOpen_) glyphs_.push_back('>');
     hexOpen_ = false;
@@ -154,6 +149,49 @@ class ContentWriter {
   }
 
  private:
+  // The glyphs of `text` (one run, shaped as `run`) after those already in
+  // glyphs_. Corrections in thousandths of the size, positive to the left,
+  // as TJ takes them.
+  void AppendGlyphs(PdfFont& font, std::string_view text, const typeset::ShapedRun& run,
+                    typeset::TextDirection direction, bool& corrected) {
+    const double unit = 1000.0 / font.UnitsPerEm();
+    const std::vector<typeset::Glyph>& glyphs = run.glyphs;
+    const bool backwards = direction == typeset::TextDirection::RightToLeft;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      const typeset::Glyph& glyph = glyphs[i];
+      const bool firstOfCluster = i == 0 || glyphs[i - 1].cluster != glyph.cluster;
+      // The cluster ends where the next one in the text starts: the glyph
+      // after it, or before it in a right-to-left run.
+      size_t end = text.size();
+      if (backwards) {
+        for (size_t j = i; j-- > 0;)
+          if (glyphs[j].cluster != glyph.cluster) {
+            end = glyphs[j].cluster;
+            break;
+          }
+      } else {
+        for (size_t j = i + 1; j < glyphs.size(); ++j)
+          if (glyphs[j].cluster != glyph.cluster) {
+            end = glyphs[j].cluster;
+            break;
+          }
+      }
+      font.Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
+                                                               : std::string_view());
+      // A mark placed off its own origin: the pen moves there, draws, and
+      // comes back; vertical offsets are rare enough in this report's
+      // texts to go without.
+      if (glyph.xOffset != 0) Correction(-glyph.xOffset * unit, corrected);
+      if (!hexOpen_) {
+        glyphs_.push_back('<');
+        hexOpen_ = true;
+      }
+      AppendHex16(glyphs_, font.Code(glyph.id));
+      const int32_t difference = font.Width(glyph.id) - glyph.advance + glyph.xOffset;
+      if (difference != 0) Correction(difference * unit, corrected);
+    }
+  }
+
   void Correction(double amount, bool& corrected) {
     if (hexOpen_) glyphs_.push_back('>');
     hexOpen_ = false;

@@ -37,11 +37,14 @@ struct LineWidth {
   double width;
 };
 // A text with its baseline starting at (x, y); its bytes are the page's,
-// from `textBegin` (PageDrawing::TextOf).
+// from `textBegin` (PageDrawing::TextOf). A line that mixes directions has
+// its runs, left to right as drawn (PageDrawing::RunsOf); a text of one
+// left-to-right run has none.
 struct Text {
   int font;
   double sizePt, x, y;
   uint32_t textBegin, textLength;
+  uint32_t runsBegin = 0, runsCount = 0;
 };
 }  // namespace draw
 
@@ -55,25 +58,37 @@ class PageDrawing {
   void LineWidth(double width);
   // `text` (valid UTF-8) in font number `font`; an empty text draws nothing.
   void Text(int font, double sizePt, double x, double y, std::string_view text);
+  // A line whose runs (bytes of `text`, as BidiText::VisualRuns gives them
+  // relative to the line) are drawn in the order given, each shaped in its
+  // own direction.
+  void Text(int font, double sizePt, double x, double y, std::string_view text,
+            std::span<const typeset::DirectionalRun> runs);
 
   const std::vector<Op>& Ops() const { return ops_; }
   std::string_view TextOf(const draw::Text& text) const {
     return std::string_view(texts_).substr(text.textBegin, text.textLength);
   }
+  std::span<const typeset::DirectionalRun> RunsOf(const draw::Text& text) const {
+    return std::span<const typeset::DirectionalRun>(runs_).subspan(text.runsBegin, text.runsCount);
+  }
 
  private:
   std::vector<Op> ops_;
   std::string texts_;
+  std::vector<typeset::DirectionalRun> runs_;
 };
 
-// The run of a text in one of the fonts, shaped (and cached) by the caller.
-using ShapeText = std::function<std::shared_ptr<const typeset::ShapedRun>(int font, std::string_view text)>;
+// The run of a text of one direction in one of the fonts, shaped (and
+// cached) by the caller.
+using ShapeText = std::function<std::shared_ptr<const typeset::ShapedRun>(int font, std::string_view text,
+                                                                          typeset::TextDirection direction)>;
 
 // The page's content stream, not yet compressed, with fonts named /F0,
 // /F1... by their index in `fonts`. Glyphs go out as 2-byte codes; a glyph
 // whose shaped advance differs from its own width (kerning) gets a
 // correction, the others none, so most text is plain `<...> Tj`. Every
-// glyph drawn is marked used in its font.
+// glyph drawn is marked used in its font. A line of several runs is one
+// string of their glyphs side by side, left to right as drawn.
 std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape);
 
 }  // namespace nrw::render::pdf
