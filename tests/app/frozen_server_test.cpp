@@ -92,13 +92,15 @@ TEST(FrozenServer, AServerThatNeverAnswersIsGivenUpAtTheConnectTimeout) {
   ASSERT_GT(server.Port(), 0);
   const std::string at = "host=127.0.0.1 port=" + std::to_string(server.Port()) + " dbname=folha user=ctps";
   ::unsetenv("PGCONNECT_TIMEOUT");
+  // libpq counts the timeout in whole seconds of the clock: a wait of N
+  // seconds that starts late in a second ends after N - 1 and a little.
   const auto [given, givenMessage] = TimeToGiveUp(at + " connect_timeout=2");
   EXPECT_THAT(givenMessage, HasSubstr("Não foi possível conectar ao PostgreSQL"));
-  EXPECT_GE(given, 1.5);
+  EXPECT_GE(given, 0.9);
   EXPECT_LT(given, 5.0);
   const auto [byDefault, defaultMessage] = TimeToGiveUp(at);
   EXPECT_THAT(defaultMessage, HasSubstr("Não foi possível conectar ao PostgreSQL"));
-  EXPECT_GE(byDefault, 9.0);
+  EXPECT_GE(byDefault, 8.9);
   EXPECT_LT(byDefault, 14.0);
 }
 
