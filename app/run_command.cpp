@@ -5,6 +5,7 @@
 // problems printed, and the steps of ReportRun (app/report_run.h) taken.
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <thread>
 #include <memory>
 #include <optional>
@@ -192,12 +193,14 @@ int Run(RunOptions o) {
   std::string problem;
   std::optional<RunRequest> request = Plan(o, problem);
   if (!request) return UsageError(problem);
-  nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
+  // Closed, it is /dev/null now (platform::PrepareProgram): the report
+  // would be lost without a word.
   if (request->out.empty() && nrw::platform::StartedClosed(1)) {
     std::cerr << "A saída padrão estava fechada quando o programa começou: o relatório não "
                  "teria aonde ir; dê o arquivo com --out.\n";
     return kExitRunError;
   }
+  nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
   try {
     // Only a PDF records when it was made.
     if (request->format == nrw::render::OutputFormat::Pdf)
@@ -252,10 +255,12 @@ void RegisterRunCommand(CLI::App& app) {
   command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)")
       ->check(NotEmpty());
   command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
+  // The bound is what the option's int holds.
   command->add_option("--busy-timeout", o->busyTimeoutMs,
-                      "Quanto esperar, em milissegundos, por um banco SQLite que outro programa bloqueou")
+                      "Quanto esperar, em milissegundos, de 0 a 2147483647, por um banco SQLite que outro programa "
+                      "bloqueou")
       ->type_name("MS")
-      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""))
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()).description(""))
       ->capture_default_str();
   command->add_option("--render-threads", o->renderThreads,
                       "Quantas linhas de execução montam as páginas do PDF, de 1 a 1024 (padrão: os núcleos da "

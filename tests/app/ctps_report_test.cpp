@@ -177,7 +177,8 @@ TEST_F(CtpsReport, TheHelpNamesTheBoundsTheRefusalsName) {
     const char* high;
   };
   for (const Case c : {Case{"--jobs", "3x", "0", "256"}, Case{"--jobs", "257", "0", "256"},
-                       Case{"--render-threads", "1025", "1", "1024"}}) {
+                       Case{"--render-threads", "1025", "1", "1024"}, Case{"--busy-timeout", "-1", "0", "2147483647"},
+                       Case{"--busy-timeout", "abc", "0", "2147483647"}}) {
     SCOPED_TRACE(std::string(c.option) + " " + c.value);
     const Outcome refused = Ctps({"run", "--db", db_, c.option, c.value});
     EXPECT_EQ(refused.status, 2);
