@@ -72,6 +72,8 @@ void ReportRun::LoadPlugin() {
   std::vector<std::string> queryFolders{nrw::platform::DataDir() + "/sql"};
   if (!request_.sqlDir.empty()) queryFolders.push_back(request_.sqlDir);
   nrw::data::SetRepository(nrw::data::SqlRepository(std::move(queryFolders)));
+  // A query file that cannot be read is named now, before anything opens.
+  nrw::data::Repository().List();
   plugin_ = std::make_unique<PluginEntry>(request_.plugin.empty() ? DefaultPluginPath() : request_.plugin);
 }
 
@@ -98,7 +100,8 @@ void ReportRun::OpenOutput(std::ostream& stream) {
   sink_ = nrw::render::MakeSink(request_.format, {.stream = file_ ? &file_->Stream() : &stream,
                                                   .path = file_ ? file_->Target() : "",
                                                   .title = request_.definition.title,
-                                                  .renderThreads = request_.renderThreads});
+                                                  .renderThreads = request_.renderThreads,
+                                                  .creationTime = request_.creationTime});
 }
 
 void ReportRun::BuildReport() {

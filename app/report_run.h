@@ -45,7 +45,8 @@ class ReportRun {
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
 
-  // Lays the request's query folder over the shipped ones and loads the
+  // Lays the request's query folder over the shipped ones, refusing a query
+  // file there that cannot be read (SqlRepository::List), and loads the
   // plug-in.
   void LoadPlugin();
   // Opens the run's connections (one per slice thread) and begins their

@@ -3,7 +3,9 @@
 // as JSON lines, text or a page format, to standard output or to a file.
 // The command line's half: its options made into a RunRequest, the
 // problems printed, and the steps of ReportRun (app/report_run.h) taken.
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <thread>
 #include <memory>
 #include <optional>
@@ -144,6 +146,14 @@ std::optional<RunRequest> Plan(const RunOptions& o, std::string& problem) {
   return request;
 }
 
+// For the options whose absence means a default (the shipped definition,
+// the program's plug-in, standard output, the run's own snapshot, every
+// contract): given empty, as a shell gives an unset variable, the value is
+// refused, never taken for the default.
+CLI::Validator NotEmpty() {
+  return CLI::Validator([](const std::string& value) { return value.empty() ? "o valor está vazio" : ""; }, "");
+}
+
 // The usage error of `--no-param name`, or "": the name must be one the
 // definition declares, and no --param may give it a value the removal would
 // then throw away.
@@ -188,8 +198,18 @@ int Run(RunOptions o) {
   std::string problem;
   std::optional<RunRequest> request = Plan(o, problem);
   if (!request) return UsageError(problem);
+  // Closed, it is /dev/null now (platform::PrepareProgram): the report
+  // would be lost without a word.
+  if (request->out.empty() && nrw::platform::StartedClosed(1)) {
+    std::cerr << "A saída padrão estava fechada quando o programa começou: o relatório não "
+                 "teria aonde ir; dê o arquivo com --out.\n";
+    return kExitRunError;
+  }
   nrw::platform::ProgressBar bar(std::cerr, !o.quiet && nrw::platform::IsTerminal(2));
   try {
+    // Only a PDF records when it was made.
+    if (request->format == nrw::render::OutputFormat::Pdf)
+      request->creationTime = ReadSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
     request->definition = nrw::report::LoadReportDefinition(o.report);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
@@ -221,9 +241,11 @@ void RegisterRunCommand(CLI::App& app) {
       ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   command->add_option("--report", o->report,
                       "Definição do relatório, em JSON (padrão: reports/atualizacao_ctps.json da pasta de dados, "
-                      "PREFIXO/share/ctps-report com o programa em PREFIXO/bin)");
+                      "PREFIXO/share/ctps-report com o programa em PREFIXO/bin)")
+      ->check(NotEmpty());
   command->add_option("--plugin", o->plugin,
-                      "Arquivo do plug-in (padrão: " + PluginFileName() + " em PREFIXO/lib/ctps-report)");
+                      "Arquivo do plug-in (padrão: " + PluginFileName() + " em PREFIXO/lib/ctps-report)")
+      ->check(NotEmpty());
   command->add_option("--param", o->params, "Dá valor a um parâmetro (acrescenta-o se a definição não o tem)")
       ->type_name("NOME=VALOR")
       ->expected(1)
@@ -235,32 +257,37 @@ void RegisterRunCommand(CLI::App& app) {
   command->add_option("--format", o->format, "Formato da saída (padrão: pela extensão de --out, ou bands)")
       ->type_name("FORMATO")
       ->check(CLI::IsMember({"bands", "text", "pdf", "html"}));
-  command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)");
+  command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)")
+      ->check(NotEmpty());
   command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
+  // The bound is what the option's int holds.
   command->add_option("--busy-timeout", o->busyTimeoutMs,
-                      "Quanto esperar, em milissegundos, por um banco SQLite que outro programa bloqueou")
+                      "Quanto esperar, em milissegundos, de 0 a 2147483647, por um banco SQLite que outro programa "
+                      "bloqueou")
       ->type_name("MS")
-      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""))
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()).description(""))
       ->capture_default_str();
   command->add_option("--render-threads", o->renderThreads,
-                      "Quantas linhas de execução montam as páginas do PDF (padrão: os núcleos da máquina, "
-                      "no máximo 8)")
+                      "Quantas linhas de execução montam as páginas do PDF, de 1 a 1024 (padrão: os núcleos da "
+                      "máquina, até 8)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));
   command->add_option("--jobs", o->jobs,
-                      "Fatias impressas ao mesmo tempo, cada uma em sua conexão, todas sobre o mesmo estado do "
-                      "banco (0: uma por núcleo)")
+                      "Fatias impressas ao mesmo tempo, de 0 a 256, cada uma em sua conexão, todas sobre o mesmo "
+                      "estado do banco (0: uma por núcleo)")
       ->type_name("N")
       ->check(CLI::Validator(CLI::Range(0, 256)).description(""))
       ->capture_default_str();
   command->add_option("--slice", o->slice,
                       "Imprime só a K-ésima de N fatias contíguas dos contratos (as mesmas de --jobs N), "
                       "para juntar depois com merge")
-      ->type_name("K/N");
+      ->type_name("K/N")
+      ->check(NotEmpty());
   command->add_option("--snapshot", o->snapshot,
                       "Lê o banco no snapshot que outra sessão exportou e mantém aberto (ctps-report snapshot; "
                       "só PostgreSQL)")
-      ->type_name("NOME");
+      ->type_name("NOME")
+      ->check(NotEmpty());
 }
 
 }  // namespace ctps::cli

@@ -44,6 +44,21 @@ void Check(const std::string& name, const std::string& text, Read read,
 
 }  // namespace
 
+std::optional<std::time_t> ReadSourceDateEpoch(const char* value) {
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  std::time_t seconds = 0;
+  bool ok = true;
+  for (const char* c = value; ok && *c != '\0'; ++c) {
+    ok = *c >= '0' && *c <= '9' && seconds <= (kLastSourceDateEpoch - (*c - '0')) / 10;
+    if (ok) seconds = seconds * 10 + (*c - '0');
+  }
+  if (!ok)
+    throw Exception(std::string("SOURCE_DATE_EPOCH='") + value +
+                    "' não é uma data de criação: espera-se um número inteiro de segundos desde 01/01/1970 UTC, "
+                    "só algarismos, de 0 a " + std::to_string(kLastSourceDateEpoch) + " (31/12/9999).");
+  return seconds;
+}
+
 nrw::report::GivenParams CheckRequest(const RunRequest& request) {
   nrw::report::GivenParams checked = nrw::report::ReadGivenParams(request.definition, request.params);
   for (const nrw::report::ParamDef& param : request.definition.params) {

@@ -4,6 +4,8 @@
 // (app/report_run.h) carries a checked request out.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,24 @@ struct RunRequest {
   // A snapshot another session exported, read by every connection; empty:
   // the run's own.
   std::string snapshot;
+  // The creation date a PDF records; nothing: the time it is written.
+  std::optional<std::time_t> creationTime;
 
   // Printed in slices on threads of their own, spooled and joined, rather
   // than by one instance straight into the sink.
   bool Sliced() const { return jobs > 1 || sliceCount > 0; }
 };
+
+// The latest creation date SOURCE_DATE_EPOCH may give: 31/12/9999
+// 23:59:59 UTC, the last second a four-digit year holds.
+inline constexpr std::time_t kLastSourceDateEpoch = 253402300799;
+
+// The creation date that the value of SOURCE_DATE_EPOCH (null when unset)
+// gives, as reproducible builds read it: a decimal integer of seconds since
+// 01/01/1970 UTC, digits only, from 0 to kLastSourceDateEpoch. Nothing when
+// unset or empty. Raises Exception naming the variable and the value for
+// anything else ("abc", "1e9", "-1", " 5", a year past 9999).
+std::optional<std::time_t> ReadSourceDateEpoch(const char* value);
 
 // The given parameters checked against the definition (ReadGivenParams),
 // with every problem of the request in `problems`, each naming its

@@ -1,10 +1,13 @@
 #include "host/data/sql_repository.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -32,6 +35,65 @@ bool SqlRepository::IsQueryName(const std::string& text) {
   return true;
 }
 
+namespace {
+
+// Refuses an entry that names a query but cannot be read as one; `name` is
+// the query's name as the file gives it.
+void CheckReadable(const fs::directory_entry& entry, const std::string& name) {
+  const std::string file = entry.path().string();
+  const std::string cannot = "Não é possível ler a consulta '" + name + "' em '" + file + "': ";
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) {
+    const std::string what = platform::NotARegularFile(file);
+    throw Exception(cannot + (what.empty() ? "não é um arquivo comum" : what) + ".");
+  }
+  // Opened and closed at once, so that a file without permission is named
+  // when the folder is listed, before any query runs.
+  std::FILE* probe = std::fopen(file.c_str(), "rb");
+  if (probe == nullptr) throw Exception(cannot + platform::ErrorReason(errno) + ".");
+  std::fclose(probe);
+}
+
+}  // namespace
+
+void SqlRepository::List() const {
+  const std::lock_guard<std::mutex> lock(cache_->mutex);
+  ListLocked(*cache_);
+}
+
+void SqlRepository::ListLocked(Cache& cache) const {
+  if (cache.listed) return;
+  std::map<std::string, fs::path> files, pgFiles;
+  // Listing in folder order lets a later folder's file replace the shipped
+  // one of the same name.
+  for (const std::string& folder : folders_) {
+    std::map<std::string, fs::path> plain, pg;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path& file = it->path();
+      if (file.extension() != ".sql") continue;
+      const fs::path stem = file.stem();
+      if (SameText(stem.extension().string(), ".pg")) {
+        const std::string base = stem.stem().string();
+        if (!IsQueryName(base)) continue;
+        CheckReadable(*it, base);
+        pg[UpperCase(base)] = file;
+      } else if (IsQueryName(stem.string())) {
+        CheckReadable(*it, stem.string());
+        plain[UpperCase(stem.string())] = file;
+      }
+    }
+    for (auto& [upper, file] : plain) {
+      files[upper] = file;
+      pgFiles.erase(upper);
+    }
+    for (auto& [upper, file] : pg) pgFiles[upper] = file;
+  }
+  cache.files = std::move(files);
+  cache.pgFiles = std::move(pgFiles);
+  cache.listed = true;
+}
+
 std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const { return Find(name, ""); }
 
 std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const std::string& dialect) const {
@@ -43,31 +105,7 @@ std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const st
   const std::string cacheKey = postgres ? key + ".PG" : key;
   if (const auto hit = cache.queries.find(cacheKey); hit != cache.queries.end()) return hit->second;
 
-  if (!cache.listed) {
-    // Listing in folder order lets a later folder's file replace the
-    // shipped one of the same name.
-    for (const std::string& folder : folders_) {
-      std::map<std::string, fs::path> plain, pg;
-      std::error_code ec;
-      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& file = it->path();
-        if (file.extension() != ".sql" || !it->is_regular_file(ec)) continue;
-        const fs::path stem = file.stem();
-        if (SameText(stem.extension().string(), ".pg")) {
-          const std::string base = stem.stem().string();
-          if (IsQueryName(base)) pg[UpperCase(base)] = file;
-        } else if (IsQueryName(stem.string())) {
-          plain[UpperCase(stem.string())] = file;
-        }
-      }
-      for (auto& [upper, file] : plain) {
-        cache.files[upper] = file;
-        cache.pgFiles.erase(upper);
-      }
-      for (auto& [upper, file] : pg) cache.pgFiles[upper] = file;
-    }
-    cache.listed = true;
-  }
+  ListLocked(cache);
 
   std::optional<StoredQuery> query;
   const auto file = cache.files.find(key);

@@ -27,6 +27,15 @@ class SqlRepository {
   // changed after it was read is not seen.
   explicit SqlRepository(std::vector<std::string> folders);
 
+  // Lists the folders, once per repository (the first Find does, when this
+  // was not called before). An entry NAME.sql or NAME.pg.sql that is no
+  // regular file one may read (a folder, a device, a FIFO, a symbolic link
+  // that leads nowhere, a file without permission) is never passed over for
+  // the shipped query of that name: it raises Exception "Não é possível ler
+  // a consulta 'NAME' em 'PATH': é uma pasta." (or what else it is), here
+  // and in every Find until it is mended.
+  void List() const;
+
   // A name is letters, digits and '_' only; anything else is never looked up.
   static bool IsQueryName(const std::string& text);
   // The query of that name (file NAME.sql, the name matched without regard
@@ -43,6 +52,7 @@ class SqlRepository {
 
  private:
   struct Cache;
+  void ListLocked(Cache& cache) const;
   std::vector<std::string> folders_;
   std::shared_ptr<Cache> cache_;
 };

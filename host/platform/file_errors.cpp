@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "host/platform/platform.h"
 
 namespace nrw::platform {
 
@@ -25,6 +28,24 @@ std::string ReasonOf(int error) {
     case EFBIG: return "arquivo maior que o tamanho permitido";
     case ELOOP: return "ligações simbólicas demais no caminho";
     default: return std::strerror(error);
+  }
+}
+
+std::string NotARegularFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status))
+    return fs::is_symlink(fs::symlink_status(path, error)) ? "é uma ligação simbólica que não leva a arquivo nenhum"
+                                                          : "";
+  switch (status.type()) {
+    case fs::file_type::regular: return "";
+    case fs::file_type::directory: return "é uma pasta";
+    case fs::file_type::character:
+    case fs::file_type::block: return "é um dispositivo";
+    case fs::file_type::fifo: return "é um pipe nomeado (FIFO)";
+    case fs::file_type::socket: return "é um soquete";
+    default: return "não é um arquivo comum";
   }
 }
 

@@ -13,27 +13,8 @@
 namespace nrw::platform {
 
 void RefuseTargetThatIsNoFile(const std::string& target, const std::filesystem::path& replaced) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(replaced, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return;
-  std::string what = "não é um arquivo comum";
-  switch (status.type()) {
-    case std::filesystem::file_type::directory:
-      what = "é uma pasta";
-      break;
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::block:
-      what = "é um dispositivo";
-      break;
-    case std::filesystem::file_type::fifo:
-      what = "é um pipe nomeado (FIFO)";
-      break;
-    case std::filesystem::file_type::socket:
-      what = "é um soquete";
-      break;
-    default:
-      break;
-  }
+  const std::string what = NotARegularFile(replaced.string());
+  if (what.empty()) return;
   throw Exception("Não é possível gravar a saída em '" + target + "': " + what +
                   "; a saída só vai para um arquivo comum, ou para um novo.");
 }

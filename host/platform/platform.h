@@ -41,9 +41,16 @@ bool IsTerminal(int fd);
 
 // Called first in main. The program's arguments in UTF-8 (on Windows read
 // from the wide command line, whatever the code page; elsewhere argv as it
-// is). On Windows standard output and error are also set to binary mode, so
-// the report's lines end in "\n" as on Linux, and a console shows UTF-8.
+// is). Standard input, output or error that the program was started
+// without (closed, as `>&-` leaves them) is opened on /dev/null (NUL on
+// Windows), so that no file, database or socket the program opens takes
+// its place and gets the report's bytes or its messages; StartedClosed
+// tells which. On Windows standard output and error are also set to binary
+// mode, so the report's lines end in "\n" as on Linux, and a console shows
+// UTF-8.
 std::vector<std::string> PrepareProgram(int argc, char** argv);
+// Whether the descriptor (0, 1 or 2) was closed when PrepareProgram ran.
+bool StartedClosed(int fd);
 
 // The file name of a shared library: "libNAME.so", or "NAME.dll" on Windows.
 std::string SharedLibraryFileName(const std::string& name);
@@ -63,12 +70,21 @@ std::string ExecutableDir();
 std::string DataDir();
 std::string PluginDir();
 
+// The width of the terminal on the descriptor, in columns: what the
+// terminal says (TIOCGWINSZ; the console's window on Windows), else the
+// COLUMNS variable, else 80.
+int TerminalColumns(int fd);
+
 // "  1234/5000 contratos  [#####...............]  24%  410,5/s  restam 00:09"
 // The rate and time left need some elapsed time; before that they are left
-// out. Pure, so the wording can be checked without a terminal.
-std::string FormatProgress(int done, int total, double elapsedSeconds);
+// out. The line fits in `columns` less one, so it never wraps: a narrow
+// terminal loses the bar first, then the rate, the time left, the word
+// "contratos" and the share done; the count is cut last. Pure, so the
+// wording can be checked without a terminal.
+std::string FormatProgress(int done, int total, double elapsedSeconds, int columns = 80);
 
-// A progress line on a terminal, redrawn in place. Disabled, it writes
+// A progress line on a terminal (standard error), redrawn in place to the
+// terminal's width at each redraw. Disabled, it writes
 // nothing at all: the report output may be standard error's neighbour in a
 // pipe, and a log must not fill with carriage returns.
 class ProgressBar {
@@ -94,6 +110,12 @@ class ProgressBar {
 // The reason of a failed file operation (an errno value) in the user's
 // words: "arquivo ou pasta inexistente", "sem permissão", "disco cheio"...
 std::string ErrorReason(int error);
+
+// What the file at `path` is, its links followed, when it is no regular
+// file, as a message says it: "é uma pasta", "é um dispositivo", "é um pipe
+// nomeado (FIFO)", "é um soquete", "é uma ligação simbólica que não leva a
+// arquivo nenhum"; "" for a regular file and where nothing is.
+std::string NotARegularFile(const std::string& path);
 
 // Whether the two paths name one file, by device and inode: under other
 // names and through links too. False when either cannot be read.

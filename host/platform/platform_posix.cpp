@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "host/platform/file_errors.h"
 #include "host/platform/interrupt_hooks.h"
 #include "host/platform/output_file_buffer.h"
+#include "host/platform/terminal_width.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::platform {
@@ -157,7 +159,33 @@ void ClearInterrupt() { interruptFlag = 0; }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-std::vector<std::string> PrepareProgram(int argc, char** argv) { return {argv, argv + argc}; }
+int WindowColumns(int fd) {
+  struct winsize size {};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+namespace {
+
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
+std::vector<std::string> PrepareProgram(int argc, char** argv) {
+  // In order: with the lower ones open, open() gives the lowest free
+  // descriptor, the one closed.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return {argv, argv + argc};
+}
+
+bool StartedClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 std::string SharedLibraryFileName(const std::string& name) { return "lib" + name + ".so"; }
 

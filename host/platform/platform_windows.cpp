@@ -18,6 +18,7 @@
 #include "host/platform/file_errors.h"
 #include "host/platform/interrupt_hooks.h"
 #include "host/platform/output_file_buffer.h"
+#include "host/platform/terminal_width.h"
 #include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
@@ -151,9 +152,33 @@ bool InterruptRequested() { return interruptFlag; }
 
 void ClearInterrupt() { interruptFlag = false; }
 
+namespace {
+
+// Standard input, output and error, by descriptor.
+constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+bool closedAtStart[3] = {false, false, false};
+
+}  // namespace
+
 bool IsTerminal(int fd) { return ::_isatty(fd) != 0; }
 
+int WindowColumns(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (fd < 0 || fd > 2 || ::GetConsoleScreenBufferInfo(::GetStdHandle(kStandardHandles[fd]), &info) == 0) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 std::vector<std::string> PrepareProgram(int argc, char** argv) {
+  // A program started without a handle (from a service, or one closed) has
+  // none to write to; its stream is put on NUL.
+  std::FILE* const streams[] = {stdin, stdout, stderr};
+  for (int fd = 0; fd <= 2; ++fd) {
+    const HANDLE handle = ::GetStdHandle(kStandardHandles[fd]);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    closedAtStart[fd] = true;
+    // Left as it is when NUL does not open: nothing better is at hand.
+    std::freopen("NUL", fd == 0 ? "rb" : "wb", streams[fd]);
+  }
   ::_setmode(_fileno(stdout), _O_BINARY);
   ::_setmode(_fileno(stderr), _O_BINARY);
   ::SetConsoleOutputCP(CP_UTF8);
@@ -165,6 +190,8 @@ std::vector<std::string> PrepareProgram(int argc, char** argv) {
   ::LocalFree(wide);
   return arguments;
 }
+
+bool StartedClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 std::string SharedLibraryFileName(const std::string& name) { return name + ".dll"; }
 

@@ -1,7 +1,7 @@
 #include "host/render/pdf_sink.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -26,16 +26,6 @@ constexpr double kNoteSizePt = 9;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
 double Pt(double mm) { return mm * kPointsPerMm; }
-
-std::time_t CreationTime(const PdfOptions& options) {
-  if (options.creationTime) return *options.creationTime;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != nullptr && *end == '\0' && seconds >= 0) return static_cast<std::time_t>(seconds);
-  }
-  return std::time(nullptr);
-}
 
 }  // namespace
 
@@ -186,7 +176,8 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     // A document needs a page: a run that printed nothing gets a blank one.
     if (!pageOpen_ && document_->PageCount() == 0) OpenPage();
     if (pageOpen_) SubmitPage();
-    document_->Finish({.title = title_, .subject = note, .creationTime = CreationTime(options_)});
+    document_->Finish(
+        {.title = title_, .subject = note, .creationTime = options_.creationTime.value_or(std::time(nullptr))});
   } catch (const std::exception& e) {
     reason = dynamic_cast<const Exception*>(&e) != nullptr ? static_cast<const Exception&>(e).Message() : e.what();
   }

@@ -35,8 +35,8 @@ struct PdfOptions {
   // Threads that build and compress pages; 1 builds them on the printing
   // thread. The file's bytes are the same for every number.
   int renderThreads = 1;
-  // The document's creation date; by default SOURCE_DATE_EPOCH when set
-  // (reproducible output), else the time the document begins.
+  // The document's creation date (the program gives SOURCE_DATE_EPOCH's,
+  // for reproducible output); by default the time the document ends.
   std::optional<std::time_t> creationTime;
 };
 

@@ -48,7 +48,8 @@ std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget
     case OutputFormat::Pdf:
       return std::make_unique<PdfSink>(
           *target.stream, target.path, target.title,
-          PdfOptions{.renderThreads = target.renderThreads > 0 ? target.renderThreads : DefaultRenderThreads()});
+          PdfOptions{.renderThreads = target.renderThreads > 0 ? target.renderThreads : DefaultRenderThreads(),
+                     .creationTime = target.creationTime});
     case OutputFormat::Html: return std::make_unique<HtmlSink>(*target.stream, target.title);
   }
   throw Exception("Formato de saída desconhecido.");

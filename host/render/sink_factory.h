@@ -1,6 +1,7 @@
 // Output formats of a report run and the sink that writes each.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -27,6 +28,7 @@ struct SinkTarget {
   std::string path;                // the output file's name, as messages show it; "" for standard output
   std::string title;               // the document's title, for formats that show one
   int renderThreads = 0;           // threads that build PDF pages; 0: DefaultRenderThreads()
+  std::optional<std::time_t> creationTime;  // the PDF's creation date; nothing: when it is written
 };
 
 // The sink of a format, the caller's: every format writes target.stream,

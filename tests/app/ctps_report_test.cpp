@@ -142,6 +142,14 @@ TEST_F(CtpsReport, CommandLineErrorsAndHelpAreInPortuguese) {
       {{"run", "--sql-dir", (dir_ / "nao-existe").string()},
        "ctps-report: --sql-dir: a pasta não existe: " + (dir_ / "nao-existe").string()},
       {{"demo", "--contracts", "-1"}, "ctps-report: --contracts: o valor -1 não está entre 0 e 10000000"},
+      // Given empty, as an unset shell variable gives them, they would mean
+      // their default: a run's own snapshot, every contract, the shipped
+      // definition, the program's plug-in, standard output.
+      {{"run", "--db", db_, "--snapshot", ""}, "ctps-report: --snapshot: o valor está vazio"},
+      {{"run", "--db", db_, "--slice", ""}, "ctps-report: --slice: o valor está vazio"},
+      {{"run", "--db", db_, "--report", ""}, "ctps-report: --report: o valor está vazio"},
+      {{"run", "--db", db_, "--plugin", ""}, "ctps-report: --plugin: o valor está vazio"},
+      {{"run", "--db", db_, "--out", ""}, "ctps-report: --out: o valor está vazio"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -150,11 +158,36 @@ TEST_F(CtpsReport, CommandLineErrorsAndHelpAreInPortuguese) {
     const Outcome outcome = Ctps(c.args);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, c.err + "\nUse --help para mais informações.\n");
+    EXPECT_EQ(outcome.out, "") << "nothing ran";
   }
   const Outcome help = Ctps({"run", "--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* label : {"Uso: ", "[OPÇÕES]", "Opções:", "Mostra esta ajuda e sai", "--out TEXTO"})
     EXPECT_NE(help.out.find(label), std::string::npos) << label << " in\n" << help.out;
+}
+
+// A bound that a refusal names is one the help gives.
+TEST_F(CtpsReport, TheHelpNamesTheBoundsTheRefusalsName) {
+  const Outcome help = Ctps({"run", "--help"});
+  ASSERT_EQ(help.status, 0);
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* low;
+    const char* high;
+  };
+  for (const Case c : {Case{"--jobs", "3x", "0", "256"}, Case{"--jobs", "257", "0", "256"},
+                       Case{"--render-threads", "1025", "1", "1024"}, Case{"--busy-timeout", "-1", "0", "2147483647"},
+                       Case{"--busy-timeout", "abc", "0", "2147483647"}}) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const Outcome refused = Ctps({"run", "--db", db_, c.option, c.value});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(std::string("entre ") + c.low + " e " + c.high), std::string::npos) << refused.err;
+    const size_t line = help.out.find(std::string("  ") + c.option + " ");
+    ASSERT_NE(line, std::string::npos) << help.out;
+    const std::string text = help.out.substr(line, help.out.find('\n', line) - line);
+    EXPECT_NE(text.find(std::string("de ") + c.low + " a " + c.high), std::string::npos) << text;
+  }
 }
 
 TEST_F(CtpsReport, VersionNamesTheHostAndThePlugin) {

@@ -257,6 +257,10 @@ TEST_F(HostileInput, BrokenFilesAndNamesAreRefusedNamingWhatIsWrong) {
   std::ofstream(sql / "FuncCargo06.sql")
       << "-- key: fcDataInicial\nSelect '2020-03-01' fcDataInicial Where :CodigoEmpresa > 0 And :CodigoFuncContr > 0\n";
   const std::string longName(129, 'p');
+  // A folder where the main query's file would be: never passed over for
+  // the shipped query.
+  const fs::path folderEntry = dir_ / "sql-pasta";
+  fs::create_directories(folderEntry / "ContratosCTPS01.sql");
 
   struct Case {
     std::vector<std::string> args;
@@ -268,6 +272,9 @@ TEST_F(HostileInput, BrokenFilesAndNamesAreRefusedNamingWhatIsWrong) {
       {{"--db", (dir_ / "nao-existe.db").string()}, "nao-existe.db"},
       {{"--sql-dir", (dir_ / "nao-existe").string()}, "nao-existe"},
       {{"--sql-dir", sql.string(), "--param", "pTipoCons=5"}, "fcCodigoCargo"},
+      {{"--sql-dir", folderEntry.string()},
+       "Não é possível ler a consulta 'ContratosCTPS01' em '" + (folderEntry / "ContratosCTPS01.sql").string() +
+           "': é uma pasta."},
       {{"--report", notJson.string()}, "quebrado.json: não é JSON válido"},
       {{"--report", noBand.string()}, "Banda 8"},
       {{"--param", longName + "=1"}, "mais de 128 caracteres"},

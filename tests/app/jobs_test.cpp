@@ -223,6 +223,15 @@ TEST_P(Jobs, ASnapshotIsForAServerAndASliceIsKOfN) {
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_THAT(run.err, HasSubstr("--slice espera K/N, com 1 <= K <= N; recebeu '" + std::string(bad) + "'."));
   }
+  // What "$NAME" gives when the script's snapshot failed: never the run's
+  // own state in its place.
+  for (const std::vector<std::string>& empty : {std::vector<std::string>{"--snapshot", ""},
+                                                std::vector<std::string>{"--snapshot", "", "--jobs", "2"}}) {
+    const Outcome run = Run(empty);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--snapshot: o valor está vazio"));
+    EXPECT_EQ(run.out, "");
+  }
   const Outcome injected = Run({"--snapshot", "1'; DROP TABLE FuncContrato; --"});
   EXPECT_EQ(injected.status, 2);
   if (GetParam() == Engine::Sqlite) {

@@ -140,6 +140,41 @@ TEST_F(PageFormats, AFailedPdfRunLeavesNothingAtTheTargetAndKeepsAnEarlierFile) 
   EXPECT_EQ(Leftovers(), std::vector<std::string>{"antigo.pdf"});
 }
 
+// SOURCE_DATE_EPOCH is read when the run starts: a number of seconds in
+// range is the PDF's creation date; anything else ends a PDF run before
+// anything is written, naming the variable and the value. Formats that
+// record no date never read it.
+TEST_F(PageFormats, SourceDateEpochIsTheCreationDateOrRefusedBeforeAnythingIsWritten) {
+  const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+  const std::string kept = saved != nullptr ? saved : "";
+  ::setenv("SOURCE_DATE_EPOCH", "253402300799", 1);
+  ASSERT_EQ(Run({"--out", "ultimo.pdf"}).status, 0);
+  EXPECT_NE(Poppler("pdfinfo -isodates", dir_ / "ultimo.pdf").find("9999-12-31T23:59:59"), std::string::npos);
+  std::ofstream(dir_ / "antigo.pdf") << "anterior\n";
+  const auto files = Leftovers();
+  for (const char* value : {"abc", "1e9", "-1", "253402300800", "99999999999999999999999"}) {
+    SCOPED_TRACE(value);
+    ::setenv("SOURCE_DATE_EPOCH", value, 1);
+    for (const char* out : {"novo.pdf", "antigo.pdf"}) {
+      const Outcome run = Run({"--out", out});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.rfind(std::string("SOURCE_DATE_EPOCH='") + value + "' não é uma data de criação", 0), 0u)
+          << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(Leftovers(), files) << "something was written";
+      EXPECT_EQ(ReadAll(dir_ / "antigo.pdf"), "anterior\n");
+    }
+    const Outcome text = Run({"--out", "cartoes.txt"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    fs::remove(dir_ / "cartoes.txt");
+  }
+  if (saved != nullptr)
+    ::setenv("SOURCE_DATE_EPOCH", kept.c_str(), 1);
+  else
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
 }  // namespace
 
 namespace {

@@ -5,7 +5,13 @@
 #include "host/platform/platform.h"
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +46,88 @@ TEST(Progress, ShowsCountTotalRateAndTimeLeft) {
     EXPECT_EQ(FormatProgress(c.done, c.total, c.seconds), c.line);
   }
 }
+
+// However narrow the terminal, the line leaves its last column free (so it
+// never wraps), losing the bar first, then the rate, the time left, the
+// word "contratos" and the share done; the count is cut last.
+TEST(Progress, FitsTheTerminalDroppingTheLeastTellingFirst) {
+  struct Case {
+    int columns;
+    std::string line;
+  };
+  const Case cases[] = {
+      {80, "  50/200 contratos  [#####...............]  25%  25,0/s  restam 00:06"},
+      {70, "  50/200 contratos  [#####...............]  25%  25,0/s  restam 00:06"},
+      {69, "  50/200 contratos  25%  25,0/s  restam 00:06"},
+      {46, "  50/200 contratos  25%  25,0/s  restam 00:06"},
+      {45, "  50/200 contratos  25%  restam 00:06"},
+      {38, "  50/200 contratos  25%  restam 00:06"},
+      {37, "  50/200 contratos  25%"},
+      {24, "  50/200 contratos  25%"},
+      {23, "  50/200  25%"},
+      {14, "  50/200  25%"},
+      {13, "  50/200"},
+      {9, "  50/200"},
+      {5, "  50"},
+      {1, ""},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::string line = FormatProgress(50, 200, 2, c.columns);
+    EXPECT_EQ(line, c.line);
+    EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1));
+  }
+}
+
+#ifndef _WIN32
+// Standard error is no terminal under ctest: the width is COLUMNS', else 80.
+TEST(Progress, TheWidthOfNoTerminalIsColumnsElseEighty) {
+  ASSERT_FALSE(IsTerminal(2)) << "run the suite with standard error redirected";
+  const char* saved = std::getenv("COLUMNS");
+  const std::string kept = saved != nullptr ? saved : "";
+  const std::pair<const char*, int> cases[] = {{"40", 40}, {"132", 132}, {"", 80}, {"0", 80}, {"x", 80}, {"-5", 80}};
+  for (const auto& [columns, width] : cases) {
+    ::setenv("COLUMNS", columns, 1);
+    EXPECT_EQ(TerminalColumns(2), width) << columns;
+  }
+  ::unsetenv("COLUMNS");
+  EXPECT_EQ(TerminalColumns(2), 80);
+  if (saved != nullptr) ::setenv("COLUMNS", kept.c_str(), 1);
+}
+
+// A descriptor 0 to 2 closed at the start is put on the null device, so the
+// next file opened takes another; in a child, where closing them is safe.
+TEST(PrepareProgram, OpensClosedStandardDescriptorsOnTheNullDevice) {
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  for (const std::vector<int>& closed : {std::vector<int>{0, 1, 2}, std::vector<int>{1}, std::vector<int>{0, 2}}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const int fd : closed) ::close(fd);
+      char name[] = "ctps-report";
+      char* argv[] = {name, nullptr};
+      if (PrepareProgram(1, argv) != std::vector<std::string>{"ctps-report"}) ::_exit(10);
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat info {};
+        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        if (StartedClosed(fd) != wasClosed) ::_exit(20 + fd);
+        if (::fstat(fd, &info) != 0) ::_exit(30 + fd);
+        if (wasClosed && (!S_ISCHR(info.st_mode) || info.st_rdev != null.st_rdev)) ::_exit(40 + fd);
+      }
+      const int next = ::open("/dev/null", O_RDONLY);
+      ::_exit(next > 2 ? 0 : 50);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw));
+    // 2x: StartedClosed wrong for x, 3x: no descriptor x, 4x: x not the
+    // null device, 50: a descriptor under 3 left free.
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << closed.size() << " closed from " << closed.front();
+  }
+}
+#endif
 
 TEST(Progress, ADisabledBarWritesNothing) {
   std::ostringstream out;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,28 @@ TEST(CheckRequest, ChecksTheValuesTheReportWouldHold) {
        {{"pCodigoGrupoProc", "Grupo de cálculo inválido: '1 Or 1=1'."}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ProblemsOf(c.request), c.expected) << c.what;
+}
+
+// As reproducible builds read SOURCE_DATE_EPOCH: digits only, seconds from
+// 1970 to the last of the year 9999; unset or empty, no date.
+TEST(ReadSourceDateEpoch, TakesDecimalSecondsInRangeAndNamesAnythingElse) {
+  EXPECT_EQ(ReadSourceDateEpoch(nullptr), std::nullopt);
+  EXPECT_EQ(ReadSourceDateEpoch(""), std::nullopt);
+  const std::pair<const char*, std::time_t> taken[] = {
+      {"0", 0}, {"1735603200", 1735603200}, {"0001735603200", 1735603200}, {"253402300799", 253402300799}};
+  for (const auto& [text, seconds] : taken) EXPECT_EQ(ReadSourceDateEpoch(text), seconds) << text;
+  for (const char* text : {"abc", "1e9", "-1", "+5", " 5", "5 ", "1735603200.5", "0x10", "253402300800",
+                           "99999999999999999999999999", "18446744073709551617"}) {
+    SCOPED_TRACE(text);
+    try {
+      ReadSourceDateEpoch(text);
+      ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), std::string("SOURCE_DATE_EPOCH='") + text +
+                                 "' não é uma data de criação: espera-se um número inteiro de segundos desde "
+                                 "01/01/1970 UTC, só algarismos, de 0 a 253402300799 (31/12/9999).");
+    }
+  }
 }
 
 }  // namespace

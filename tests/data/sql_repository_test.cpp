@@ -2,8 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
@@ -108,6 +112,47 @@ TEST_F(RepositoryFolders, FilesAreReadOncePerRepository) {
   nrw::data::SetRepository(SqlRepository({Base()}));
   EXPECT_EQ(Nutildb::PegarSQL("Q01"), "Select 2 A");
 }
+
+#ifndef _WIN32
+// An entry named as a query that cannot be read as one is named with what
+// it is, when the folders are listed and by every lookup after, never
+// passed over for the shipped query of its name; a name that is no query's
+// is not looked at.
+TEST_F(RepositoryFolders, AnEntryThatIsNoReadableFileIsNamedNotPassedOver) {
+  Write(Base(), "Q01.sql", "Select 'base' A");
+  const fs::path overlay = Overlay();
+  struct Case {
+    const char* entry;
+    std::function<void(const fs::path&)> make;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"Q01.sql", [](const fs::path& at) { fs::create_symlink(at.parent_path() / "nao-existe.sql", at); },
+       "é uma ligação simbólica que não leva a arquivo nenhum"},
+      {"Q01.sql", [](const fs::path& at) { fs::create_directory(at); }, "é uma pasta"},
+      {"q01.sql", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, "é um dispositivo"},
+      {"Q01.sql", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "é um pipe nomeado (FIFO)"},
+      {"Q01.pg.sql", [](const fs::path& at) { fs::create_directory(at); }, "é uma pasta"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " " + c.what);
+    const fs::path at = overlay / c.entry;
+    c.make(at);
+    const std::string name = fs::path(c.entry).stem().stem().string();
+    const std::string message = "Não é possível ler a consulta '" + name + "' em '" + at.string() + "': " + c.what + ".";
+    const SqlRepository repo({Base(), Overlay()});
+    EXPECT_EXCEPTION_MESSAGE(repo.List(), message);
+    EXPECT_EXCEPTION_MESSAGE(repo.Find("Q01", "postgresql"), message);
+    EXPECT_EXCEPTION_MESSAGE(repo.Find("Outra"), message);  // any lookup, until it is mended
+    fs::remove(at);
+    EXPECT_EQ(repo.Find("Q01")->text, "Select 'base' A") << "mended";
+  }
+  // Names that are no query's are not looked at, whatever they are.
+  fs::create_directory(overlay / "nao-e-nome.sql");
+  fs::create_symlink("/nao/existe", overlay / "Q02.sql.antigo");
+  EXPECT_EQ(SqlRepository({Base(), Overlay()}).Find("Q01")->text, "Select 'base' A");
+}
+#endif
 
 TEST_P(StoredQueries, ExecutarSQLTakesTheStoredKeyUnlessGivenOne) {
   Exec("Create Table T (A Integer, B Integer)");
