@@ -96,7 +96,7 @@ bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwRep
     bool stopped = false;
     lookback->SetCancelProbe([&probe, &stopped] { return stopped = probe(); });
     try {
-      shared.run.imprimir(lookback.get());
+      lookback->RunPlugin(shared.run.imprimir);
     } catch (const RunCancelled&) {
       return false;
     }
@@ -140,7 +140,7 @@ void PrintSlice(Shared& shared, Slice& slice) {
       if (!CarryOver(shared, slice.range, probe, *report))
         cancelled = true;
       else
-        run.imprimir(report.get());
+        report->RunPlugin(run.imprimir);
     } catch (const RunCancelled&) {
       cancelled = true;
     } catch (const Exception&) {

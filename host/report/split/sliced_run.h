@@ -27,7 +27,8 @@ namespace nrw::report {
 
 struct SlicedRun {
   // The plug-in's entry (Imprimir), called once per slice, on the thread
-  // that took it, with the slice's report.
+  // that took it, through the slice's report (TnrwReport::RunPlugin, so an
+  // error names the card it stopped).
   std::function<void(TObject*)> imprimir;
   // One connection per thread (at most one thread per slice), each already
   // in a read transaction on the run's one snapshot (shared_read.h). On its
