@@ -119,7 +119,7 @@ nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const Progre
     report_->SetProgressDisplay(progress);
     report_->SetCancelProbe([&cancelled, &token] { return cancelled = token.Cancelled(); });
     try {
-      plugin_->Imprimir(report_.get());
+      report_->RunPlugin([this](TObject* report) { plugin_->Imprimir(report); });
     } catch (const nrw::report::RunCancelled&) {
       // The engine stopped the run in the middle of a card: a cancel as
       // the plug-in's own, which the probe has already recorded.

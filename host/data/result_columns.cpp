@@ -113,10 +113,8 @@ Variant ToColumnValue(Variant value, const ResultColumn& column, const std::stri
     case TFieldType::ftFloat: {
       if (value.kind() == Kind::Integer || value.kind() == Kind::Float) return Variant(value.AsFloat());
       if (value.kind() == Kind::String) {
-        const std::string text = Trim(value.Text());
         double x = 0;
-        const auto res = std::from_chars(text.data(), text.data() + text.size(), x);
-        if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return Variant(x);
+        if (TryStrToFloat(value.Text(), x)) return Variant(x);
       }
       Refuse(value, column, queryName, "um número");
     }

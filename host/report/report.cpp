@@ -39,7 +39,26 @@ struct TnrwReport::Engine {
   nrw::report::BandPrinter printer;
   CancelProbe cancelProbe;
   ProgressDisplay progressDisplay;
+  // Where the run is, for the message of an error: whether a card began
+  // (SetPageNo(0)), the last band it printed, and whether that band is
+  // printing now.
+  std::string companyColumn;
+  std::string contractColumn;
+  bool inCard = false;
+  const nrw::report::BandDef* lastBand = nullptr;
+  bool printing = false;
 };
+
+namespace {
+
+// The field a column of the stored text gives ("FC.CodigoEmpresa").
+const TField* KeyField(const TDataSet& main, const std::string& column) {
+  if (column.empty()) return nullptr;
+  const size_t dot = column.rfind('.');
+  return main.FindField(dot == std::string::npos ? column : column.substr(dot + 1));
+}
+
+}  // namespace
 
 TnrwReport::TnrwReport(nrw::report::Layout layout, nrw::report::BandSink& sink)
     : TnrwReport(layout, sink, std::make_unique<nrw::report::FontMetrics>(layout.page.fontFamily)) {}
@@ -54,7 +73,11 @@ const nrw::report::Layout& TnrwReport::GetLayout() const { return engine_->layou
 
 void TnrwReport::RepPrintSection(int band) {
   if (engine_->cancelProbe && engine_->cancelProbe()) throw nrw::report::RunCancelled();
-  engine_->printer.Print(nrw::report::FindBand(engine_->layout, band));
+  const nrw::report::BandDef& def = nrw::report::FindBand(engine_->layout, band);
+  engine_->lastBand = &def;
+  engine_->printing = true;
+  engine_->printer.Print(def);
+  engine_->printing = false;
 }
 
 bool TnrwReport::CanPrintSection(const std::vector<int>& list) const {
@@ -77,7 +100,14 @@ void TnrwReport::SetCSLIsPageEnd(bool value) {
   if (value) engine_->printer.EndPage();
 }
 
-void TnrwReport::SetPageNo(int pageNo) { engine_->printer.SetLastPageNo(pageNo); }
+void TnrwReport::SetPageNo(int pageNo) {
+  if (pageNo == 0) {
+    engine_->inCard = true;
+    engine_->lastBand = nullptr;
+    engine_->printing = false;
+  }
+  engine_->printer.SetLastPageNo(pageNo);
+}
 
 bool TnrwReport::CSLShowProgress(int done, int total) {
   if (engine_->progressDisplay) engine_->progressDisplay(done, total);
@@ -92,3 +122,42 @@ void TnrwReport::SetProgressDisplay(ProgressDisplay display) { engine_->progress
 void TnrwReport::Finish(nrw::report::RunEnd end, const std::string& message) { engine_->printer.Finish(end, message); }
 
 int64_t TnrwReport::BandsPrinted() const { return engine_->printer.BandsPrinted(); }
+
+void TnrwReport::SetCardKeys(std::string companyColumn, std::string contractColumn) {
+  engine_->companyColumn = std::move(companyColumn);
+  engine_->contractColumn = std::move(contractColumn);
+}
+
+std::pair<std::string, std::string> TnrwReport::CardKeys() const {
+  return {engine_->companyColumn, engine_->contractColumn};
+}
+
+std::string TnrwReport::CardPlace() const {
+  const Engine& e = *engine_;
+  if (!e.inCard || QueryCount() == 0) return "";
+  const TDataSet& main = *GetQueries(0)->GetDataQuery();
+  if (main.IsEmpty() || main.Eof()) return "";
+  const TField* company = KeyField(main, e.companyColumn);
+  const TField* contract = KeyField(main, e.contractColumn);
+  const std::string card = company != nullptr && contract != nullptr
+                               ? "Empresa " + company->AsString() + ", contrato " + contract->AsString() + ", "
+                               : "No registro em impressão, ";
+  if (e.lastBand == nullptr) return card + "antes da primeira banda";
+  return card + (e.printing ? "na banda " : "depois da banda ") + std::to_string(e.lastBand->number) + " (" +
+         e.lastBand->name + ")";
+}
+
+void TnrwReport::RunPlugin(const std::function<void(TObject*)>& imprimir) {
+  engine_->inCard = false;
+  engine_->lastBand = nullptr;
+  engine_->printing = false;
+  try {
+    imprimir(this);
+  } catch (const nrw::report::RunCancelled&) {
+    throw;
+  } catch (const Exception& e) {
+    const std::string place = CardPlace();
+    if (place.empty()) throw;
+    throw Exception(place + ": " + e.Message());
+  }
+}

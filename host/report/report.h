@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dataset/dataset.h"
@@ -142,7 +143,27 @@ class TnrwReport : public TnpqPowerQuery {
   // Bands printed so far (page headers and footers not counted).
   int64_t BandsPrinted() const;
 
+  // The main query's columns that name a card, as its stored text names
+  // them ("FC.CodigoEmpresa"; the part after the last '.' is the field):
+  // the company's and the contract's. Without them (or without those fields
+  // in the main query) the message says "No registro em impressão".
+  void SetCardKeys(std::string companyColumn, std::string contractColumn);
+  // What SetCardKeys gave: company's column, contract's column.
+  std::pair<std::string, std::string> CardKeys() const;
+  // Calls the plug-in's entry `imprimir` with this report. An Exception
+  // raised while a card printed (from SetPageNo(0) on, while the main query
+  // has a current row) comes out as an Exception whose message begins with
+  // where: "Empresa 1, contrato 42, depois da banda 9 (salários:
+  // cabeçalho): " (the last band the card printed; "na banda N (NOME)" for
+  // one raised while printing it, "antes da primeira banda" before any),
+  // then the message raised. RunCancelled, what is raised outside a card and
+  // anything that is not an Exception pass unchanged.
+  void RunPlugin(const std::function<void(TObject*)>& imprimir);
+
  private:
+  // The start of RunPlugin's message, or empty outside a card.
+  std::string CardPlace() const;
+
   // The engine behind the calls (host/report/engine/): the binding of the
   // cells to the parameters and the main query, and the printer of the
   // bands on their pages.

@@ -43,6 +43,7 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
                                         const std::vector<std::string>& removeParams, BandSink& sink) {
   auto report = std::make_unique<TnrwReport>(def.layout, sink);
+  report->SetCardKeys(def.mainQueryKeys.company, def.mainQueryKeys.contract);
   TnpqPowerParam& params = report->GetParams();
   for (const ParamDef& param : def.params)
     params.Add(param.name, param.kind, param.defaultToday ? DateToStr(Date()) : param.defaultValue);
@@ -62,6 +63,8 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
 
 std::unique_ptr<TnrwReport> CopyReportOver(const TnrwReport& report, BandSink& sink, std::unique_ptr<TDataSet> main) {
   auto copy = std::make_unique<TnrwReport>(report.GetLayout(), sink);
+  auto [company, contract] = report.CardKeys();
+  copy->SetCardKeys(std::move(company), std::move(contract));
   const TnpqPowerParam& params = report.GetParams();
   for (int i = 0; i < params.Count(); ++i) {
     const TnpqParamItem& item = params.Items(i);

@@ -3,6 +3,8 @@
 
 #include <cxxabi.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -96,6 +98,18 @@ int64_t StrToInt64(std::string_view s) {
   int64_t value = 0;
   if (!TryStrToInt64(s, value)) throw Exception("'" + std::string(s) + "' não é um valor inteiro válido");
   return value;
+}
+
+bool TryStrToFloat(std::string_view s, double& out) {
+  s = TrimView(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  // from_chars reads "nan" and "inf" in any case as numbers; a payroll
+  // value that holds them is text.
+  double value = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(value)) return false;
+  out = value;
+  return true;
 }
 
 std::string IntToHex(uint64_t value, int digits) {

@@ -52,6 +52,12 @@ bool TryStrToInt64(std::string_view s, int64_t& out);
 // As above, but raises Exception ("'X' não é um valor inteiro válido").
 int64_t StrToInt64(std::string_view s);
 
+// A finite number written with '.' for the point, as SQL writes it: blanks
+// around it and one sign are accepted, an exponent too. NaN and infinity
+// (however spelled: "nan", "-INF", "Infinity") are not numbers, nor is a
+// value past the range of a double; false then, with `out` as it was.
+bool TryStrToFloat(std::string_view s, double& out);
+
 // Upper-case hexadecimal, at least `digits` digits; a longer value is not cut.
 std::string IntToHex(uint64_t value, int digits);
 

@@ -1,7 +1,6 @@
 // Variant conversions, following the platform's reading of each kind.
 #include "host/sysutils/variant.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -30,10 +29,7 @@ bool TryTextToFloat(const std::string& text, double& out) {
       s[sep] = '.';
     }
   }
-  const char* begin = s.data();
-  if (*begin == '+') ++begin;
-  const auto res = std::from_chars(begin, s.data() + s.size(), out);
-  return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(out);
+  return TryStrToFloat(s, out);
 }
 
 }  // namespace

@@ -413,6 +413,17 @@ TEST_F(ColumnTypes, ARunRefusedHalfwayLeavesTheRowsBeforeItAndTheNextRunWorks) {
   EXPECT_EQ(ds->FieldByName("D").AsDateTime(), EncodeDate(2020, 3, 31));
 }
 
+TEST_F(ColumnTypes, NotANumberOrInfinityAsTextInANumberColumnIsRefused) {
+  // Numeric affinity keeps a text that does not look like a number as text.
+  Exec("Create Table T (V Numeric(18,2))");
+  for (const char* text : {"NaN", "-nan", "inf", "-Infinity", "INF"}) {
+    Exec("Delete From T");
+    Exec(std::string("Insert Into T Values ('") + text + "')");
+    EXPECT_EXCEPTION_MESSAGE(Open("Select V From T"), std::string("Erro na consulta 'texto SQL sobre T': o valor '") +
+                                                          text + "' da coluna 'V' não é um número.");
+  }
+}
+
 TEST_F(ColumnTypes, TextThatIsNoDateInADateColumnIsRefused) {
   Exec("Create Table T (D Date)");
   Exec("Insert Into T Values ('31/12/2020')");

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/report/engine/band_layout.h"
+#include "host/report/engine/text_metrics.h"
+
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::report {
@@ -274,6 +277,46 @@ TEST(ReportDefinition, TheShippedDefinitionHasTheReportsParametersAndBands) {
   for (int band = 8; band <= 35; ++band) {
     SCOPED_TRACE(band);
     EXPECT_EQ(def.layout.Find(band) != nullptr, band != 31);
+  }
+}
+
+// The money columns of the shipped layout hold the largest amount their
+// masks write on one line: the salary's "TR(11,2)" mask stops at
+// 99.999.999.999,99, and the teacher's amount, of the same money, is given
+// as much room. The columns narrowed for them, and their headings, still
+// hold what they show.
+TEST(ReportDefinition, TheShippedMoneyColumnsHoldTheLargestAmountOnOneLine) {
+  const ReportDefinition def = LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  const FontMetrics metrics(def.layout.page.fontFamily);
+  const struct {
+    int band;
+    const char* param;  // none: the heading band with its own texts
+    const char* text;
+  } cases[] = {
+      {10, "C2", "99.999.999.999,99"},    {10, "C2", "-99.999.999.999,99"},
+      {33, "C3", "R$ 99.999.999.999,99"}, {33, "C3", "R$ -99.999.999.999,99"},
+      {10, "C1", "30/12/2024"},           {10, "C3", "-100,0000"},
+      {10, "C4", "Comissão"},             {10, "C5", "99"},
+      {33, "C2", "Pré-Vestibular Noturno"},
+      {9, nullptr, nullptr},              {32, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.band) + " " + (c.param ? c.param : "") + " " + (c.text ? c.text : ""));
+    const BandDef* band = def.layout.Find(c.band);
+    ASSERT_NE(band, nullptr);
+    std::vector<std::string> texts(band->cells.size());
+    for (size_t i = 0; i < band->cells.size(); ++i) {
+      const CellDef& cell = band->cells[i];
+      if (cell.source == CellSource::Text) texts[i] = cell.value;
+      if (c.param != nullptr && cell.source == CellSource::Parameter && cell.value == c.param) texts[i] = c.text;
+    }
+    BandLayout laidOut;
+    laidOut.LayOut(*band, texts, def.layout.page, metrics);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i].empty()) continue;
+      EXPECT_EQ(laidOut.Cells()[i].lines.size(), 1u) << texts[i];
+    }
+    EXPECT_EQ(laidOut.HeightMm(), band->heightMm);
   }
 }
 

@@ -481,6 +481,97 @@ TEST(TnrwReport, ASinkThatThrowsStopsTheCallAndLeavesTheReportFitForFinish) {
                                 "finish error disco cheio"}));
 }
 
+// An error raised in a card comes out of RunPlugin naming the card by the
+// main query's key fields and the band it was at; outside a card, and for
+// a cancel, it passes unchanged.
+TEST_F(EngineCells, RunPluginPutsTheCardAndTheBandBeforeAnError) {
+  Layout layout = SmallPage();
+  layout.bands[1].name = "salários: cabeçalho";
+  layout.bands.emplace(6, Band(6, 5, {Cell(CellSource::Text, "fixo")}));
+  layout.bands[6].name = "salários: linha";
+  const auto mainQuery = [] {
+    return Nutildb::ExecutarSQL("Select 3 As CodigoEmpresa, 42 As CodigoFuncContr", nullptr, true, false, -1, "",
+                                nullptr, true);
+  };
+  // A card that printed band 1, then failed.
+  const auto afterBand1 = [](const char* message) {
+    return [message](TnrwReport& r, LogSink&) {
+      r.SetPageNo(0);
+      r.RepPrintSection(1);
+      throw Exception(message);
+    };
+  };
+  const struct {
+    const char* what;
+    bool keys;
+    std::function<void(TnrwReport&, LogSink&)> run;
+    std::string message;
+  } cases[] = {
+      {"before the first card", true, [](TnrwReport&, LogSink&) { throw Exception("sem dados"); }, "sem dados"},
+      {"a card before its first band", true,
+       [](TnrwReport& r, LogSink&) {
+         r.SetPageNo(0);
+         throw Exception("sem dados");
+       },
+       "Empresa 3, contrato 42, antes da primeira banda: sem dados"},
+      {"between bands", true, afterBand1("Valor '1E11' não cabe"),
+       "Empresa 3, contrato 42, depois da banda 1 (salários: cabeçalho): Valor '1E11' não cabe"},
+      {"while a band prints", true,
+       [](TnrwReport& r, LogSink& sink) {
+         r.SetPageNo(0);
+         r.RepPrintSection(1);
+         sink.failOnce = 6;
+         r.RepPrintSection(6);
+       },
+       "Empresa 3, contrato 42, na banda 6 (salários: linha): disco cheio"},
+      {"a new card forgets the last one's band", true,
+       [](TnrwReport& r, LogSink&) {
+         r.SetPageNo(0);
+         r.RepPrintSection(1);
+         r.SetPageNo(0);
+         throw Exception("x");
+       },
+       "Empresa 3, contrato 42, antes da primeira banda: x"},
+      {"past the last card", true,
+       [](TnrwReport& r, LogSink&) {
+         r.SetPageNo(0);
+         r.RepPrintSection(1);
+         r.GetQueries(0)->GetDataQuery()->Next();
+         throw Exception("no fim");
+       },
+       "no fim"},
+      {"without key columns", false, afterBand1("x"),
+       "No registro em impressão, depois da banda 1 (salários: cabeçalho): x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogSink sink;
+    TnrwReport report(layout, sink);
+    if (c.keys) report.SetCardKeys("FC.CodigoEmpresa", "CodigoFuncContr");
+    report.AddQuery(std::make_unique<TnpqQuery>(mainQuery()));
+    try {
+      report.RunPlugin([&](TObject* given) {
+        EXPECT_EQ(given, &report);
+        c.run(report, sink);
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+
+  LogSink sink;
+  TnrwReport report(layout, sink);
+  report.SetCardKeys("CodigoEmpresa", "CodigoFuncContr");
+  report.AddQuery(std::make_unique<TnpqQuery>(mainQuery()));
+  report.SetCancelProbe([] { return true; });
+  EXPECT_THROW(report.RunPlugin([&](TObject*) {
+    report.SetPageNo(0);
+    report.RepPrintSection(1);
+  }),
+               RunCancelled);
+}
+
 TEST(TnpqPowerQuery, RefusesAQueryIndexItLacks) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);

@@ -100,6 +100,26 @@ TEST(StrToInt, MessageNamesTheText) {
   }
 }
 
+TEST(StrToFloat, OnlyFiniteNumbersAsSqlWritesThem) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"1.25", true, 1.25},   {" -3 ", true, -3},   {"+0.5", true, 0.5},     {"1e3", true, 1000},
+      {"1,25", false, 0},     {"", false, 0},       {"1.2.3", false, 0},     {"1e400", false, 0},
+      // What the C library would read as not-a-number or infinity.
+      {"NaN", false, 0},      {"nan", false, 0},    {"-nan", false, 0},      {"+NAN", false, 0},
+      {"nan(1)", false, 0},   {"inf", false, 0},    {"-INF", false, 0},      {"+Inf", false, 0},
+      {"Infinity", false, 0}, {"-infinity", false, 0}, {" inf ", false, 0},
+  };
+  for (const auto& c : cases) {
+    double out = -99;
+    EXPECT_EQ(TryStrToFloat(c.text, out), c.ok) << "'" << c.text << "'";
+    EXPECT_EQ(out, c.ok ? c.value : -99) << "'" << c.text << "'";
+  }
+}
+
 TEST(IntToHex, MinimumDigitsUpperCaseNeverCut) {
   const struct {
     uint64_t value;

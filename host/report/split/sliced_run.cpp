@@ -17,24 +17,35 @@ namespace nrw::report {
 
 namespace {
 
-// What every slice shares: the stop asked by a failure, the first failure,
-// and the progress of all.
+constexpr size_t kNoSlice = static_cast<size_t>(-1);
+
+// What every slice shares: the stops, the earliest failure, and the
+// progress of all.
 struct Shared {
   const SlicedRun& run;
   const TnrwReport* report = nullptr;
   const RowTable* table = nullptr;
   int total = 0;
+  // Every slice stops: the sink failed, or the run is over.
   std::atomic<bool> stop{false};
+  // The first slice (in row order) that failed: the slices after it stop,
+  // those before it print to their end, as the one run printing every row
+  // would have before it failed, so that what the sink receives before the
+  // error does not depend on which thread failed first.
+  std::atomic<size_t> failedSlice{kNoSlice};
   std::mutex mutex;
   std::exception_ptr firstError;
   int cardsDone = 0;
 
-  void Fail(std::exception_ptr error) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (!firstError) firstError = std::move(error);
-    }
-    stop = true;
+  bool Stops(size_t slice) const {
+    return stop.load(std::memory_order_relaxed) || failedSlice.load(std::memory_order_relaxed) < slice;
+  }
+  // The error of the earliest slice wins, whenever it came.
+  void Fail(size_t slice, std::exception_ptr error) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (slice >= failedSlice) return;
+    firstError = std::move(error);
+    failedSlice = slice;
   }
   void CardDone() {
     const std::lock_guard<std::mutex> lock(mutex);
@@ -44,6 +55,7 @@ struct Shared {
 };
 
 struct Slice {
+  size_t index = 0;
   RowRange range;
   std::unique_ptr<Spool> spool;
   std::unique_ptr<SpoolSink> sink;
@@ -84,7 +96,7 @@ bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwRep
     bool stopped = false;
     lookback->SetCancelProbe([&probe, &stopped] { return stopped = probe(); });
     try {
-      shared.run.imprimir(lookback.get());
+      lookback->RunPlugin(shared.run.imprimir);
     } catch (const RunCancelled&) {
       return false;
     }
@@ -108,7 +120,7 @@ void CloseSpool(Shared& shared, Slice& slice) {
     slice.sink->Close();
   } catch (...) {
     slice.end = RunEnd::Error;
-    shared.Fail(std::current_exception());
+    shared.Fail(slice.index, std::current_exception());
   }
 }
 
@@ -119,8 +131,8 @@ void PrintSlice(Shared& shared, Slice& slice) {
     std::unique_ptr<TnrwReport> report;
     report = CopyReportOver(*shared.report, *slice.sink, shared.table->Range(slice.range));
     slice.sink->SetLayout(&report->GetLayout());
-    const CancelProbe probe = [&shared, &run] {
-      return shared.stop.load(std::memory_order_relaxed) || (run.interrupted && run.interrupted());
+    const CancelProbe probe = [&shared, &run, index = slice.index] {
+      return shared.Stops(index) || (run.interrupted && run.interrupted());
     };
     report->SetCancelProbe([&probe, &cancelled] { return cancelled = probe(); });
     report->SetProgressDisplay([&shared](int, int) { shared.CardDone(); });
@@ -128,7 +140,7 @@ void PrintSlice(Shared& shared, Slice& slice) {
       if (!CarryOver(shared, slice.range, probe, *report))
         cancelled = true;
       else
-        run.imprimir(report.get());
+        report->RunPlugin(run.imprimir);
     } catch (const RunCancelled&) {
       cancelled = true;
     } catch (const Exception&) {
@@ -140,7 +152,7 @@ void PrintSlice(Shared& shared, Slice& slice) {
     slice.end = cancelled ? RunEnd::Cancelled : RunEnd::Completed;
   } catch (...) {
     slice.end = RunEnd::Error;
-    shared.Fail(std::current_exception());
+    shared.Fail(slice.index, std::current_exception());
   }
   CloseSpool(shared, slice);
 }
@@ -154,7 +166,7 @@ void Work(Shared& shared, std::vector<Slice>& slices, size_t thread, size_t thre
           nrw::data::Connection* connection) {
   Nutildb::SetDefaultConnection(connection);
   for (size_t i = thread; i < slices.size(); i += threads) {
-    if (shared.stop) {
+    if (shared.Stops(i)) {
       slices[i].end = RunEnd::Cancelled;
       CloseSpool(shared, slices[i]);
     } else {
@@ -177,6 +189,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   shared.table = &table;
   std::vector<Slice> slices(count);
   for (size_t i = 0; i < count; ++i) {
+    slices[i].index = i;
     slices[i].range = run.ranges[i];
     slices[i].spool = std::make_unique<Spool>(run.spoolFolder, run.spoolMemoryBytes / count);
     slices[i].sink = std::make_unique<SpoolSink>(*slices[i].spool);
@@ -199,10 +212,11 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
 
   SpoolReplay replay(sink, report.GetLayout(), shared.total);
   RunEnd end = RunEnd::Completed;
+  size_t replaying = 0;
   try {
-    for (size_t i = 0; i < count; ++i) {
-      replay.Replay(*slices[i].spool, run.ranges[i].begin - run.ranges.front().begin);
-      end = slices[i].end;
+    for (; replaying < count; ++replaying) {
+      replay.Replay(*slices[replaying].spool, run.ranges[replaying].begin - run.ranges.front().begin);
+      end = slices[replaying].end;
       if (end != RunEnd::Completed) {
         replay.Drop();
         break;
@@ -210,7 +224,10 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
       replay.Flush();
     }
   } catch (...) {
-    shared.Fail(std::current_exception());
+    // The sink failed in the cards of this slice: nothing after them can
+    // go out.
+    shared.stop = true;
+    shared.Fail(replaying, std::current_exception());
   }
   shared.stop = true;
   for (std::thread& thread : threads) thread.join();

@@ -27,7 +27,8 @@ namespace nrw::report {
 
 struct SlicedRun {
   // The plug-in's entry (Imprimir), called once per slice, on the thread
-  // that took it, with the slice's report.
+  // that took it, through the slice's report (TnrwReport::RunPlugin, so an
+  // error names the card it stopped).
   std::function<void(TObject*)> imprimir;
   // One connection per thread (at most one thread per slice), each already
   // in a read transaction on the run's one snapshot (shared_read.h). On its
@@ -61,11 +62,13 @@ struct SlicedRun {
 // Returns RunEnd::Completed, or RunEnd::Cancelled when a slice stopped
 // because the user asked (a statement the server cancelled then counts as
 // the cancel): the sink then has every card before the first card not
-// printed whole, and nothing after. An error in a slice (or in the sink)
-// stops the others at their next band, and once every slice has ended and
-// released what it opened, it is raised here unchanged; the earliest when
-// several failed. The sink may have received the cards before the failing
-// one.
+// printed whole, and nothing after. An error in a slice stops the slices
+// after it at their next band, while those before it print to their end;
+// an error of the sink stops every slice. Once every slice has ended and
+// released what it opened, the error is raised here unchanged: that of the
+// earliest slice (in row order) when several failed. The sink has then
+// received every card before the first card not printed whole of the
+// failing slice, however the threads ran, and nothing after.
 RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run);
 
 }  // namespace nrw::report
