@@ -127,6 +127,8 @@ fi
 # shapers, as on Linux where the project calls only harfbuzz's own functions.
 if ! stamp harfbuzz-debian; then
   src=$(fetch_source harfbuzz)
+  # A build folder of other sources (an earlier unpacking) is made afresh.
+  rm -rf "$deps/harfbuzz"
   cmake -S "$src" -B "$deps/harfbuzz" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DBUILD_SHARED_LIBS=OFF \
     -DHB_BUILD_SUBSET=ON -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF \

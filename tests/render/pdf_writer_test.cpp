@@ -301,10 +301,15 @@ TEST(PdfFont, FaceWithoutOutlinesAPdfEmbedsIsRefusedUpFront) {
               "A fonte \"DejaVuSans\" não pode ser incluída no PDF: seus contornos não são TrueType nem CFF.");
   }
   const auto dejaVu = typeset::FontFamily::Find("DejaVu Sans");
-  const auto heros = typeset::FontFamily::Find("TeX Gyre Heros");
   EXPECT_EQ(dejaVu->Regular().OutlineFormat(), typeset::Outlines::TrueType);
+  EXPECT_NO_THROW(CheckEmbeddable(dejaVu->Regular()));
+#ifndef _WIN32
+  // A CFF face from the system's fonts, which the Windows build does not
+  // look in: it ships DejaVu alone.
+  const auto heros = typeset::FontFamily::Find("TeX Gyre Heros");
   EXPECT_EQ(heros->Regular().OutlineFormat(), typeset::Outlines::Cff);
-  for (const typeset::Face* face : {&dejaVu->Regular(), &heros->Regular()}) EXPECT_NO_THROW(CheckEmbeddable(*face));
+  EXPECT_NO_THROW(CheckEmbeddable(heros->Regular()));
+#endif
 }
 
 // The first group of `pattern` in `body`.
