@@ -70,9 +70,14 @@ void Catch(int number) {
 }
 
 // The signals that end a process by default and can be caught, SIGINT aside
-// (InstallInterruptHandler's), and the crash signals aside: a crash leaves
-// nothing a handler could trust.
+// (InstallInterruptHandler's).
 constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+// A crash, of the host or of the plug-in's code, ends the process too. The
+// handler trusts nothing of the process but the pending path, a static
+// buffer, and it re-raises at once, so the process still dies by the crash's
+// signal (with its core dump). Only a signal left at its default is caught:
+// a sanitizer's own handler, which reports the crash, stays in place.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Installed once, before the first temporary file exists. A signal the
 // process was started ignoring (nohup) stays ignored.
@@ -83,6 +88,10 @@ void GuardTemporaryFiles() {
   for (const int number : kFatalSignals) {
     struct sigaction current {};
     if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) Catch(number);
+  }
+  for (const int number : kCrashSignals) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) Catch(number);
   }
   if (interruptArmed == 0) {
     struct sigaction current {};

@@ -101,9 +101,32 @@ void ReleasePath(const void* owner) {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) ? TRUE : FALSE; }
 
+// A crash (an access violation, an abort) ends the process too: the file is
+// removed first. The lock is only tried: the crash may have come while it
+// was held.
+void RemovePendingAfterCrash() noexcept {
+  if (!pendingMutex.try_lock()) return;
+  if (pendingOwner != nullptr) ::DeleteFileW(pendingTemp.c_str());
+  pendingMutex.unlock();
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RemovePendingAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+extern "C" void OnAbort(int) {
+  RemovePendingAfterCrash();
+  std::signal(SIGABRT, SIG_DFL);
+}
+
 void GuardTemporaryFiles() {
   static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); });
+  std::call_once(once, [] {
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    ::SetUnhandledExceptionFilter(OnCrash);
+    std::signal(SIGABRT, OnAbort);
+  });
 }
 
 // The file's volume and index, which tell one file under every name; false

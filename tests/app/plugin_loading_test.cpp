@@ -2,7 +2,12 @@
 // ctps-report: a file that is no loadable library (cut short by an
 // interrupted install too) and a class reference that is not the
 // plug-in's own are refused with a message naming the file; a name without
-// a folder is a file of the current folder.
+// a folder is a file of the current folder; a plug-in that crashes in
+// Imprimir leaves no temporary output behind.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/background_program.h"
 #include "app/program_fixture.h"
 
 namespace {
 
+using ctps::test::BackgroundProgram;
 using ctps::test::Outcome;
 using ctps::test::ReadAll;
 namespace fs = std::filesystem;
@@ -143,6 +150,46 @@ TEST_F(PluginLoading, ANameWithoutAFolderIsAFileOfTheCurrentFolder) {
     EXPECT_EQ(refused.err, std::string("Não foi possível carregar o plug-in '") + name +
                                "': arquivo ou pasta inexistente\n");
   }
+}
+
+// A crash in the plug-in's run ends the process by its signal, as before,
+// but the temporary output goes first and the earlier file at --out stays.
+// A sanitizer's own handler of these signals would report the crash and
+// keep the file: the child runs with it off.
+TEST_F(PluginLoading, ACrashInImprimirRemovesTheTemporaryOutput) {
+  const std::string off = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const char* ubsan = std::getenv("UBSAN_OPTIONS");
+  const ScopedEnv asanOff("ASAN_OPTIONS", (asan != nullptr ? std::string(asan) + ":" : "") + off);
+  const ScopedEnv ubsanOff("UBSAN_OPTIONS", (ubsan != nullptr ? std::string(ubsan) + ":" : "") + off);
+  // No core files from the crashes.
+  rlimit core{};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+  const rlimit none{0, core.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &none), 0);
+
+  const fs::path target = dir_ / "cartoes.txt";
+  const std::string out = (dir_.parent_path() / (dir_.filename().string() + ".stdout")).string();
+  const std::string err = (dir_.parent_path() / (dir_.filename().string() + ".stderr")).string();
+  for (const auto& [name, number] : {std::pair{"SIGSEGV", SIGSEGV}, std::pair{"SIGBUS", SIGBUS},
+                                     std::pair{"SIGFPE", SIGFPE}, std::pair{"SIGILL", SIGILL},
+                                     std::pair{"SIGABRT", SIGABRT}}) {
+    SCOPED_TRACE(name);
+    std::ofstream(target, std::ios::binary) << "anterior\n";
+    const ScopedEnv crash("CTPS_FAULT", name);
+    BackgroundProgram program({"run", "--db", db_, "--plugin", CTPS_FAULTY_PLUGIN, "--out", target.string()}, out,
+                              err);
+    ASSERT_TRUE(program.Started());
+    program.WaitUpTo(60);
+    const int raw = program.Raw();
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit " << WEXITSTATUS(raw) << ": " << ReadAll(err);
+    EXPECT_EQ(WTERMSIG(raw), number);
+    EXPECT_EQ(ReadAll(target), "anterior\n");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"cartoes.txt"}) << "the temporary output was left";
+  }
+  fs::remove(out);
+  fs::remove(err);
+  ::setrlimit(RLIMIT_CORE, &core);
 }
 
 }  // namespace
