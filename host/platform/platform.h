@@ -111,7 +111,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, and SIGINT but for the first Ctrl-C of
 // InstallInterruptHandler) removes it and then ends the process by that same
 // signal (exit status 128 + the signal's number, as a shell shows it);
-// signals the process was started ignoring stay ignored. SIGXFSZ is ignored,
+// signals the process was started ignoring stay ignored. A crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, where no sanitizer handles them; on
+// Windows an unhandled exception or abort) removes it too, and the process
+// dies by the crash as it would have. SIGXFSZ is ignored,
 // so a file past the size limit is a write that fails and is reported.
 class OutputFile {
  public:
