@@ -48,16 +48,19 @@ const NotAClass kGarbage = Garbage();
 // real access fault, not a trap the compiler put in its place.
 int* volatile nowhere = nullptr;
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void Imprimir(TObject*) {
-  const std::string fault = Fault();
+// Crashes as `fault` says. The sanitizers' checks stay out of it: a
+// null-pointer check would abort the program before the fault.
+__attribute__((no_sanitize("undefined"))) void Crash(const std::string& fault) {
   if (fault == "SIGSEGV") *nowhere = 1;
   if (fault == "SIGABRT") std::abort();
   if (fault == "SIGILL") __builtin_trap();
   if (fault == "SIGBUS") std::raise(SIGBUS);
   if (fault == "SIGFPE") std::raise(SIGFPE);
 }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void Imprimir(TObject*) { Crash(Fault()); }
 
 extern "C" __attribute__((visibility("default"))) const TnrwBaseDllClass* ClassDll() {
   const std::string fault = Fault();
