@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/report/base_dll.h"
@@ -33,16 +32,12 @@ const TnrwBaseDllClass kFaultyClass{.className = "TFaultyPlugin",
                                     .parent = &TnrwBaseDll::ClassInfo()};
 
 // Bytes of this library, as long as a class and aligned as one, that are
-// none.
+// none. Zeros: a host that took them for a class would fail at once, not
+// print a name of some billion characters.
 struct NotAClass {
   alignas(TnrwBaseDllClass) unsigned char bytes[sizeof(TnrwBaseDllClass)];
 };
-NotAClass Garbage() {
-  NotAClass garbage;
-  std::memset(garbage.bytes, 0xA5, sizeof garbage.bytes);
-  return garbage;
-}
-const NotAClass kGarbage = Garbage();
+const NotAClass kGarbage{};
 
 // A null pointer the compiler cannot see is one: a write through it is a
 // real access fault, not a trap the compiler put in its place.
