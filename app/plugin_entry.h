@@ -12,17 +12,21 @@ namespace ctps::cli {
 
 class PluginEntry {
  public:
-  // Raises Exception when the file does not load or lacks an export.
+  // Loads the plug-in and checks it before anything of it runs but
+  // ClassDll: the file against its own headers (SharedLibrary), its two
+  // exports, and the class reference ClassDll gives, which must lie in the
+  // plug-in's own image and carry the reference's mark. Raises Exception
+  // naming the file when any of these fails.
   explicit PluginEntry(const std::string& path);
 
   void Imprimir(TObject* report) const { imprimir_(report); }
-  // The registered class; Exception when the plug-in registered none.
-  const TnrwBaseDllClass& ClassDll() const;
+  // The registered class, as checked at load.
+  const TnrwBaseDllClass& ClassDll() const { return *class_; }
 
  private:
   nrw::platform::SharedLibrary library_;
   void (*imprimir_)(TObject*);
-  const TnrwBaseDllClass* (*classDll_)();
+  const TnrwBaseDllClass* class_;
 };
 
 }  // namespace ctps::cli

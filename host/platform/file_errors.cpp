@@ -55,4 +55,9 @@ std::string WriteError(const std::string& target, int error) {
 
 std::string SystemError(const std::string& doing) { return doing + ": " + ReasonOf(errno); }
 
+std::string IncompleteLibrary(std::uint64_t size, std::uint64_t described) {
+  return "o arquivo está incompleto (tem " + std::to_string(size) + " bytes, e seus cabeçalhos descrevem " +
+         std::to_string(described) + "); reinstale-o";
+}
+
 }  // namespace nrw::platform

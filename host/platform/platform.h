@@ -133,7 +133,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, and SIGINT but for the first Ctrl-C of
 // InstallInterruptHandler) removes it and then ends the process by that same
 // signal (exit status 128 + the signal's number, as a shell shows it);
-// signals the process was started ignoring stay ignored. SIGXFSZ is ignored,
+// signals the process was started ignoring stay ignored. A crash (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGABRT, where no sanitizer handles them; on
+// Windows an unhandled exception or abort) removes it too, and the process
+// dies by the crash as it would have. SIGXFSZ is ignored,
 // so a file past the size limit is a write that fails and is reported.
 class OutputFile {
  public:
@@ -214,9 +217,16 @@ class ScratchFile {
 // data lives in the library.
 class SharedLibrary {
  public:
-  // Raises Exception "Não foi possível carregar o plug-in 'P': " and the
-  // loader's own message, which names the missing file or symbol (on
-  // Windows the system's message for the error).
+  // A path without a folder names a file of the current folder, never one
+  // the loader would search for. The file is read against its own headers
+  // before it is mapped (ELF: the header, the program headers and every
+  // segment and section lie within the file; PE on Windows likewise), so a
+  // truncated copy is refused instead of faulting when its pages are
+  // touched. Raises Exception "Não foi possível carregar o plug-in 'P': "
+  // and the reason: the file's own ("arquivo ou pasta inexistente", "não é
+  // uma biblioteca compartilhada", "o arquivo está incompleto: ..."), or
+  // the loader's, which names a missing library or symbol (on Windows the
+  // system's message for the error).
   explicit SharedLibrary(const std::string& path);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
@@ -225,6 +235,10 @@ class SharedLibrary {
   // The address of an exported symbol. Raises Exception "O plug-in 'P' não
   // exporta 'NAME'." when it is missing.
   void* Symbol(const char* name) const;
+  // Whether the `size` bytes at `address` all lie in this library's own
+  // image (its mapped file, data and zeroed data), not in another library,
+  // the program or memory of no library. Reads nothing at the address.
+  bool Holds(const void* address, std::size_t size) const;
 
  private:
   std::string path_;

@@ -3,15 +3,21 @@
 #include "host/platform/platform.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -66,9 +72,14 @@ void Catch(int number) {
 }
 
 // The signals that end a process by default and can be caught, SIGINT aside
-// (InstallInterruptHandler's), and the crash signals aside: a crash leaves
-// nothing a handler could trust.
+// (InstallInterruptHandler's).
 constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+// A crash, of the host or of the plug-in's code, ends the process too. The
+// handler trusts nothing of the process but the pending path, a static
+// buffer, and it re-raises at once, so the process still dies by the crash's
+// signal (with its core dump). Only a signal left at its default is caught:
+// a sanitizer's own handler, which reports the crash, stays in place.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Installed once, before the first temporary file exists. A signal the
 // process was started ignoring (nohup) stays ignored.
@@ -79,6 +90,10 @@ void GuardTemporaryFiles() {
   for (const int number : kFatalSignals) {
     struct sigaction current {};
     if (sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) Catch(number);
+  }
+  for (const int number : kCrashSignals) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) Catch(number);
   }
   if (interruptArmed == 0) {
     struct sigaction current {};
@@ -309,10 +324,71 @@ void ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) con
     throw Exception(SystemError("Não foi possível ler o arquivo temporário em '" + folder_ + "'"));
 }
 
-SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+namespace {
+
+// Why the shared library open on `fd` cannot be mapped whole, or "" when its
+// headers, and the extents they give, lie within the file. The loader maps
+// the segments by what the headers say, without asking the file's size, and
+// the first touch of a page past its end faults (SIGBUS): an interrupted
+// install would end the program without a word.
+std::string ElfImageFault(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) return ReasonOf(errno);
+  if (S_ISDIR(file.st_mode)) return "é uma pasta";
+  if (!S_ISREG(file.st_mode)) return "não é um arquivo comum";
+  const auto size = static_cast<std::uint64_t>(file.st_size);
+  const auto read = [fd](void* into, std::uint64_t length, std::uint64_t offset) {
+    return WholeRange(static_cast<char*>(into), static_cast<std::size_t>(length), offset, EIO,
+                      [fd](char* at, std::size_t n, off_t from) { return ::pread(fd, at, n, from); });
+  };
+  ElfW(Ehdr) header{};
+  if (size < sizeof header || !read(&header, sizeof header, 0) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return kNotALibrary;
+  constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  constexpr unsigned char kData = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData)
+    return kOtherArchitecture;
+  if (header.e_type != ET_DYN || header.e_phnum == 0 || header.e_phentsize != sizeof(ElfW(Phdr)) ||
+      (header.e_shnum != 0 && header.e_shentsize != sizeof(ElfW(Shdr))))
+    return kNotALibrary;
+
+  // The furthest byte of the file the headers name so far.
+  std::uint64_t end = sizeof header;
+  const auto reach = [&end](std::uint64_t offset, std::uint64_t length) {
+    end = std::max(end, offset > UINT64_MAX - length ? UINT64_MAX : offset + length);
+  };
+  reach(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)));
+  if (header.e_shnum != 0) reach(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)));
+  if (end <= size) {
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    if (!read(segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff)) return ReasonOf(errno);
+    for (const ElfW(Phdr)& segment : segments) reach(segment.p_offset, segment.p_filesz);
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
+    if (!read(sections.data(), sections.size() * sizeof(ElfW(Shdr)), header.e_shoff)) return ReasonOf(errno);
+    for (const ElfW(Shdr)& section : sections)
+      if (section.sh_type != SHT_NOBITS) reach(section.sh_offset, section.sh_size);
+  }
+  return end > size ? IncompleteLibrary(size, end) : "";
+}
+
+}  // namespace
+
+// A name without a slash is looked up by dlopen in the loader's path
+// (LD_LIBRARY_PATH, the system's folders): "./" keeps it in the current
+// folder, where the user means it.
+SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(nullptr) {
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  const std::string refused = "Não foi possível carregar o plug-in '" + path + "': ";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Exception(refused + ReasonOf(errno));
+  const std::string fault = ElfImageFault(fd);
+  ::close(fd);
+  if (!fault.empty()) throw Exception(refused + fault);
+  handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = ::dlerror();
-    throw Exception("Não foi possível carregar o plug-in '" + path + "': " + (why ? why : "erro desconhecido"));
+    throw Exception(refused + (why ? why : "erro desconhecido"));
   }
 }
 
@@ -323,6 +399,22 @@ void* SharedLibrary::Symbol(const char* name) const {
   void* address = ::dlsym(handle_, name);
   if (address == nullptr) throw Exception("O plug-in '" + path_ + "' não exporta '" + name + "'.");
   return address;
+}
+
+bool SharedLibrary::Holds(const void* address, std::size_t size) const {
+  const auto first = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t last = first + (size == 0 ? 0 : size - 1);
+  if (last < first) return false;
+  link_map* own = nullptr;
+  if (::dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) return false;
+  // dladdr finds the object whose loaded segments hold the address.
+  const auto inOwn = [own](std::uintptr_t at) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    return ::dladdr1(reinterpret_cast<const void*>(at), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+           map == own;
+  };
+  return inOwn(first) && inOwn(last);
 }
 
 }  // namespace nrw::platform

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -100,9 +102,32 @@ void ReleasePath(const void* owner) {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) { return HandleConsoleEvent(event) ? TRUE : FALSE; }
 
+// A crash (an access violation, an abort) ends the process too: the file is
+// removed first. The lock is only tried: the crash may have come while it
+// was held.
+void RemovePendingAfterCrash() noexcept {
+  if (!pendingMutex.try_lock()) return;
+  if (pendingOwner != nullptr) ::DeleteFileW(pendingTemp.c_str());
+  pendingMutex.unlock();
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RemovePendingAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+extern "C" void OnAbort(int) {
+  RemovePendingAfterCrash();
+  std::signal(SIGABRT, SIG_DFL);
+}
+
 void GuardTemporaryFiles() {
   static std::once_flag once;
-  std::call_once(once, [] { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); });
+  std::call_once(once, [] {
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    ::SetUnhandledExceptionFilter(OnCrash);
+    std::signal(SIGABRT, OnAbort);
+  });
 }
 
 // The file's volume and index, which tell one file under every name; false
@@ -270,8 +295,6 @@ void OutputFile::Discard() noexcept {
   ReleasePath(this);
 }
 
-// The altered search path: the plug-in's own folder is searched first for
-// the libraries it needs, as the folder of a program is for the program.
 ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
   const std::filesystem::path dir(Wide(folder.empty() ? std::string(".") : folder));
   std::random_device seed;
@@ -350,10 +373,75 @@ void ScratchFile::ReadAt(std::uint64_t offset, char* data, std::size_t size) con
     throw Exception("Não foi possível ler o arquivo temporário em '" + folder_ + "': " + ReasonOfWindows(error));
 }
 
-SharedLibrary::SharedLibrary(const std::string& path)
-    : path_(path), handle_(::LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-  if (handle_ == nullptr)
-    throw Exception("Não foi possível carregar o plug-in '" + path + "': " + SystemMessage(::GetLastError()));
+namespace {
+
+// Why the DLL open as `file` cannot be mapped whole, or "" when its headers,
+// and the sections they give, lie within the file.
+std::string PeImageFault(HANDLE file) {
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(file, &length)) return ReasonOfWindows(::GetLastError());
+  const auto size = static_cast<std::uint64_t>(length.QuadPart);
+  const auto read = [file, size](void* into, std::uint64_t count, std::uint64_t offset) {
+    if (offset > size || count > size - offset) return false;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    return ::ReadFile(file, into, static_cast<DWORD>(count), &done, &at) != 0 && done == count;
+  };
+  IMAGE_DOS_HEADER dos{};
+  if (!read(&dos, sizeof dos, 0) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) return kNotALibrary;
+  const auto ntAt = static_cast<std::uint64_t>(dos.e_lfanew);
+  DWORD signature = 0;
+  IMAGE_FILE_HEADER header{};
+  // The furthest byte of the file the headers name so far.
+  std::uint64_t end = ntAt + sizeof signature + sizeof header;
+  const auto reach = [&end](std::uint64_t offset, std::uint64_t count) {
+    end = std::max(end, offset > UINT64_MAX - count ? UINT64_MAX : offset + count);
+  };
+  if (end <= size) {
+    if (!read(&signature, sizeof signature, ntAt) || !read(&header, sizeof header, ntAt + sizeof signature) ||
+        signature != IMAGE_NT_SIGNATURE || (header.Characteristics & IMAGE_FILE_DLL) == 0)
+      return kNotALibrary;
+#if defined(__x86_64__) || defined(_M_X64)
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_AMD64;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_ARM64;
+#else
+    constexpr WORD kMachine = IMAGE_FILE_MACHINE_I386;
+#endif
+    if (header.Machine != kMachine) return kOtherArchitecture;
+    const std::uint64_t sectionsAt = ntAt + sizeof signature + sizeof header + header.SizeOfOptionalHeader;
+    reach(sectionsAt, std::uint64_t{header.NumberOfSections} * sizeof(IMAGE_SECTION_HEADER));
+    if (end <= size) {
+      std::vector<IMAGE_SECTION_HEADER> sections(header.NumberOfSections);
+      if (!read(sections.data(), sections.size() * sizeof(IMAGE_SECTION_HEADER), sectionsAt)) return kNotALibrary;
+      for (const IMAGE_SECTION_HEADER& section : sections) reach(section.PointerToRawData, section.SizeOfRawData);
+    }
+  }
+  return end > size ? IncompleteLibrary(size, end) : "";
+}
+
+}  // namespace
+
+// The path made absolute: a bare name would be searched for along the
+// system's path, and a relative one with the altered search path is left
+// undefined. The altered search path itself: the plug-in's own folder is
+// searched first for the libraries it needs, as the folder of a program is
+// for the program.
+SharedLibrary::SharedLibrary(const std::string& path) : path_(path), handle_(nullptr) {
+  const std::string refused = "Não foi possível carregar o plug-in '" + path + "': ";
+  std::error_code error;
+  const std::wstring file = std::filesystem::absolute(std::filesystem::path(Wide(path)), error).wstring();
+  if (error) throw Exception(refused + ReasonOf(error.value()));
+  const HANDLE image = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (image == INVALID_HANDLE_VALUE) throw Exception(refused + ReasonOfWindows(::GetLastError()));
+  const std::string fault = PeImageFault(image);
+  ::CloseHandle(image);
+  if (!fault.empty()) throw Exception(refused + fault);
+  handle_ = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (handle_ == nullptr) throw Exception(refused + SystemMessage(::GetLastError()));
 }
 
 SharedLibrary::~SharedLibrary() { ::FreeLibrary(static_cast<HMODULE>(handle_)); }
@@ -362,6 +450,20 @@ void* SharedLibrary::Symbol(const char* name) const {
   const FARPROC address = ::GetProcAddress(static_cast<HMODULE>(handle_), name);
   if (address == nullptr) throw Exception("O plug-in '" + path_ + "' não exporta '" + name + "'.");
   return reinterpret_cast<void*>(address);
+}
+
+bool SharedLibrary::Holds(const void* address, std::size_t size) const {
+  const auto first = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t last = first + (size == 0 ? 0 : size - 1);
+  if (last < first) return false;
+  // The module whose image (every section, as mapped) holds the address.
+  const auto inOwn = [this](std::uintptr_t at) {
+    HMODULE module = nullptr;
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(at), &module) != 0 &&
+           module == static_cast<HMODULE>(handle_);
+  };
+  return inOwn(first) && inOwn(last);
 }
 
 }  // namespace nrw::platform

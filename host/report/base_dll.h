@@ -2,6 +2,7 @@
 // reference through which the host reaches a plug-in's class.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,19 @@ struct TMethodInfo {
   std::string result;  // "" for a procedure
 };
 
+// The mark of a class reference, its first field: a host reads it, and
+// nothing else, to tell a reference from other memory before it trusts the
+// rest. It names the layout below; a change to the layout changes the mark,
+// so a plug-in built against another one is refused, not misread.
+inline constexpr std::uint64_t kTnrwBaseDllClassMark = 0x3130534C4357524EULL;  // "NRWCLS01", little-endian
+
 // A class reference ("class of TnrwBaseDll"): the class's name, its
 // class-level Versao, its virtual constructor and its published methods.
 // A reference is a static object of the library that defines the class,
-// valid while that library is loaded.
+// valid while that library is loaded. Every reference carries the mark,
+// which its definition leaves as it is.
 struct TnrwBaseDllClass {
+  std::uint64_t mark = kTnrwBaseDllClassMark;
   std::string className;
   std::string (*Versao)() = nullptr;
   // The virtual constructor: a new instance of the class bound to `report`.
