@@ -38,6 +38,13 @@ int Snapshot(const SnapshotOptions& o) {
   if (!database->server)
     return UsageError("um instantâneo exportado só existe no PostgreSQL: dê o servidor com --pg CONEXAO ou um URI "
                       "postgresql:// em --db (um banco SQLite é lido num estado só por run --jobs N).");
+  // Closed, it is /dev/null now (platform::PrepareProgram): the name would
+  // be lost, and the snapshot held for nobody.
+  if (nrw::platform::StartedClosed(1)) {
+    std::cerr << "A saída padrão estava fechada quando o programa começou: o nome do instantâneo não teria "
+                 "aonde ir.\n";
+    return kExitRunError;
+  }
   std::unique_ptr<nrw::data::Connection> db;
   try {
     db = nrw::data::OpenDatabase(*database);

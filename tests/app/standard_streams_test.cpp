@@ -55,7 +55,14 @@ class StandardStreams : public ProgramTest, public ::testing::WithParamInterface
   // closed, the others on /dev/null but standard error, which goes to the
   // folder's "stderr" when open. The exit status, or -1 for a signal.
   int RunClosed(const std::vector<std::string>& args, const std::vector<int>& closed) const {
-    std::vector<std::string> all = {Program(), "run", database_[0], database_[1], "--quiet"};
+    std::vector<std::string> all = {"run", database_[0], database_[1], "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    return ProgramClosed(all, closed);
+  }
+
+  // The program with `args`, as RunClosed starts it.
+  int ProgramClosed(const std::vector<std::string>& args, const std::vector<int>& closed) const {
+    std::vector<std::string> all = {Program()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -115,6 +122,15 @@ TEST_P(StandardStreams, AClosedDescriptorIsTakenByNothingTheRunOpens) {
       EXPECT_TRUE(ReadAll(db_) == database) << "the database was written";
     }
   }
+}
+
+// The snapshot's name goes to standard output, for the machines that print
+// the slices: found closed, the command fails before it opens anything,
+// rather than holding a snapshot nobody can name.
+TEST_P(StandardStreams, ASnapshotWhoseNameHasNowhereToGoIsRefused) {
+  if (GetParam() == Engine::Sqlite) GTEST_SKIP() << "a snapshot is PostgreSQL's";
+  EXPECT_EQ(ProgramClosed({"snapshot", "--quiet", database_[0], database_[1]}, {1}), 1);
+  EXPECT_THAT(ReadAll(dir_ / "stderr"), HasSubstr("A saída padrão estava fechada quando o programa começou"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, StandardStreams, ::testing::Values(Engine::Sqlite, Engine::Postgres),
