@@ -83,7 +83,7 @@ class LongValues : public ProgramTest {
 };
 
 TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
-  // The annotation's column: from 30 mm (column 17 at 1.75 mm a column) to
+  // The annotation's column: from 30 mm (column 21 at 1.4 mm a column) to
   // the right margin.
   const std::string text = Run("text");
   std::map<std::string, size_t> found;
@@ -92,7 +92,7 @@ TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
     for (std::string word; in >> word;) {
       if (word.rfind("palavra", 0) != 0) continue;
       ++found[word];
-      EXPECT_GE(ColumnOf(line, line.find(word)), 17u) << "outside its column: " << line;
+      EXPECT_GE(ColumnOf(line, line.find(word)), 21u) << "outside its column: " << line;
     }
   }
   for (const std::string& word : Words()) EXPECT_EQ(found[word], 1u) << word << " in the text output";
