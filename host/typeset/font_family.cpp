@@ -58,8 +58,40 @@ Face::~Face() {
   hb_face_destroy(face_);
 }
 
-FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
-    : regular_(std::move(regular)), bold_(std::move(bold)) {}
+FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold, std::string family)
+    : regular_(std::move(regular)), bold_(std::move(bold)), family_(std::move(family)) {
+  if (family_.empty()) return;
+  // One fallback per character for both weights: a fallback font seldom
+  // has a bold face.
+  const auto fallback = [this](char32_t character) { return Fallback(character); };
+  regular_->SetFallback(fallback);
+  if (bold_) bold_->SetFallback(fallback);
+}
+
+const Face* FontFamily::Fallback(char32_t character) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto known = chosen_.find(character);
+  if (known != chosen_.end()) return known->second;
+  const Face* chosen = nullptr;
+  for (const FaceFile& file : LookUpFallbackFiles(family_, character)) {
+    auto& face = fallbacks_[{file.path, file.index}];
+    if (!face) {
+      try {
+        face = std::make_unique<Face>(file.path, file.index);
+      } catch (const Exception&) {
+        continue;  // a file fontconfig lists but harfbuzz cannot read
+      }
+    }
+    hb_codepoint_t glyph = 0;
+    if (face->OutlineFormat() != Outlines::Other && hb_font_get_nominal_glyph(face->HbFont(), character, &glyph) &&
+        glyph != 0) {
+      chosen = face.get();
+      break;
+    }
+  }
+  chosen_.emplace(character, chosen);
+  return chosen;
+}
 
 FontFamily::~FontFamily() = default;
 
@@ -75,7 +107,7 @@ std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
   std::unique_ptr<Face> bold;
   if (!files.bold.empty() && (files.bold != files.regular || files.boldIndex != files.regularIndex))
     bold = std::make_unique<Face>(files.bold, files.boldIndex);
-  auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold));
+  auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold), family);
   found.emplace(family, made);
   return made;
 }

@@ -236,7 +236,7 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
     PageDrawing page;
     page.Text(0, 9, 36, 800, text);
     page.Text(0, 9, 36, 780, text);
-    return BuildContent(page, fonts, shape);
+    return BuildContent(page, fonts, shape, {});
   };
   // "Data" has no kerning pair in DejaVu Sans; "AV" and "Ta" have.
   const std::string plain = content("Data");
