@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct hb_face_t;
@@ -93,6 +94,12 @@ class FontFamily {
   const Face& Regular() const { return *regular_; }
   const Face& Bold() const { return bold_ ? *bold_ : *regular_; }
   const Face& ForStyle(bool bold) const { return bold ? Bold() : Regular(); }
+
+  // Appends to `missing` the characters of `text` (valid UTF-8) that
+  // neither the style's face nor any fallback draws, those it holds
+  // already left out: they print as the missing-glyph box. Controls and
+  // the characters shaping hides (format characters) are never missing.
+  void AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
 
  private:
   const Face* Fallback(char32_t character) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nrw::typeset {
@@ -19,6 +20,10 @@ struct FontFiles {
 // Throws Exception "A fonte "FAMILY" não está instalada." (with what to
 // install, for the default family) when no face of the family is found.
 FontFiles LookUpFontFiles(const std::string& family);
+
+// The fallback font taken first for what the usual families lack (CJK):
+// TrueType, shipped with the program where there is no fontconfig.
+inline constexpr std::string_view kFallbackFamily = "Droid Sans Fallback";
 
 // One face of a font file.
 struct FaceFile {

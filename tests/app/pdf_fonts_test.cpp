@@ -3,6 +3,7 @@
 // hundreds of scattered CJK ones, print whole, and a family of .otf faces
 // (CFF outlines) is embedded as CFF. Each file is read back with qpdf,
 // pdffonts and pdftotext.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -65,17 +66,24 @@ TEST_F(PdfFonts, CardsOfManyGlyphsPrintWholeAndCffFacesGoInAsCff) {
   struct Case {
     std::string family;
     std::vector<std::vector<char32_t>> cards;  // the annotation of each contract
-    std::set<std::string> fonts;               // "TYPE NAME" as pdffonts lists them
+    // "TYPE NAME" as pdffonts lists them: the family's faces, and the
+    // fallbacks that draw what the family lacks.
+    std::set<std::string> fonts;
+    // Whether other fallbacks may come too (which the machine's fonts
+    // decide), and characters no font has, named on standard error.
+    bool moreFallbacks = false;
     // The stretches of code points that must read back as they are:
     // letters without marks, which neither shaping nor pdftotext recompose.
     std::vector<std::pair<char32_t, char32_t>> readBack;
   };
   const Case cases[] = {
-      {"DejaVu Sans", {everyOther}, {"CID TrueType DejaVuSans", "CID TrueType DejaVuSans-Bold"},
+      {"DejaVu Sans", {everyOther}, {"CID TrueType DejaVuSans", "CID TrueType DejaVuSans-Bold"}, true,
        {{0x100, 0x17F}, {0x410, 0x44F}}},
-      {"Droid Sans Fallback", {firstIdeographs, otherIdeographs}, {"CID TrueType DroidSansFallback"},
-       {{0x4E00, 0x9FFF}}},
-      {"TeX Gyre Heros", {alphabet}, {"CID Type 0C TeXGyreHeros-Regular", "CID Type 0C TeXGyreHeros-Bold"},
+      // The Latin letters with marks of the card's captions come from
+      // DejaVu Sans.
+      {"Droid Sans Fallback", {firstIdeographs, otherIdeographs},
+       {"CID TrueType DroidSansFallback", "CID TrueType DejaVuSans"}, false, {{0x4E00, 0x9FFF}}},
+      {"TeX Gyre Heros", {alphabet}, {"CID Type 0C TeXGyreHeros-Regular", "CID Type 0C TeXGyreHeros-Bold"}, false,
        {{'a', 'z'}}},
   };
   for (const Case& c : cases) {
@@ -96,7 +104,11 @@ TEST_F(PdfFonts, CardsOfManyGlyphsPrintWholeAndCffFacesGoInAsCff) {
     const Outcome run = Ctps({"run", "--db", db_, "--report", DefinitionFor(c.family), "--quiet", "--param",
                               "pDataEmissao=31/12/2024", "--param", "pDataInicial=01/01/2000", "--param",
                               "pDataFinal=31/12/2024", "--param", "pTipoCons=9", "--out", pdf.string()});
-    EXPECT_EQ(run.err, "");
+    if (c.moreFallbacks)
+      EXPECT_EQ(run.err.rfind("Aviso: Empresa 1, contrato 1: nenhuma fonte instalada tem os caracteres", 0), 0u)
+          << run.err;
+    else
+      EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     if (run.status != 0) continue;
 
@@ -108,7 +120,10 @@ TEST_F(PdfFonts, CardsOfManyGlyphsPrintWholeAndCffFacesGoInAsCff) {
     const std::regex row("[A-Z]{6}\\+(\\S+) +(CID TrueType|CID Type 0C) +Identity-H +yes +yes +yes .*");
     for (std::string line; std::getline(table, line);)
       if (std::smatch match; std::regex_match(line, match, row)) fonts.insert(match[2].str() + " " + match[1].str());
-    EXPECT_EQ(fonts, c.fonts);
+    if (c.moreFallbacks)
+      EXPECT_TRUE(std::includes(fonts.begin(), fonts.end(), c.fonts.begin(), c.fonts.end()));
+    else
+      EXPECT_EQ(fonts, c.fonts);
 
     // Without blanks, which the lines broke the annotations at.
     std::string read;
@@ -123,6 +138,59 @@ TEST_F(PdfFonts, CardsOfManyGlyphsPrintWholeAndCffFacesGoInAsCff) {
             << "U+" << std::hex << static_cast<uint32_t>(first) << " to U+" << static_cast<uint32_t>(last);
       }
   }
+}
+
+// A character DejaVu Sans lacks is drawn from the installed fallback font
+// that has it (Droid Sans Fallback for CJK), embedded beside the main fonts
+// and read back as itself; one no installed font has prints as the box and
+// is named once for its card on standard error, with --jobs in card order;
+// the run succeeds either way.
+TEST_F(PdfFonts, MissingCharactersComeFromAFallbackOrAreSaidAloud) {
+  {
+    auto db = nrw::data::OpenDatabase(db_, {.create = true});
+    db->ExecuteDirect(
+        "Update FuncContrato Set NomeFunc = '\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva' Where CodigoFuncContr = 1;"
+        "Update FuncContrato Set NomeFunc = 'Bia \xF4\x8F\xBF\xBD Souza' Where CodigoFuncContr = 2;");
+  }
+  const std::string notice =
+      "Aviso: Empresa 1, contrato 2: nenhuma fonte instalada tem o caractere \"\xF4\x8F\xBF\xBD\" (U+10FFFD), "
+      "impresso como caixa.\n";
+  for (const std::string jobs : {"1", "2"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    const fs::path pdf = dir_ / "cartoes.pdf";
+    const Outcome run = Ctps({"run", "--db", db_, "--quiet", "--jobs", jobs, "--param", "pDataEmissao=31/12/2024",
+                              "--param", "pDataInicial=01/01/2000", "--param", "pDataFinal=31/12/2024", "--out",
+                              pdf.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, notice);
+    const std::string fonts = Output("pdffonts " + Quote(pdf.string()));
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DroidSansFallback +CID TrueType +Identity-H +yes +yes +yes")))
+        << fonts;
+    const std::string text = Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -");
+    EXPECT_NE(text.find("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva"), std::string::npos);
+  }
+  const fs::path html = dir_ / "cartoes.html";
+  const Outcome run = Ctps({"run", "--db", db_, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
+                            "pDataInicial=01/01/2000", "--param", "pDataFinal=31/12/2024", "--out", html.string()});
+  EXPECT_EQ(run.err, notice);
+  EXPECT_NE(ReadAll(html).find("font-family: \"DejaVu Sans\", \"Droid Sans Fallback\", sans-serif"),
+            std::string::npos);
+}
+
+// The demo copies out of the PDF as the database holds it: a ligature
+// reads back as its letters, not as the ligature's own character.
+TEST_F(PdfFonts, LigaturesCopyAsTheirLetters) {
+  const std::string demo = (dir_ / "demo.db").string();
+  ASSERT_EQ(Ctps({"demo", "--db", demo, "--force"}).status, 0);
+  const fs::path pdf = dir_ / "demo.pdf";
+  const Outcome run = Ctps({"run", "--db", demo, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
+                            "pDataInicial=01/01/2024", "--param", "pDataFinal=31/12/2024", "--param",
+                            "pTipoCons=;1;2;3;4;5;6;7;8;9;11;", "--out", pdf.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -");
+  for (const char* word : {"certificado", "fins"})
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);  // U+FB00..U+FB3F
 }
 
 }  // namespace
