@@ -45,7 +45,16 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   }
 
   void BeginDocument(const nrw::report::PageDef& page) override { sink_.BeginDocument(page); }
-  void BeginPage(int page, int physicalPage) override { sink_.BeginPage(page, physicalPage); }
+  void BeginPage(int page, int physicalPage) override {
+    // A card's footer prints when its last page ends, which is after the
+    // next card began: the card is over when the next one's first page
+    // opens.
+    if (page == 1) {
+      EndCard();
+      card_ = next_;
+    }
+    sink_.BeginPage(page, physicalPage);
+  }
   void Band(const nrw::report::PrintedBand& band) override {
     if (family_)
       for (size_t i = 0; i < band.cellTexts.size() && i < band.band->cells.size(); ++i)
@@ -56,15 +65,17 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   void Progress(int done, int total) override { sink_.Progress(done, total); }
   void Notice(const std::string& text) override { sink_.Notice(text); }
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
+    EndCard();
     sink_.EndDocument(end, message);
   }
 
-  // A new card begins, named `card` ("Empresa 1, contrato 42").
-  void BeginCard(std::string card) {
-    EndCard();
-    card_ = std::move(card);
-  }
-  // Says which characters the card printed as boxes, if any, once.
+  // The card whose first page opens next is named `card` ("Empresa 1,
+  // contrato 42").
+  void BeginCard(std::string card) { next_ = std::move(card); }
+
+  // Says which characters the card printed as boxes, if any, once: when
+  // the next card's first page opens, when the plug-in has printed its last
+  // card (a slice of a split run ends there) or when the document ends.
   void EndCard() {
     if (missing_.empty()) return;
     // A card of hundreds of such characters (a text in a script no font
@@ -91,6 +102,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   std::shared_ptr<const nrw::typeset::FontFamily> family_;
   std::u32string missing_;
   std::string card_;
+  std::string next_;
 };
 
 }  // namespace
@@ -193,7 +205,6 @@ void TnrwReport::SetPageNo(int pageNo) {
 
 bool TnrwReport::CSLShowProgress(int done, int total) {
   if (engine_->progressDisplay) engine_->progressDisplay(done, total);
-  engine_->sink.EndCard();
   engine_->sink.Progress(done, total);
   return engine_->cancelProbe && engine_->cancelProbe();
 }
@@ -202,10 +213,7 @@ void TnrwReport::SetCancelProbe(CancelProbe probe) { engine_->cancelProbe = std:
 
 void TnrwReport::SetProgressDisplay(ProgressDisplay display) { engine_->progressDisplay = std::move(display); }
 
-void TnrwReport::Finish(nrw::report::RunEnd end, const std::string& message) {
-  engine_->sink.EndCard();
-  engine_->printer.Finish(end, message);
-}
+void TnrwReport::Finish(nrw::report::RunEnd end, const std::string& message) { engine_->printer.Finish(end, message); }
 
 int64_t TnrwReport::BandsPrinted() const { return engine_->printer.BandsPrinted(); }
 
@@ -239,6 +247,7 @@ void TnrwReport::RunPlugin(const std::function<void(TObject*)>& imprimir) {
   engine_->printing = false;
   try {
     imprimir(this);
+    engine_->sink.EndCard();
   } catch (const nrw::report::RunCancelled&) {
     throw;
   } catch (const Exception& e) {

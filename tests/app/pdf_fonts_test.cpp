@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/program_fixture.h"
 #include "host/sysutils/utf8.h"
@@ -30,6 +31,14 @@ std::string Output(const std::string& command) {
   for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
   EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
   return output;
+}
+
+// The lines of `text`.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // The code points as UTF-8.
@@ -149,10 +158,14 @@ TEST_F(PdfFonts, MissingCharactersComeFromAFallbackOrAreSaidAloud) {
   {
     auto db = nrw::data::OpenDatabase(db_, {.create = true});
     db->ExecuteDirect(
-        "Update FuncContrato Set NomeFunc = '\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva' Where CodigoFuncContr = 1;"
+        "Update FuncContrato Set NomeFunc = '\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva \xF4\x8F\xBF\xBC\xF4\x8F\xBF\xBD'"
+        " Where CodigoFuncContr = 1;"
         "Update FuncContrato Set NomeFunc = 'Bia \xF4\x8F\xBF\xBD Souza' Where CodigoFuncContr = 2;");
   }
+  // Each card's notice, in card order whichever slice finished first.
   const std::string notice =
+      "Aviso: Empresa 1, contrato 1: nenhuma fonte instalada tem os caracteres \"\xF4\x8F\xBF\xBC\" (U+10FFFC), "
+      "\"\xF4\x8F\xBF\xBD\" (U+10FFFD), impressos como caixas.\n"
       "Aviso: Empresa 1, contrato 2: nenhuma fonte instalada tem o caractere \"\xF4\x8F\xBF\xBD\" (U+10FFFD), "
       "impresso como caixa.\n";
   for (const std::string jobs : {"1", "2"}) {
@@ -167,7 +180,7 @@ TEST_F(PdfFonts, MissingCharactersComeFromAFallbackOrAreSaidAloud) {
     EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-Z]{6}\\+DroidSansFallback +CID TrueType +Identity-H +yes +yes +yes")))
         << fonts;
     const std::string text = Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -");
-    EXPECT_NE(text.find("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva"), std::string::npos);
+    EXPECT_NE(text.find("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva"), std::string::npos) << text;
   }
   const fs::path html = dir_ / "cartoes.html";
   const Outcome run = Ctps({"run", "--db", db_, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
@@ -177,20 +190,53 @@ TEST_F(PdfFonts, MissingCharactersComeFromAFallbackOrAreSaidAloud) {
             std::string::npos);
 }
 
-// The demo copies out of the PDF as the database holds it: a ligature
-// reads back as its letters, not as the ligature's own character.
-TEST_F(PdfFonts, LigaturesCopyAsTheirLetters) {
+// Every card of the demo copies out of the PDF as the band log gives it:
+// each word of every value the band log holds is a word of the PDF's text
+// (or, broken at the end of a line after a '/' or '-', its pieces are), a
+// ligature reads back as its letters ("certificado"), never as the
+// ligature's own character.
+TEST_F(PdfFonts, EveryWordOfTheBandLogCopiesOutOfTheDemosPdf) {
   const std::string demo = (dir_ / "demo.db").string();
   ASSERT_EQ(Ctps({"demo", "--db", demo, "--force"}).status, 0);
-  const fs::path pdf = dir_ / "demo.pdf";
-  const Outcome run = Ctps({"run", "--db", demo, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
-                            "pDataInicial=01/01/2024", "--param", "pDataFinal=31/12/2024", "--param",
-                            "pTipoCons=;1;2;3;4;5;6;7;8;9;11;", "--out", pdf.string()});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::string text = Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -");
-  for (const char* word : {"certificado", "fins"})
-    EXPECT_NE(text.find(word), std::string::npos) << word;
-  EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);  // U+FB00..U+FB3F
+  std::set<std::string> printed;
+  std::string text;
+  std::vector<std::string> bandLog;
+  for (const std::string format : {"pdf", "jsonl"}) {
+    const fs::path out = dir_ / ("demo." + format);
+    const Outcome run = Ctps({"run", "--db", demo, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
+                              "pDataInicial=01/01/2024", "--param", "pDataFinal=31/12/2024", "--param",
+                              "pTipoCons=;1;2;3;4;5;6;7;8;9;11;", "--out", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (format == "pdf") text = Output("pdftotext -enc UTF-8 " + Quote(out.string()) + " -");
+    else bandLog = SplitLines(ReadAll(out));
+  }
+  std::istringstream words(text);
+  for (std::string word; words >> word;) printed.insert(word);
+  ASSERT_FALSE(bandLog.empty());
+  int found = 0;
+  std::set<std::string> missing;
+  for (const std::string& line : bandLog) {
+    const nlohmann::json record = nlohmann::json::parse(line);
+    if (!record.contains("values")) continue;
+    for (const auto& [name, value] : record["values"].items()) {
+      std::istringstream valueWords(value.get<std::string>());
+      for (std::string word; valueWords >> word; ++found) {
+        if (printed.contains(word)) continue;
+        // The pieces of a word broken after its '/' or '-'.
+        bool pieces = true;
+        for (size_t from = 0, at; from < word.size(); from = at) {
+          at = word.find_first_of("/-", from);
+          at = at == std::string::npos ? word.size() : at + 1;
+          pieces = pieces && printed.contains(word.substr(from, at - from));
+        }
+        if (!pieces) missing.insert(word);
+      }
+    }
+  }
+  EXPECT_GT(found, 10000);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " words, the first " << *missing.begin();
+  EXPECT_TRUE(printed.contains("certificado"));
+  EXPECT_EQ(text.find("\xEF\xAC"), std::string::npos);  // U+FB00..U+FB3F, the ligatures among them
 }
 
 }  // namespace
