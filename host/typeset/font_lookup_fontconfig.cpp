@@ -63,6 +63,13 @@ FontSet SortedFonts(const std::string& family) {
   return FontSet(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
 }
 
+// fontconfig's default configuration is built once and is not safe to
+// build from two threads at the same time: every call here holds this.
+std::mutex& FontconfigMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 std::string MissingFontMessage(const std::string& family) {
@@ -72,10 +79,7 @@ std::string MissingFontMessage(const std::string& family) {
 }
 
 FontFiles LookUpFontFiles(const std::string& family) {
-  // fontconfig's default configuration is built once and is not safe to
-  // build from two threads at the same time.
-  static std::mutex mutex;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(FontconfigMutex());
   if (FcInit() == FcFalse) throw Exception(MissingFontMessage(family));
   FontFiles files;
   int weight = 0;
@@ -89,9 +93,8 @@ FontFiles LookUpFontFiles(const std::string& family) {
 }
 
 std::vector<FaceFile> LookUpFallbackFiles(const std::string& family, char32_t character) {
-  static std::mutex mutex;
   static std::map<std::string, FontSet> sorted;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(FontconfigMutex());
   if (FcInit() == FcFalse) return {};
   auto known = sorted.find(family);
   if (known == sorted.end()) known = sorted.emplace(family, SortedFonts(family)).first;
