@@ -32,9 +32,9 @@ CTPS_PACKAGES_test=(
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the
 # source packages unpacked with their Debian patches), GoogleTest's sources
 # (/usr/src/googletest), wine to run the programs, zip for the release and
-# unzip for its test.
+# unzip for its test, and the fallback font the release ships.
 CTPS_PACKAGES_windows=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev fonts-droid-fallback
   tcl dpkg-dev googletest
   wine wine64 zip unzip
 )

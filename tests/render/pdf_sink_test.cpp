@@ -607,9 +607,9 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
 TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
   const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
-  // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
-  // DejaVu Sans.
-  PrintOnePage(pdf, {{&band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"}}});
+  // U+10FFFC and U+10FFFD: private use, in no font installed here (a
+  // character DejaVu Sans lacks but another font has comes from that one).
+  PrintOnePage(pdf, {{&band, 20, {"Antes \xF4\x8F\xBF\xBC\xF4\x8F\xBF\xBD depois"}}});
   ExpectSoundStructure(pdf, {"DejaVuSans"});
   const std::vector<Word> words = PageWords(pdf, 1);
   const Word* before = FindWord(words, "Antes");
@@ -630,8 +630,12 @@ TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
 // file, and every character reads back.
 TEST_F(PdfSinkTest, TextOfThousandsOfDistinctGlyphsPrintsWhole) {
   std::u32string everyOther, scattered;
-  for (char32_t code = 0x20; code <= 0x27FE; code += 2)
-    if (code < 0x7F || code > 0x9F) everyOther.push_back(code);
+  // Of the face's own characters: those it lacks would come from fallbacks.
+  hb_font_t* dejaVu = nrw::typeset::FontFamily::Find("DejaVu Sans")->Regular().HbFont();
+  for (char32_t code = 0x20; code <= 0x27FE; code += 2) {
+    hb_codepoint_t glyph = 0;
+    if ((code < 0x7F || code > 0x9F) && hb_font_get_nominal_glyph(dejaVu, code, &glyph)) everyOther.push_back(code);
+  }
   for (char32_t code = 0x4E00; scattered.size() < 900; code += 23) scattered.push_back(code);
   struct Case {
     std::string family, postScriptName;

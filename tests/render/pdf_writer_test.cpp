@@ -236,7 +236,7 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
     PageDrawing page;
     page.Text(0, 9, 36, 800, text);
     page.Text(0, 9, 36, 780, text);
-    return BuildContent(page, fonts, shape);
+    return BuildContent(page, fonts, shape, {});
   };
   // "Data" has no kerning pair in DejaVu Sans; "AV" and "Ta" have.
   const std::string plain = content("Data");
@@ -248,6 +248,33 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
       "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
   EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
   EXPECT_TRUE(font.Used());
+}
+
+// A line whose characters the family lacks changes to the fallback's font
+// where they begin and back where they end, each glyph in its own font's
+// codes; the fallback font is embedded and maps back to the text.
+TEST(PdfPage, GlyphsOfAFallbackFaceAreShownInTheirOwnFont) {
+  const auto family = typeset::FontFamily::Find("DejaVu Sans");
+  const typeset::Face& face = family->Regular();
+  PdfFont font(face);
+  PdfFont* fonts[] = {&font};
+  const ShapeText shape = [&](int, std::string_view text, typeset::TextDirection direction) {
+    return typeset::ShapeCache::Shared().Shape(face, text, direction);
+  };
+  std::unique_ptr<PdfFont> fallbackFont;
+  const FallbackFontOf fallback = [&](const typeset::Face& other) {
+    if (!fallbackFont) fallbackFont = std::make_unique<PdfFont>(other);
+    return FallbackFont{fallbackFont.get(), "FBDroid"};
+  };
+  PageDrawing page;
+  page.Text(0, 9, 36, 800, "Ana \xE7\x8E\x8B\xE5\xB0\x8F Silva");
+  const std::string content = BuildContent(page, fonts, shape, fallback);
+  const std::regex switched(
+      "BT\n/F0 9 Tf\n36 800 Td (<[0-9A-F]{16}>) Tj\n/FBDroid 9 Tf\n(\\[.*\\] TJ|<[0-9A-F]{8}> Tj)\n"
+      "/F0 9 Tf\n<[0-9A-F]{24}> Tj\nET\n");
+  EXPECT_TRUE(std::regex_match(content, switched)) << content;
+  ASSERT_TRUE(fallbackFont);
+  EXPECT_TRUE(fallbackFont->Used());
 }
 
 // A font file made of DejaVu Sans's tables but those `dropped`, with

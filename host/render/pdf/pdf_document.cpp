@@ -48,12 +48,31 @@ PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<c
         const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
           return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
         };
-        return Deflate(BuildContent(drawing, fonts, shape));
+        const FallbackFontOf fallback = [this](const typeset::Face& face) {
+          Fallback& made = FallbackOf(face);
+          return FallbackFont{made.font.get(), made.name};
+        };
+        return Deflate(BuildContent(drawing, fonts, shape, fallback));
       },
       [this](std::string& content) { WritePage(content); });
 }
 
 PdfDocument::~PdfDocument() = default;
+
+PdfDocument::Fallback& PdfDocument::FallbackOf(const typeset::Face& face) {
+  const std::lock_guard<std::mutex> lock(fallbackMutex_);
+  Fallback& fallback = fallbacks_[&face];
+  if (fallback.font) return fallback;
+  std::string name = "FB";
+  for (const char c : face.PostScriptName())
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name.push_back(c);
+  // Two faces of one PostScript name (two versions of a font) stay apart.
+  for (const auto& [other, made] : fallbacks_)
+    if (made.name == name) name += "-" + std::to_string(face.Id());
+  fallback.name = name;
+  fallback.font = std::make_unique<PdfFont>(face);
+  return fallback;
+}
 
 bool PdfDocument::Failed() const { return file_->Failed(); }
 
@@ -88,6 +107,16 @@ void PdfDocument::Finish(const DocumentInfo& info) {
     resources += " /F";
     AppendInteger(resources, static_cast<int64_t>(i));
     AppendReference(resources, fontIds_[i]);
+  }
+  std::map<std::string_view, const PdfFont*> fallbacks;
+  for (const auto& [face, fallback] : fallbacks_)
+    if (fallback.font->Used()) fallbacks.emplace(fallback.name, fallback.font.get());
+  for (const auto& [name, font] : fallbacks) {
+    const int id = file_->NewObject();
+    font->Write(*file_, id);
+    resources += " /";
+    resources += name;
+    AppendReference(resources, id);
   }
   resources += " >> /ProcSet [/PDF /Text] >>";
   file_->WriteObject(resourcesId_, resources);

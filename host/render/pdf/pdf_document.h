@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -74,6 +76,15 @@ class PdfDocument {
 
  private:
   void WritePage(std::string& content);
+  // The font of a fallback face (one the family's faces hand a character
+  // they lack to), made the first time a page draws with it, and named in
+  // the resources by its PostScript name, so that the file does not depend
+  // on which page first used it.
+  struct Fallback {
+    std::string name;
+    std::unique_ptr<PdfFont> font;
+  };
+  Fallback& FallbackOf(const typeset::Face& face);
 
   std::string shownPath_;
   std::vector<const typeset::Face*> faces_;
@@ -82,6 +93,8 @@ class PdfDocument {
   std::unique_ptr<PdfFile> file_;
   int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
   std::vector<int> fontIds_;
+  std::mutex fallbackMutex_;
+  std::map<const typeset::Face*, Fallback> fallbacks_;
   std::vector<int> pageIds_;  // the pages written, in order
   size_t pagesAdded_ = 0;
   // Last, so that its workers stop before what they build with goes.

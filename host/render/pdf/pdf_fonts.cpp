@@ -223,13 +223,14 @@ PdfFont::PdfFont(const typeset::Face& typesetFace)
   // (U+2E80 to U+2FDF), which a CJK face draws with the glyph of the
   // ideograph each stands for, only for a glyph no other code point
   // reaches, so that the ideograph reads back as itself. The presentation
-  // forms (U+FB1D..U+FDFF, U+FE70..U+FEFF: Arabic letters joined to their
-  // neighbours, Hebrew ones with marks) are not kept: a glyph that only they
-  // reach maps to the letters shaping drew it for, so copied Arabic is the
-  // text as stored.
+  // forms (U+FB00..U+FDFF, U+FE70..U+FEFF: the Latin ligatures "fi", "fl"
+  // and their kin, Arabic letters joined to their neighbours, Hebrew ones
+  // with marks) are not kept: a glyph that only they reach maps to the
+  // letters shaping drew it for, so copied text ("certificado", Arabic) is
+  // the text as stored.
   const auto radical = [](hb_codepoint_t code) { return code >= 0x2E80 && code <= 0x2FDF; };
   const auto presentationForm = [](hb_codepoint_t code) {
-    return (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+    return (code >= 0xFB00 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
   };
   for (const bool radicals : {false, true}) {
     for (hb_codepoint_t code = HB_SET_VALUE_INVALID; hb_set_next(codes, &code);) {
