@@ -7,6 +7,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
+#include "host/render/pdf/srgb_profile.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
@@ -108,15 +109,23 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   pages += "] >>";
   file_->WriteObject(pagesId_, pages);
 
-  std::string information = "<< /Title " + TextString(info.title) + " /Producer (ctps-report) /CreationDate " +
-                            DateString(info.creationTime);
-  if (!info.subject.empty()) information += " /Subject " + TextString(info.subject);
-  information += " >>";
-  file_->WriteObject(infoId_, information);
+  file_->WriteObject(infoId_, InformationDictionary(info));
+  const int metadata = file_->NewObject();
+  file_->WritePlainStream(metadata, "/Type /Metadata /Subtype /XML", XmpPacket(info));
+  // The pages paint in device grey, which PDF/A reads against the output
+  // intent's profile.
+  const int profile = file_->NewObject();
+  file_->WriteStream(profile, "/N 3", Deflate(SrgbProfile()));
 
   std::string catalog = "<< /Type /Catalog /Pages";
   AppendReference(catalog, pagesId_);
-  catalog += " >>";
+  catalog += " /Metadata";
+  AppendReference(catalog, metadata);
+  catalog +=
+      " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
+      " /Info (sRGB IEC61966-2.1) /DestOutputProfile";
+  AppendReference(catalog, profile);
+  catalog += " >>] >>";
   file_->WriteObject(catalogId_, catalog);
   file_->Finish(catalogId_, infoId_);
 }

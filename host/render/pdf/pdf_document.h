@@ -1,17 +1,19 @@
 // A PDF document as it is written: pages added one after the other, built
 // on worker threads and written in order as each is ready (so the memory
 // used does not grow with the pages), and at the end the fonts the pages
-// used, the resources, the page tree, the document information and the
-// catalog, which close the file.
+// used, the resources, the page tree, the document information with its
+// XMP metadata, the sRGB output intent and the catalog, which close the
+// file. The file conforms to PDF/A-1b.
 #pragma once
 
 #include <cstddef>
-#include <ctime>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/render/pdf/pdf_metadata.h"
 
 namespace nrw::typeset {
 class Face;
@@ -31,13 +33,6 @@ inline constexpr std::string_view kWriteFailed =
 // Every page's size, in points.
 struct PageSize {
   double widthPt = 0, heightPt = 0;
-};
-
-// What a viewer shows in the file's properties.
-struct DocumentInfo {
-  std::string title;
-  std::string subject;  // left out when empty
-  std::time_t creationTime = 0;
 };
 
 class PdfDocument {
@@ -67,7 +62,8 @@ class PdfDocument {
   size_t PageCount() const { return pagesAdded_; }
 
   // Writes the pages still in flight, then the fonts the pages used, the
-  // resources, the page tree, `info` and the catalog, and ends the file
+  // resources, the page tree, `info` (as the information and as XMP
+  // metadata), the output intent and the catalog, and ends the file
   // with its cross-reference table. Throws as AddPage does; write errors
   // at the end show in Failed().
   void Finish(const DocumentInfo& info);
