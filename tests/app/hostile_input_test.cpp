@@ -448,10 +448,12 @@ TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancel
   ASSERT_TRUE(fs::exists(target));
 
   const fs::path info = dir_ / "info.txt", text = dir_ / "last-page.txt";
-  ASSERT_EQ(std::system(("pdfinfo " + Quote(target.string()) + " >" + Quote(info.string()) + " 2>&1").c_str()), 0)
+  // -custom: the note is under a key of its own.
+  ASSERT_EQ(std::system(("pdfinfo -custom " + Quote(target.string()) + " >" + Quote(info.string()) + " 2>&1").c_str()),
+            0)
       << ReadAll(info);
   const std::string properties = ReadAll(info);
-  EXPECT_THAT(properties, HasSubstr("Relatório cancelado pelo usuário."));
+  EXPECT_THAT(properties, HasSubstr("RunEnd:          *** Relatório cancelado pelo usuário."));
   const size_t pagesAt = properties.find("Pages:");
   ASSERT_NE(pagesAt, std::string::npos);
   const int pages = std::atoi(properties.c_str() + pagesAt + 6);
