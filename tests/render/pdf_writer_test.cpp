@@ -29,6 +29,7 @@
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
 #include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_metadata.h"
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
@@ -394,6 +395,21 @@ TEST(PdfFont, AnIdeographReadsBackAsItselfNotAsTheRadicalOfTheSameGlyph) {
   const std::string type0 = ObjectBody(pdf, std::stoi(Field(pdf, "/F0 (\\d+) 0 R")));
   const std::string map = StreamData(pdf, std::stoi(Field(type0, "/ToUnicode (\\d+) 0 R")));
   EXPECT_NE(map.find("<0024> <4EBA>"), std::string::npos) << map;
+}
+
+// A text the information and the XMP both show the same: a malformed byte
+// as U+FFFD, a control character XML cannot hold as a space, the markup
+// characters escaped in XML only; an entry left empty is in neither.
+TEST(PdfMetadata, TheInformationAndTheXmpShowTheSameText) {
+  const DocumentInfo info{.title = "A\x01" "B\xFF<&>", .creationTime = 0};
+  const std::string information = InformationDictionary(info);
+  EXPECT_EQ(information, "<< /Title " + TextString("A B\xEF\xBF\xBD<&>") + " /Producer (ctps-report) /CreationDate " +
+                             DateString(0) + " >>");
+  const std::string xmp = XmpPacket(info);
+  EXPECT_NE(xmp.find(">A B\xEF\xBF\xBD&lt;&amp;&gt;</rdf:li>"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("<xmp:CreateDate>1970-01-01T00:00:00Z</xmp:CreateDate>"), std::string::npos) << xmp;
+  for (const char* absent : {"dc:creator", "dc:description", "pdf:Keywords", "RunEnd", "pdfaExtension"})
+    EXPECT_EQ(xmp.find(absent), std::string::npos) << absent;
 }
 
 // The document ties what it was handed together: the trailer names the

@@ -9,27 +9,38 @@ namespace {
 
 constexpr std::string_view kProducer = "ctps-report";
 
-// `text` as XML character data: the markup characters escaped, each byte
-// that starts no well-formed UTF-8 sequence as U+FFFD (as TextString reads
-// it), and the control characters XML cannot hold as spaces.
-std::string XmlText(std::string_view text) {
+// `text` as both the information and the XMP show it: each byte that
+// starts no well-formed UTF-8 sequence as U+FFFD, and the control
+// characters XML cannot hold as spaces.
+std::string Shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const char32_t code = Utf8Decode(text, at);
-    switch (code) {
+    if (code < 0x20 && code != '\t' && code != '\n' && code != '\r')
+      out.push_back(' ');
+    else
+      Utf8Append(out, code);
+  }
+  return out;
+}
+
+// `text` as XML character data.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  for (const char c : Shown(text)) {
+    switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      default:
-        if (code < 0x20 && code != '\t' && code != '\n' && code != '\r')
-          out.push_back(' ');
-        else
-          Utf8Append(out, code);
+      default: out.push_back(c);
     }
   }
   return out;
 }
+
+// `text` as a text string of the information.
+std::string InfoText(std::string_view text) { return TextString(Shown(text)); }
 
 void AppendAlternative(std::string& out, std::string_view property, std::string_view value) {
   out += "<" + std::string(property) + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" + XmlText(value) +
@@ -62,12 +73,12 @@ constexpr std::string_view kRunEndSchema =
 }  // namespace
 
 std::string InformationDictionary(const DocumentInfo& info) {
-  std::string out = "<< /Title " + TextString(info.title);
-  if (!info.author.empty()) out += " /Author " + TextString(info.author);
-  if (!info.subject.empty()) out += " /Subject " + TextString(info.subject);
-  if (!info.keywords.empty()) out += " /Keywords " + TextString(info.keywords);
+  std::string out = "<< /Title " + InfoText(info.title);
+  if (!info.author.empty()) out += " /Author " + InfoText(info.author);
+  if (!info.subject.empty()) out += " /Subject " + InfoText(info.subject);
+  if (!info.keywords.empty()) out += " /Keywords " + InfoText(info.keywords);
   out += " /Producer (" + std::string(kProducer) + ") /CreationDate " + DateString(info.creationTime);
-  if (!info.runEnd.empty()) out += " " + std::string(kRunEndKey) + " " + TextString(info.runEnd);
+  if (!info.runEnd.empty()) out += " " + std::string(kRunEndKey) + " " + InfoText(info.runEnd);
   out += " >>";
   return out;
 }
