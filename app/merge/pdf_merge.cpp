@@ -18,6 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "app/merge/merge_parts.h"
+#include "host/render/pdf/pdf_document.h"
 #include "host/render/pdf/pdf_metadata.h"
 #include "host/sysutils/sysutils.h"
 
@@ -147,6 +148,35 @@ void CopyConformance(QPDF& from, QPDF& into) {
   }
 }
 
+// The pages added one after the other hang from the root; past what PDF/A
+// lets an array hold, they go under nodes of the root, as the sink writes
+// them.
+void SplitPageTree(QPDF& pdf) {
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  QPDFObjectHandle pages = root.getKey("/Kids");
+  const int count = pages.getArrayNItems();
+  constexpr int kPerNode = static_cast<int>(nrw::render::pdf::kPagesPerTreeNode);
+  if (count <= kPerNode) return;
+  QPDFObjectHandle nodes = QPDFObjectHandle::newArray();
+  for (int first = 0; first < count; first += kPerNode) {
+    const int end = std::min(count, first + kPerNode);
+    QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (int i = first; i < end; ++i) {
+      QPDFObjectHandle page = pages.getArrayItem(i);
+      page.replaceKey("/Parent", node);
+      kids.appendItem(page);
+    }
+    node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    node.replaceKey("/Parent", root);
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(end - first));
+    node.replaceKey("/Kids", kids);
+    nodes.appendItem(node);
+  }
+  root.replaceKey("/Kids", nodes);
+  pdf.updateAllPagesCache();
+}
+
 }  // namespace
 
 void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
@@ -178,6 +208,7 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*read[i]).getAllPages()) pages.addPage(page, false);
     merged.getTrailer().replaceKey("/Info", CopiedInfo(*read.front(), merged));
     CopyConformance(*read.front(), merged);
+    SplitPageTree(merged);
     Pl_OStream stream("junção", out);
     QPDFWriter writer(merged);
     writer.setOutputPipeline(&stream);

@@ -749,6 +749,28 @@ TEST_F(PdfSinkTest, FileIsTheSameWhateverTheNumberOfThreads) {
 
 // Pages written as they end, not at the document's end: with worker threads
 // at most a few pages per worker are still on their way.
+// A document of more pages than PDF/A lets one array hold (8,191) is still
+// PDF/A-1b: its page tree is split in nodes, and every page is in it.
+TEST_F(PdfSinkTest, DocumentOfNineThousandPagesIsPdfA1b) {
+  const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6)});
+  const fs::path pdf = dir_ / "many_pages.pdf";
+  {
+    PdfSink sink(pdf.string(), "Relatório", {.renderThreads = 4});
+    Feeder feed(sink, page_);
+    sink.BeginDocument(page_);
+    for (int p = 1; p <= 9000; ++p) {
+      feed.Page(p, p);
+      feed.Print(band, 20, {"Folha " + std::to_string(p)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  EXPECT_EQ(PageCount(pdf), 9000);
+  EXPECT_NE(PageText(pdf, 9000).find("Folha 9000"), std::string::npos);
+  EXPECT_NE(PageText(pdf, 4097).find("Folha 4097"), std::string::npos);
+  ExpectPdfA1b(pdf);
+}
+
 TEST_F(PdfSinkTest, PagesReachTheFileBeforeTheDocumentEnds) {
   const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6), Cell(60, 0, 60, 6, Align::Right)});
   for (const int threads : {1, 4}) {

@@ -476,11 +476,18 @@ TEST(PdfDocument, TheTrailerCatalogAndPageTreeReachEveryPageInOrder) {
     const int treeId = std::stoi(Field(catalog, "/Pages (\\d+) 0 R"));
     const std::string tree = ObjectBody(pdf, treeId);
     EXPECT_NE(tree.find("/Type /Pages /Count 5 /MediaBox [0 0 595.276 841.89]"), std::string::npos) << tree;
-    const std::vector<int> kids = References(Field(tree, "/Kids \\[([^\\]]*)\\]"));
-    ASSERT_EQ(kids.size(), 5u) << tree;
+    // The root's one node holds the pages (a node holds 4,096 at most).
+    const std::vector<int> nodes = References(Field(tree, "/Kids \\[([^\\]]*)\\]"));
+    ASSERT_EQ(nodes.size(), 1u) << tree;
+    const std::string node = ObjectBody(pdf, nodes[0]);
+    EXPECT_EQ(Field(node, "/Parent (\\d+) 0 R"), std::to_string(treeId)) << node;
+    EXPECT_NE(node.find("/Type /Pages"), std::string::npos) << node;
+    EXPECT_NE(node.find("/Count 5"), std::string::npos) << node;
+    const std::vector<int> kids = References(Field(node, "/Kids \\[([^\\]]*)\\]"));
+    ASSERT_EQ(kids.size(), 5u) << node;
     for (size_t i = 0; i < kids.size(); ++i) {
       const std::string page = ObjectBody(pdf, kids[i]);
-      EXPECT_EQ(Field(page, "/Parent (\\d+) 0 R"), std::to_string(treeId)) << page;
+      EXPECT_EQ(Field(page, "/Parent (\\d+) 0 R"), std::to_string(nodes[0])) << page;
       const std::string content = StreamData(pdf, std::stoi(Field(page, "/Contents (\\d+) 0 R")));
       EXPECT_EQ(content.substr(0, 4), std::to_string(i + 1) + " w\n") << "page " << i + 1 << " in its place";
     }

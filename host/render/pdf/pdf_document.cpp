@@ -1,5 +1,7 @@
 #include "host/render/pdf/pdf_document.h"
 
+#include <algorithm>
+
 #include "host/render/pdf/page_pipeline.h"
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
@@ -64,11 +66,13 @@ void PdfDocument::AddPage(PageDrawing page) {
 }
 
 void PdfDocument::WritePage(std::string& content) {
+  // The page's node is known now, as its /Parent must be.
+  if (pageIds_.size() % kPagesPerTreeNode == 0) nodeIds_.push_back(file_->NewObject());
   const int contents = file_->NewObject();
   file_->WriteStream(contents, "", content);
   const int page = file_->NewObject();
   std::string body = "<< /Type /Page /Parent";
-  AppendReference(body, pagesId_);
+  AppendReference(body, nodeIds_.back());
   body += " /Contents";
   AppendReference(body, contents);
   body += " >>";
@@ -93,6 +97,8 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   resources += " >> /ProcSet [/PDF /Text] >>";
   file_->WriteObject(resourcesId_, resources);
 
+  // The root holds the page size and the resources, which the pages
+  // inherit through the nodes.
   std::string pages = "<< /Type /Pages /Count ";
   AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
   pages += " /MediaBox [0 0 ";
@@ -102,12 +108,26 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   pages += "] /Resources";
   AppendReference(pages, resourcesId_);
   pages += " /Kids [";
-  for (const int id : pageIds_) {
+  for (const int id : nodeIds_) {
     AppendInteger(pages, id);
     pages += " 0 R ";
   }
   pages += "] >>";
   file_->WriteObject(pagesId_, pages);
+  for (size_t node = 0; node < nodeIds_.size(); ++node) {
+    const size_t first = node * kPagesPerTreeNode, end = std::min(pageIds_.size(), first + kPagesPerTreeNode);
+    std::string kids = "<< /Type /Pages /Parent";
+    AppendReference(kids, pagesId_);
+    kids += " /Count ";
+    AppendInteger(kids, static_cast<int64_t>(end - first));
+    kids += " /Kids [";
+    for (size_t i = first; i < end; ++i) {
+      AppendInteger(kids, pageIds_[i]);
+      kids += " 0 R ";
+    }
+    kids += "] >>";
+    file_->WriteObject(nodeIds_[node], kids);
+  }
 
   file_->WriteObject(infoId_, InformationDictionary(info));
   const int metadata = file_->NewObject();

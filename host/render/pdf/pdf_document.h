@@ -30,6 +30,11 @@ class PageDrawing;
 inline constexpr std::string_view kWriteFailed =
     "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
 
+// The pages under one node of the page tree, below the 8,191 elements PDF/A
+// allows an array: the root's kids are the nodes, which reach 33 million
+// pages.
+inline constexpr size_t kPagesPerTreeNode = 4096;
+
 // Every page's size, in points.
 struct PageSize {
   double widthPt = 0, heightPt = 0;
@@ -79,6 +84,7 @@ class PdfDocument {
   int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
   std::vector<int> fontIds_;
   std::vector<int> pageIds_;  // the pages written, in order
+  std::vector<int> nodeIds_;  // the page tree's nodes under its root, each of kPagesPerTreeNode pages
   size_t pagesAdded_ = 0;
   // Last, so that its workers stop before what they build with goes.
   std::unique_ptr<PagePipeline> pipeline_;
