@@ -1,5 +1,7 @@
 #include "host/render/pdf/pdf_document.h"
 
+#include <algorithm>
+
 #include "host/render/pdf/page_pipeline.h"
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
@@ -7,6 +9,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
+#include "host/render/pdf/srgb_profile.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
@@ -82,11 +85,13 @@ void PdfDocument::AddPage(PageDrawing page) {
 }
 
 void PdfDocument::WritePage(std::string& content) {
+  // The page's node is known now, as its /Parent must be.
+  if (pageIds_.size() % kPagesPerTreeNode == 0) nodeIds_.push_back(file_->NewObject());
   const int contents = file_->NewObject();
   file_->WriteStream(contents, "", content);
   const int page = file_->NewObject();
   std::string body = "<< /Type /Page /Parent";
-  AppendReference(body, pagesId_);
+  AppendReference(body, nodeIds_.back());
   body += " /Contents";
   AppendReference(body, contents);
   body += " >>";
@@ -121,6 +126,8 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   resources += " >> /ProcSet [/PDF /Text] >>";
   file_->WriteObject(resourcesId_, resources);
 
+  // The root holds the page size and the resources, which the pages
+  // inherit through the nodes.
   std::string pages = "<< /Type /Pages /Count ";
   AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
   pages += " /MediaBox [0 0 ";
@@ -130,22 +137,44 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   pages += "] /Resources";
   AppendReference(pages, resourcesId_);
   pages += " /Kids [";
-  for (const int id : pageIds_) {
+  for (const int id : nodeIds_) {
     AppendInteger(pages, id);
     pages += " 0 R ";
   }
   pages += "] >>";
   file_->WriteObject(pagesId_, pages);
+  for (size_t node = 0; node < nodeIds_.size(); ++node) {
+    const size_t first = node * kPagesPerTreeNode, end = std::min(pageIds_.size(), first + kPagesPerTreeNode);
+    std::string kids = "<< /Type /Pages /Parent";
+    AppendReference(kids, pagesId_);
+    kids += " /Count ";
+    AppendInteger(kids, static_cast<int64_t>(end - first));
+    kids += " /Kids [";
+    for (size_t i = first; i < end; ++i) {
+      AppendInteger(kids, pageIds_[i]);
+      kids += " 0 R ";
+    }
+    kids += "] >>";
+    file_->WriteObject(nodeIds_[node], kids);
+  }
 
-  std::string information = "<< /Title " + TextString(info.title) + " /Producer (ctps-report) /CreationDate " +
-                            DateString(info.creationTime);
-  if (!info.subject.empty()) information += " /Subject " + TextString(info.subject);
-  information += " >>";
-  file_->WriteObject(infoId_, information);
+  file_->WriteObject(infoId_, InformationDictionary(info));
+  const int metadata = file_->NewObject();
+  file_->WritePlainStream(metadata, "/Type /Metadata /Subtype /XML", XmpPacket(info));
+  // The pages paint in device grey, which PDF/A reads against the output
+  // intent's profile.
+  const int profile = file_->NewObject();
+  file_->WriteStream(profile, "/N 3", Deflate(SrgbProfile()));
 
   std::string catalog = "<< /Type /Catalog /Pages";
   AppendReference(catalog, pagesId_);
-  catalog += " >>";
+  catalog += " /Metadata";
+  AppendReference(catalog, metadata);
+  catalog +=
+      " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
+      " /Info (sRGB IEC61966-2.1) /DestOutputProfile";
+  AppendReference(catalog, profile);
+  catalog += " >>] >>";
   file_->WriteObject(catalogId_, catalog);
   file_->Finish(catalogId_, infoId_);
 }
