@@ -188,7 +188,18 @@ TEST_P(Jobs, ACtrlCKeepsTheFirstCardsWholeAndInOrder) {
   std::vector<std::string> args = {"run", database_[0], database_[1], "--quiet", "--jobs", "3", "--out", out.string()};
   BackgroundProgram program(args, "", (dir_.string() + ".err"));
   ASSERT_TRUE(program.Started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Once cards have reached the temporary output (the set-up over 100,000
+  // contracts takes a while on a loaded machine), not after a fixed time.
+  bool printing = false;
+  for (int i = 0; i < 6000 && !printing; ++i) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      std::error_code ec;
+      printing = printing || (entry.path().filename().string().rfind(".cartoes.jsonl.tmp-", 0) == 0 &&
+                              fs::file_size(entry.path(), ec) > 100000);
+    }
+    if (!printing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(printing) << "no cards reached the output in a minute";
   program.Signal(SIGINT);
   program.WaitUpTo(30);
   ASSERT_TRUE(WIFEXITED(program.Raw())) << program.Raw();
