@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -31,6 +33,20 @@ std::string Now() {
 void RemoveFile(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) std::filesystem::remove(path, ec);
+}
+
+// The pages of a finished document, told by the mark each page of the
+// format begins with; 0 for a format without pages.
+int CountPages(const std::string& path, nrw::render::OutputFormat format) {
+  const char* mark = format == nrw::render::OutputFormat::Pdf    ? "<< /Type /Page /Parent"
+                     : format == nrw::render::OutputFormat::Html ? "<section class=\"page\""
+                                                                 : nullptr;
+  if (mark == nullptr) return 0;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++pages;
+  return pages;
 }
 
 }  // namespace
@@ -113,13 +129,17 @@ void RunManager::Carry(Run& run) {
     outcome = "error";
     message = report.Failed(e);
   }
+  const int pages = outcome == "error" ? 0 : CountPages(run.request.out, run.request.format);
   {
     const std::lock_guard lock(mutex_);
     run.state.ended = true;
     run.state.outcome = outcome;
     run.state.message = message;
     run.state.secondsLeft = 0;
-    if (outcome != "error") run.state.output = run.request.out;
+    if (outcome != "error") {
+      run.state.output = run.request.out;
+      run.state.pages = pages;
+    }
     ++run.state.version;
     current_.reset();
   }

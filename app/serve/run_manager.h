@@ -31,7 +31,7 @@ struct RunState {
   std::string started;  // dd/mm/aaaa hh:mm:ss, local time
   int done = 0;
   int total = 0;
-  int pages = 0;  // not known before the document ends; 0 until then
+  int pages = 0;  // known once the document ended (PDF, HTML); 0 until then
   double secondsLeft = 0;
   bool ended = false;
   std::string outcome;  // "completed", "cancelled", "error" once ended
