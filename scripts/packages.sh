@@ -4,13 +4,14 @@
 
 # build: builds the program and the plug-in and prints the demo
 # (scripts/demo.sh). The libraries the top CMakeLists.txt and app/ find, the
-# tools that configure and build, and the font the reports print with.
+# tools that configure and build, and the font the reports print with;
+# cpp-httplib is the HTTP server of ctps-report serve.
 CTPS_PACKAGES_build=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libpq-dev
   nlohmann-json3-dev libcli11-dev
   zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev libfribidi-dev
-  libqpdf-dev
+  libqpdf-dev libcpp-httplib-dev
   fonts-dejavu-core
 )
 # test: what scripts/test.sh adds. The suites (GoogleTest, GMock), the
@@ -18,8 +19,10 @@ CTPS_PACKAGES_build=(
 # sanitizer and fuzzer runtime (build-asan/, scripts/fuzz.sh), the tools the
 # tests read PDF files back with (poppler's pdfinfo, pdftotext, pdftoppm,
 # pdffonts; qpdf --check), the fonts the PDF's font tests print with (a
-# large CJK face, and .otf faces with CFF outlines), and the Debian
-# package's makers and checker (dpkg-shlibdeps, lintian).
+# large CJK face, and .otf faces with CFF outlines), the Debian
+# package's makers and checker (dpkg-shlibdeps, lintian), and the browser
+# the page of ctps-report serve is tested in (Chromium, its driver and
+# Debian's Selenium for /usr/bin/python3).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -27,6 +30,7 @@ CTPS_PACKAGES_test=(
   poppler-utils qpdf
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
+  chromium chromium-driver python3-selenium
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the
