@@ -90,7 +90,9 @@ int Serve(const ServeOptions& o) {
   if (colon == std::string::npos || colon == 0 || !TryStrToInt64(o.listen.substr(colon + 1), port) || port < 0 ||
       port > 65535)
     return UsageError("--listen espera ENDERECO:PORTA (0: uma porta livre), recebeu '" + o.listen + "'.");
-  const std::string host = o.listen.substr(0, colon);
+  std::string host = o.listen.substr(0, colon);
+  // An IPv6 address comes in brackets, as in an address to open.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
   // The stop signals wait for the main thread alone: blocked here, before
   // any thread starts, every thread inherits the block.
