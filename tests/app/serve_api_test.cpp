@@ -256,6 +256,12 @@ TEST_P(ServeApi, LetsInOnlyTheHolderOfTheTokenFromTheListeningAddress) {
   ASSERT_TRUE(localhost);
   EXPECT_EQ(localhost->status, 200) << "localhost with the port is the listening address too";
   EXPECT_TRUE(GetJson("/api/runs").empty()) << "nothing refused started a run";
+  // The page itself, from the data folder's web/.
+  const httplib::Result page = Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_THAT(page->body, HasSubstr("<html"));
   EXPECT_EQ(Stop(), 0);
 }
 
