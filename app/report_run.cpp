@@ -71,9 +71,10 @@ void ReportRun::LoadPlugin() {
   // request's own folder.
   std::vector<std::string> queryFolders{nrw::platform::DataDir() + "/sql"};
   if (!request_.sqlDir.empty()) queryFolders.push_back(request_.sqlDir);
-  nrw::data::SetRepository(nrw::data::SqlRepository(std::move(queryFolders)));
+  nrw::data::SqlRepository queries(std::move(queryFolders));
   // A query file that cannot be read is named now, before anything opens.
-  nrw::data::Repository().List();
+  queries.List();
+  nrw::data::SetRepository(std::move(queries));
   plugin_ = std::make_unique<PluginEntry>(request_.plugin.empty() ? DefaultPluginPath() : request_.plugin);
 }
 

@@ -4,30 +4,35 @@
 
 # build: builds the program and the plug-in and prints the demo
 # (scripts/demo.sh). The libraries the top CMakeLists.txt and app/ find, the
-# tools that configure and build, and the font the reports print with;
-# cpp-httplib is the HTTP server of ctps-report serve.
+# tools that configure and build, the font the reports print with, the
+# sRGB profile the PDF files embed (built into the program from
+# icc-profiles-free's file), and cpp-httplib, the HTTP server of
+# ctps-report serve.
 CTPS_PACKAGES_build=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libpq-dev
   nlohmann-json3-dev libcli11-dev
   zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev libfribidi-dev
   libqpdf-dev libcpp-httplib-dev
-  fonts-dejavu-core
+  fonts-dejavu-core icc-profiles-free
 )
 # test: what scripts/test.sh adds. The suites (GoogleTest, GMock), the
 # PostgreSQL server they run on (scripts/pg_test_server.sh), clang and its
 # sanitizer and fuzzer runtime (build-asan/, scripts/fuzz.sh), the tools the
 # tests read PDF files back with (poppler's pdfinfo, pdftotext, pdftoppm,
-# pdffonts; qpdf --check), the fonts the PDF's font tests print with (a
-# large CJK face, and .otf faces with CFF outlines), the Debian
-# package's makers and checker (dpkg-shlibdeps, lintian), and the browser
-# the page of ctps-report serve is tested in (Chromium, its driver and
-# Debian's Selenium for /usr/bin/python3).
+# pdffonts; qpdf --check), PDFBox Preflight, which checks every PDF is
+# PDF/A-1b, on a headless Java (with the activation and JAXB APIs, which
+# Java 11 and later no longer carry and Preflight's classes need), the fonts
+# the PDF's font tests print with (a large CJK face, and .otf faces with CFF
+# outlines), the Debian package's makers and checker (dpkg-shlibdeps,
+# lintian), and the browser the page of ctps-report serve is tested in
+# (Chromium, its driver and Debian's Selenium for /usr/bin/python3).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
   clang libclang-rt-14-dev
   poppler-utils qpdf
+  libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
   chromium chromium-driver python3-selenium
@@ -36,9 +41,9 @@ CTPS_PACKAGES_test=(
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the
 # source packages unpacked with their Debian patches), GoogleTest's sources
 # (/usr/src/googletest), wine to run the programs, zip for the release and
-# unzip for its test.
+# unzip for its test, and the fallback font the release ships.
 CTPS_PACKAGES_windows=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev fonts-droid-fallback
   tcl dpkg-dev googletest
   wine wine64 zip unzip
 )

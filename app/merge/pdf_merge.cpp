@@ -1,6 +1,7 @@
 // The PDF outputs of the slices joined through qpdf: every part's pages in
-// order in one document, whose properties (title, author...) are the first
-// part's, in the parts' PDF version. A slice that printed nothing holds one
+// order in one document, whose properties (title, author...), XMP metadata
+// and output intent are the first part's, in the parts' PDF version: the
+// parts being PDF/A-1b, so is the joined file. A slice that printed nothing holds one
 // blank page, since a document needs a page: the join leaves it out, unless
 // every part is such a slice.
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "app/merge/merge_parts.h"
+#include "host/render/pdf/pdf_document.h"
+#include "host/render/pdf/pdf_metadata.h"
 #include "host/sysutils/sysutils.h"
 
 namespace ctps::merge {
@@ -45,17 +48,17 @@ std::unique_ptr<QPDF> ReadPart(const std::string& part) {
   return pdf;
 }
 
-// The document's properties, which the page formats' sink gives the note of
-// a run that stopped early as its subject.
+// The document's properties, where the PDF sink writes the note of a run
+// that stopped early under a key of its own.
 QPDFObjectHandle InfoOf(QPDF& pdf) {
   QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
   return info.isDictionary() ? info : QPDFObjectHandle::newDictionary();
 }
 
 void CheckCompleted(QPDF& pdf, const std::string& part) {
-  QPDFObjectHandle subject = InfoOf(pdf).getKey("/Subject");
-  if (!subject.isString()) return;
-  if (const std::optional<ReadEnd> end = EndFromNote(subject.getUTF8Value()))
+  QPDFObjectHandle note = InfoOf(pdf).getKey(std::string(nrw::render::pdf::kRunEndKey));
+  if (!note.isString()) return;
+  if (const std::optional<ReadEnd> end = EndFromNote(note.getUTF8Value()))
     PartEndedEarly(part, end->end, end->message);
 }
 
@@ -128,6 +131,52 @@ QPDFObjectHandle CopiedInfo(QPDF& from, QPDF& into) {
   return into.makeIndirectObject(copy);
 }
 
+// What makes the first part PDF/A-1b besides its pages, which every part
+// shares: its XMP metadata, which agrees with the information copied from
+// it, and its output intent. The writer gives the joined file an /ID of
+// its own.
+void CopyConformance(QPDF& from, QPDF& into) {
+  QPDFObjectHandle catalog = from.getRoot();
+  QPDFObjectHandle root = into.getRoot();
+  for (const char* key : {"/Metadata", "/OutputIntents"}) {
+    if (!catalog.hasKey(key)) continue;
+    // qpdf copies only indirect objects between files; the intents are a
+    // direct array.
+    QPDFObjectHandle value = catalog.getKey(key);
+    if (!value.isIndirect()) value = from.makeIndirectObject(value);
+    root.replaceKey(key, into.copyForeignObject(value));
+  }
+}
+
+// The pages added one after the other hang from the root; past what PDF/A
+// lets an array hold, they go under nodes of the root, as the sink writes
+// them.
+void SplitPageTree(QPDF& pdf) {
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  QPDFObjectHandle pages = root.getKey("/Kids");
+  const int count = pages.getArrayNItems();
+  constexpr int kPerNode = static_cast<int>(nrw::render::pdf::kPagesPerTreeNode);
+  if (count <= kPerNode) return;
+  QPDFObjectHandle nodes = QPDFObjectHandle::newArray();
+  for (int first = 0; first < count; first += kPerNode) {
+    const int end = std::min(count, first + kPerNode);
+    QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (int i = first; i < end; ++i) {
+      QPDFObjectHandle page = pages.getArrayItem(i);
+      page.replaceKey("/Parent", node);
+      kids.appendItem(page);
+    }
+    node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+    node.replaceKey("/Parent", root);
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(end - first));
+    node.replaceKey("/Kids", kids);
+    nodes.appendItem(node);
+  }
+  root.replaceKey("/Kids", nodes);
+  pdf.updateAllPagesCache();
+}
+
 }  // namespace
 
 void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
@@ -158,6 +207,8 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
       if (!blank[i])
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*read[i]).getAllPages()) pages.addPage(page, false);
     merged.getTrailer().replaceKey("/Info", CopiedInfo(*read.front(), merged));
+    CopyConformance(*read.front(), merged);
+    SplitPageTree(merged);
     Pl_OStream stream("junção", out);
     QPDFWriter writer(merged);
     writer.setOutputPipeline(&stream);
@@ -167,6 +218,8 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
       writer.setMinimumPDFVersion(part->getPDFVersion(), part->getExtensionLevel());
     // The same parts give the same file, byte for byte.
     writer.setDeterministicID(true);
+    // As PDF/A wants, and as the parts are written.
+    writer.setNewlineBeforeEndstream(true);
     writer.write();
   } catch (const Exception&) {
     throw;

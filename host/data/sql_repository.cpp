@@ -142,11 +142,33 @@ StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileTex
   return query;
 }
 
-SqlRepository& Repository() {
-  static SqlRepository repository(std::vector<std::string>{});
-  return repository;
+namespace {
+
+// The process's repository, replaced whole under the lock while runs on
+// other threads may be reading it: each reader takes a copy, which shares
+// the cache of what was read.
+struct ProcessRepository {
+  std::mutex mutex;
+  SqlRepository repository{std::vector<std::string>{}};
+};
+
+ProcessRepository& Process() {
+  static ProcessRepository process;
+  return process;
 }
 
-void SetRepository(SqlRepository repository) { Repository() = std::move(repository); }
+}  // namespace
+
+SqlRepository Repository() {
+  ProcessRepository& process = Process();
+  const std::lock_guard lock(process.mutex);
+  return process.repository;
+}
+
+void SetRepository(SqlRepository repository) {
+  ProcessRepository& process = Process();
+  const std::lock_guard lock(process.mutex);
+  process.repository = std::move(repository);
+}
 
 }  // namespace nrw::data

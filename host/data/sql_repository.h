@@ -62,9 +62,10 @@ class SqlRepository {
 StoredQuery ParseStoredQuery(const std::string& name, const std::string& fileText);
 
 // The repository the data services read, one for the process; it holds no
-// folder until its user (the program, a test) sets the folders it reads. SetRepository replaces what the same object holds,
-// so a reference from Repository() stays valid and then reads the new one.
-SqlRepository& Repository();
+// folder until its user (the program, a test) sets the folders it reads.
+// Repository() gives a copy (copies share what was read), so a thread that
+// reads it is never disturbed by another that sets a new one.
+SqlRepository Repository();
 void SetRepository(SqlRepository repository);
 
 }  // namespace nrw::data

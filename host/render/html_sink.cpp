@@ -9,6 +9,7 @@
 #include "host/report/engine/printable_text.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/bidi_order.h"
+#include "host/typeset/font_lookup.h"
 
 namespace nrw::render {
 
@@ -91,7 +92,7 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
        << "@page { size: " << size << "; margin: " << margins << "; }\n"
        << "html { background: #8a8a8a; }\n"
        << "body { margin: 0; padding: 1px 0; color: #000; font-family: "
-       << CssFamily(page.fontFamily) << ", sans-serif; }\n"
+       << CssFamily(page.fontFamily) << ", " << CssFamily(typeset::kFallbackFamily) << ", sans-serif; }\n"
        << ".page { position: relative; box-sizing: content-box; width: " << Mm(contentWidth)
        << "; height: " << Mm(contentHeight) << "; padding: " << margins
        << "; margin: 6mm auto; background: #fff; box-shadow: 0 0 2mm rgba(0, 0, 0, 0.4);"

@@ -168,7 +168,8 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
   std::string reason;
   try {
     // A run that stopped early says so, so the pages printed never pass for
-    // a whole report: in the document's properties, and below the last band
+    // a whole report: in the document's properties (a key of its own,
+    // pdf::kRunEndKey, which merge reads), and below the last band
     // when the page under way has room (a page that ended gets no sheet of
     // its own for it).
     const std::string note = RunEndNote(end, message);
@@ -177,7 +178,7 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     if (!pageOpen_ && document_->PageCount() == 0) OpenPage();
     if (pageOpen_) SubmitPage();
     document_->Finish(
-        {.title = title_, .subject = note, .creationTime = options_.creationTime.value_or(std::time(nullptr))});
+        {.title = title_, .runEnd = note, .creationTime = options_.creationTime.value_or(std::time(nullptr))});
   } catch (const std::exception& e) {
     reason = dynamic_cast<const Exception*>(&e) != nullptr ? static_cast<const Exception&>(e).Message() : e.what();
   }

@@ -71,9 +71,10 @@ class PdfSink : public report::BandSink {
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Closes the file, whatever the end: a cancelled or failed run leaves a
-  // valid PDF of the pages printed so far (the page under way included); its
-  // subject, and a line below the last band when there is room, say that
-  // the run was cancelled or name the error. Throws Exception "Erro ao
+  // valid PDF/A-1b file of the pages printed so far (the page under way
+  // included); a key of its information (pdf::kRunEndKey, mirrored in the
+  // XMP metadata), and a line below the last band when there is room, say
+  // that the run was cancelled or name the error. Throws Exception "Erro ao
   // fechar o arquivo PDF "PATH": REASON." when a write, the last flush or
   // the close of the file failed.
   void EndDocument(report::RunEnd end, const std::string& message) override;

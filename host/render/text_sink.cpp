@@ -7,7 +7,7 @@
 
 #include "host/sysutils/sysutils.h"
 #include "host/sysutils/utf8.h"
-#include "host/typeset/line_breaking.h"
+#include "host/typeset/grapheme_clusters.h"
 
 namespace nrw::render {
 
@@ -31,13 +31,46 @@ double CountCharacters(std::string_view piece) { return static_cast<double>(Utf8
 
 int ToColumns(double mm) { return static_cast<int>(std::lround(mm / TextSink::kMmPerColumn)); }
 
-// What of a cell's text landed on this page: from its first line placed
-// here to its last, as one piece of its printable text.
-std::string_view TextOnThisPage(const report::PrintedCell& cell) {
-  if (cell.lines.empty()) return {};
-  const char* begin = cell.lines.front().text.data();
-  const char* end = cell.lines.back().text.data() + cell.lines.back().text.size();
-  return std::string_view(begin, static_cast<size_t>(end - begin));
+// Breaks one line the engine placed into lines of at most `width` columns,
+// at blanks only, so that a run of non-blank characters stays on one line;
+// only a run wider than the whole width is broken, between its grapheme
+// clusters. The spans are offsets into `line`.
+void BreakAtBlanks(std::string_view line, int width, std::vector<typeset::LineSpan>& spans) {
+  const auto add = [&](size_t begin, size_t end) {
+    spans.push_back({static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin), 0});
+  };
+  size_t begin = std::string_view::npos;  // the open line's first byte
+  size_t end = 0;                         // past its last run
+  double used = 0;
+  for (size_t i = line.find_first_not_of(' '); i < line.size(); i = line.find_first_not_of(' ', end)) {
+    const size_t runEnd = std::min(line.find(' ', i), line.size());
+    const double run = CountCharacters(line.substr(i, runEnd - i));
+    end = runEnd;
+    if (begin != std::string_view::npos && used + 1 + run <= width) {
+      used += 1 + run;
+      continue;
+    }
+    if (begin != std::string_view::npos) add(begin, line.find_last_not_of(' ', i - 1) + 1);
+    begin = i;
+    used = run;
+    while (used > width) {
+      // The longest head of whole clusters that fits, one cluster at least.
+      size_t cut = begin;
+      double fits = 0;
+      while (cut < runEnd) {
+        const size_t next = typeset::GraphemeClusterEnd(line, cut);
+        const double cluster = CountCharacters(line.substr(cut, next - cut));
+        if (cut > begin && fits + cluster > width) break;
+        fits += cluster;
+        cut = next;
+      }
+      if (cut >= runEnd) break;
+      add(begin, cut);
+      begin = cut;
+      used -= fits;
+    }
+  }
+  if (begin != std::string_view::npos) add(begin, end);
 }
 
 }  // namespace
@@ -48,8 +81,14 @@ void TextSink::BeginDocument(const report::PageDef& page) {
   columns_ = std::max(1, static_cast<int>((page.widthMm - page.marginLeftMm - page.marginRightMm) / kMmPerColumn));
 }
 
+void TextSink::BeginPage(int, int) { bodyBegun_ = false; }
+
 void TextSink::Band(const report::PrintedBand& band) {
   const report::BandDef& def = *band.band;
+  if (!band.pageHeaderOrFooter) {
+    if (bodyBegun_ && def.continues == 0 && band.piece == 0 && !lastLineEmpty_) out_ << '\n';
+    bodyBegun_ = true;
+  }
   // Cells that share a top form one row; the rows follow their tops.
   std::set<double> tops;
   for (const auto& cell : def.cells) tops.insert(cell.yMm);
@@ -69,12 +108,21 @@ void TextSink::Band(const report::PrintedBand& band) {
       column.start = start;
       column.width = width;
       column.align = cell.align;
-      column.text = c < band.cells.size() ? TextOnThisPage(band.cells[c]) : std::string_view();
-      // Lines break on the text as stored; each is then laid out in the
-      // order it is read, by the paragraphs of the whole cell.
-      column.bidi = typeset::BidiText(c < band.cells.size() ? std::string_view(band.cells[c].text) : column.text);
-      column.offset = column.text.empty() ? 0 : static_cast<uint32_t>(column.text.data() - band.cells[c].text.data());
-      typeset::BreakIntoLines(column.text, width, CountCharacters, column.lines);
+      // The lines the engine placed, as the PDF prints them; a line wider
+      // than the column goes on in further lines, broken at blanks. Each is
+      // laid out in the order it is read, by the paragraphs of the cell.
+      if (c < band.cells.size()) {
+        const report::PrintedCell& printed = band.cells[c];
+        column.text = printed.text;
+        column.bidi = typeset::BidiText(column.text);
+        for (const report::PlacedLine& placed : printed.lines) {
+          const size_t first = column.lines.size();
+          BreakAtBlanks(placed.text, width, column.lines);
+          if (column.lines.size() == first) column.lines.push_back({});  // an empty line keeps its place
+          const auto at = static_cast<uint32_t>(placed.text.data() - printed.text.data());
+          for (size_t k = first; k < column.lines.size(); ++k) column.lines[k].begin += at;
+        }
+      }
       rowLines = std::max(rowLines, column.lines.size());
     }
     // A row keeps its line even when empty, as on paper; on the pages after
@@ -85,7 +133,7 @@ void TextSink::Band(const report::PrintedBand& band) {
       for (const Column& column : cells_) {
         if (k >= column.lines.size()) continue;
         const typeset::LineSpan& span = column.lines[k];
-        const std::string shown = column.bidi.VisualLine(column.offset + span.begin, span.length);
+        const std::string shown = column.bidi.VisualLine(span.begin, span.length);
         const auto chars = Characters(shown);
         const int free = column.width - static_cast<int>(chars.size());
         int offset = 0;
@@ -99,11 +147,15 @@ void TextSink::Band(const report::PrintedBand& band) {
       std::string line;
       for (const auto& ch : grid_) line += ch;
       line.erase(line.find_last_not_of(' ') + 1);
+      lastLineEmpty_ = line.empty();
       line += '\n';
       out_ << line;
     }
   }
-  if (def.lineBelow && band.lastPiece) out_ << std::string(static_cast<size_t>(columns_), '-') << '\n';
+  if (def.lineBelow && band.lastPiece) {
+    out_ << std::string(static_cast<size_t>(columns_), '-') << '\n';
+    lastLineEmpty_ = false;
+  }
 }
 
 void TextSink::EndPage(int, int) { out_ << std::string(static_cast<size_t>(columns_), '=') << "\n\n"; }

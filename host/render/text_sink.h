@@ -1,8 +1,13 @@
 // TextSink: the report as plain text for a terminal or a text file. Each
 // row of a band's cells is placed on a grid of character columns that maps
 // the page's millimetres, so columns line up as on paper. Every cell keeps
-// its columns, one blank before the next, and a value wider than that goes
-// on in further lines of the same columns: nothing is cut. Hebrew and
+// its columns, one blank before the next, and shows the lines the engine
+// placed for the PDF; a line wider than its columns goes on in further
+// lines of the same columns, broken at blanks, so that a run of non-blank
+// characters the PDF prints on one line (a CNPJ, a date, an amount, a
+// signature rule) is never split. Nothing is cut. A blank line goes
+// before each band that opens a section (one that does not continue a
+// header) below the first of its page. Hebrew and
 // Arabic are written in the order they are shown (right to left), as a
 // terminal or printer lays out bytes one after the other. The pages are the
 // engine's; a page ends with a rule of '='.
@@ -21,10 +26,12 @@ namespace nrw::render {
 
 class TextSink : public report::BandSink {
  public:
-  // Millimetres per character column: about the width of an 8 pt
-  // monospaced glyph, so a 20 mm column holds a date (dd/mm/yyyy) and the
-  // blank before the next; an A4 page with 12 mm margins gives 106 columns.
-  static constexpr double kMmPerColumn = 1.75;
+  // Millimetres per character column: narrower than the 8 pt glyphs of
+  // digits, punctuation and underscores the rows print in DejaVu Sans, so a
+  // PDF line of the body fits its cell's columns (a CNPJ in 31 mm, "Sindical"
+  // in 14.5 mm, a signature rule of 56 underscores in 84 mm); an A4 page
+  // with 12 mm margins gives 132 columns, a wide printer's line.
+  static constexpr double kMmPerColumn = 1.4;
 
   // Writes well-formed UTF-8 text to out, which must outlive the sink: a
   // malformed byte of a cell's text is written as U+FFFD. Flushed only at
@@ -32,6 +39,7 @@ class TextSink : public report::BandSink {
   explicit TextSink(std::ostream& out);
 
   void BeginDocument(const report::PageDef& page) override;
+  void BeginPage(int page, int physicalPage) override;
   void Band(const report::PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
@@ -54,13 +62,16 @@ class TextSink : public report::BandSink {
     int width = 0;
     report::Align align = report::Align::Left;
     std::string_view text;
+    // Spans of `text`, one a line of the output.
     std::vector<typeset::LineSpan> lines;
-    // The order the lines are shown in, over the cell's whole text, of
-    // which `text` starts at `offset`.
+    // The order the lines are shown in, over the cell's whole text.
     typeset::BidiText bidi{std::string_view()};
-    uint32_t offset = 0;
   };
   std::vector<Column> cells_;
+  // Whether a band of the body printed on this page, and whether the last
+  // line written is empty: a section's blank line goes between bands only.
+  bool bodyBegun_ = false;
+  bool lastLineEmpty_ = false;
 };
 
 }  // namespace nrw::render

@@ -2,6 +2,7 @@
 // progress call, as they happen. Sinks stream: nothing waits for the end.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,10 @@ class BandSink {
   virtual void EndPage(int page, int physicalPage) = 0;
   // Progress as the plug-in reports it, `done` of `total` contracts.
   virtual void Progress(int done, int total) = 0;
+  // A notice for the user about the card printed last (characters no
+  // installed font draws), in card order: on standard error, as the run
+  // goes on. A slice's sink keeps it in its place among the bands.
+  virtual void Notice(const std::string& text) { std::cerr << text << std::endl; }
   // The last call: how the run ended. `message` is the error's text for
   // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;

@@ -36,6 +36,9 @@ struct CellDef {
   // The header band's title: printed again above rows that go on to a new
   // page, it is followed by " (continuação)".
   bool title = false;
+  // The key of its row (a date): printed again on each page the rest of its
+  // band goes on to, beside the band's first line there.
+  bool repeat = false;
 };
 
 struct BandDef {

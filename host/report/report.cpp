@@ -1,10 +1,13 @@
 #include "host/report/report.h"
 
+#include <cstdio>
 #include <string>
 
 #include "host/report/engine/band_binding.h"
 #include "host/report/engine/band_printer.h"
 #include "host/report/engine/text_metrics.h"
+#include "host/sysutils/utf8.h"
+#include "host/typeset/font_family.h"
 
 namespace nrw::report {
 RunCancelled::RunCancelled() : Exception("Relatório cancelado pelo usuário.") {}
@@ -25,16 +28,95 @@ TnpqQuery* TnpqPowerQuery::GetQueries(int index) const {
 
 void TnpqPowerQuery::AddQuery(std::unique_ptr<TnpqQuery> query) { queries_.push_back(std::move(query)); }
 
+namespace {
+
+// Passes every call on to the host's sink, and gathers the characters of a
+// card's cells that no installed font draws (they print as boxes), for the
+// notice the card ends with.
+class MissingCharacterWatch final : public nrw::report::BandSink {
+ public:
+  MissingCharacterWatch(nrw::report::BandSink& sink, const std::string& family) : sink_(sink) {
+    try {
+      family_ = nrw::typeset::FontFamily::Find(family);
+    } catch (const Exception&) {
+      // A report measured by other means than an installed family (a
+      // test's metrics): there is nothing to watch.
+    }
+  }
+
+  void BeginDocument(const nrw::report::PageDef& page) override { sink_.BeginDocument(page); }
+  void BeginPage(int page, int physicalPage) override {
+    // A card's footer prints when its last page ends, which is after the
+    // next card began: the card is over when the next one's first page
+    // opens.
+    if (page == 1) {
+      EndCard();
+      card_ = next_;
+    }
+    sink_.BeginPage(page, physicalPage);
+  }
+  void Band(const nrw::report::PrintedBand& band) override {
+    if (family_)
+      for (size_t i = 0; i < band.cellTexts.size() && i < band.band->cells.size(); ++i)
+        family_->AddMissing(band.cellTexts[i], band.band->cells[i].bold, missing_);
+    sink_.Band(band);
+  }
+  void EndPage(int page, int physicalPage) override { sink_.EndPage(page, physicalPage); }
+  void Progress(int done, int total) override { sink_.Progress(done, total); }
+  void Notice(const std::string& text) override { sink_.Notice(text); }
+  void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
+    EndCard();
+    sink_.EndDocument(end, message);
+  }
+
+  // The card whose first page opens next is named `card` ("Empresa 1,
+  // contrato 42").
+  void BeginCard(std::string card) { next_ = std::move(card); }
+
+  // Says which characters the card printed as boxes, if any, once: when
+  // the next card's first page opens, when the plug-in has printed its last
+  // card (a slice of a split run ends there) or when the document ends.
+  void EndCard() {
+    if (missing_.empty()) return;
+    // A card of hundreds of such characters (a text in a script no font
+    // here has) names the first few.
+    constexpr size_t kNamed = 20;
+    std::string list;
+    for (const char32_t c : std::u32string_view(missing_).substr(0, kNamed)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      if (!list.empty()) list += ", ";
+      list += "\"";
+      Utf8Append(list, c);
+      list += "\" (" + std::string(code) + ")";
+    }
+    if (missing_.size() > kNamed) list += " e outros " + std::to_string(missing_.size() - kNamed);
+    const bool one = missing_.size() == 1;
+    missing_.clear();
+    sink_.Notice("Aviso: " + card_ + ": nenhuma fonte instalada tem " + (one ? "o caractere " : "os caracteres ") +
+                 list + (one ? ", impresso como caixa." : ", impressos como caixas."));
+  }
+
+ private:
+  nrw::report::BandSink& sink_;
+  std::shared_ptr<const nrw::typeset::FontFamily> family_;
+  std::u32string missing_;
+  std::string card_;
+  std::string next_;
+};
+
+}  // namespace
+
 struct TnrwReport::Engine {
-  Engine(const TnrwReport& report, nrw::report::Layout definition, nrw::report::BandSink& sink,
+  Engine(const TnrwReport& report, nrw::report::Layout definition, nrw::report::BandSink& hostSink,
          std::unique_ptr<const nrw::report::TextMetrics> metrics)
       : layout(std::move(definition)),
-        sink(sink),
+        sink(hostSink, layout.page.fontFamily),
         binding(report, layout.outputs),
         printer(layout, sink, std::move(metrics), binding) {}
 
   nrw::report::Layout layout;
-  nrw::report::BandSink& sink;
+  MissingCharacterWatch sink;
   nrw::report::BandBinding binding;
   nrw::report::BandPrinter printer;
   CancelProbe cancelProbe;
@@ -102,6 +184,18 @@ void TnrwReport::SetCSLIsPageEnd(bool value) {
 
 void TnrwReport::SetPageNo(int pageNo) {
   if (pageNo == 0) {
+    const TField* company = nullptr;
+    const TField* contract = nullptr;
+    if (QueryCount() > 0) {
+      const TDataSet& main = *GetQueries(0)->GetDataQuery();
+      if (!main.IsEmpty() && !main.Eof()) {
+        company = KeyField(main, engine_->companyColumn);
+        contract = KeyField(main, engine_->contractColumn);
+      }
+    }
+    engine_->sink.BeginCard(company != nullptr && contract != nullptr
+                                ? "Empresa " + company->AsString() + ", contrato " + contract->AsString()
+                                : "registro em impressão");
     engine_->inCard = true;
     engine_->lastBand = nullptr;
     engine_->printing = false;
@@ -153,6 +247,7 @@ void TnrwReport::RunPlugin(const std::function<void(TObject*)>& imprimir) {
   engine_->printing = false;
   try {
     imprimir(this);
+    engine_->sink.EndCard();
   } catch (const nrw::report::RunCancelled&) {
     throw;
   } catch (const Exception& e) {

@@ -134,7 +134,7 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
                  const BandRoom& room) {
   const ObjectReader r(node, path, source,
                        {"kind", "value", "xMm", "yMm", "widthMm", "heightMm", "align", "bold", "fontSizePt",
-                        "prefix", "box", "wrap", "title"});
+                        "prefix", "box", "wrap", "title", "repeat"});
   CellDef cell;
   if (!r.Has("kind")) r.Fail(path, "falta \"kind\".");
   const std::string kind = r.String("kind", "");
@@ -174,6 +174,10 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
   cell.box = r.Bool("box", cell.box);
   cell.wrap = r.Bool("wrap", cell.wrap);
   cell.title = r.Bool("title", cell.title);
+  cell.repeat = r.Bool("repeat", cell.repeat);
+  // The page's header and footer print whole on every page: nothing of them
+  // goes on to be repeated.
+  if (cell.repeat && !room.grows) r.Fail(r.Path("repeat"), "só vale nas bandas numeradas.");
   CheckPlace(r, cell, bandHeightMm, room);
   return cell;
 }

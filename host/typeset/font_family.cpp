@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "host/sysutils/sysutils.h"
+#include "host/sysutils/utf8.h"
 #include "host/typeset/font_lookup.h"
 
 namespace nrw::typeset {
@@ -58,10 +59,72 @@ Face::~Face() {
   hb_face_destroy(face_);
 }
 
-FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold)
-    : regular_(std::move(regular)), bold_(std::move(bold)) {}
+FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold, std::string family)
+    : regular_(std::move(regular)), bold_(std::move(bold)), family_(std::move(family)) {
+  if (family_.empty()) return;
+  // One fallback per character for both weights: a fallback font seldom
+  // has a bold face.
+  const auto fallback = [this](char32_t character) { return Fallback(character); };
+  regular_->SetFallback(fallback);
+  if (bold_) bold_->SetFallback(fallback);
+}
+
+const Face* FontFamily::Fallback(char32_t character) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto known = chosen_.find(character);
+  if (known != chosen_.end()) return known->second;
+  const Face* chosen = nullptr;
+  for (const FaceFile& file : LookUpFallbackFiles(family_, character)) {
+    auto& face = fallbacks_[{file.path, file.index}];
+    if (!face) {
+      try {
+        face = std::make_unique<Face>(file.path, file.index);
+      } catch (const Exception&) {
+        continue;  // a file fontconfig lists but harfbuzz cannot read
+      }
+    }
+    hb_codepoint_t glyph = 0;
+    if (face->OutlineFormat() != Outlines::Other && hb_font_get_nominal_glyph(face->HbFont(), character, &glyph) &&
+        glyph != 0) {
+      chosen = face.get();
+      break;
+    }
+  }
+  chosen_.emplace(character, chosen);
+  return chosen;
+}
 
 FontFamily::~FontFamily() = default;
+
+namespace {
+
+// What harfbuzz draws as nothing whatever the face: controls and the
+// default-ignorable characters.
+bool Invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
+         c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+}  // namespace
+
+void FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& missing) const {
+  const Face& face = ForStyle(bold);
+  for (size_t at = 0; at < text.size();) {
+    // The report's texts are mostly ASCII, which every family draws.
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const char32_t c = Utf8Decode(text, at);
+    hb_codepoint_t glyph = 0;
+    if (Invisible(c) || (hb_font_get_nominal_glyph(face.HbFont(), c, &glyph) && glyph != 0)) continue;
+    if (missing.find(c) != std::u32string::npos || face.FallbackFor(c) != nullptr) continue;
+    missing.push_back(c);
+  }
+}
 
 std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
   static std::mutex mutex;
@@ -75,7 +138,7 @@ std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {
   std::unique_ptr<Face> bold;
   if (!files.bold.empty() && (files.bold != files.regular || files.boldIndex != files.regularIndex))
     bold = std::make_unique<Face>(files.bold, files.boldIndex);
-  auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold));
+  auto made = std::make_shared<const FontFamily>(std::move(regular), std::move(bold), family);
   found.emplace(family, made);
   return made;
 }

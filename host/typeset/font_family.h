@@ -6,8 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 struct hb_face_t;
 struct hb_font_t;
@@ -47,6 +52,14 @@ class Face {
   const std::string& PostScriptName() const { return postScriptName_; }
   Outlines OutlineFormat() const { return outlines_; }
 
+  // The face that draws `character`, which this one lacks: another
+  // installed font's, as the family chose it; nullptr when no installed
+  // font has it (the character is then drawn as this face's missing-glyph
+  // box).
+  const Face* FallbackFor(char32_t character) const { return fallback_ ? fallback_(character) : nullptr; }
+  // Set by the family before the face is shared.
+  void SetFallback(std::function<const Face*(char32_t)> fallback) { fallback_ = std::move(fallback); }
+
  private:
   uint64_t id_;
   hb_face_t* face_ = nullptr;
@@ -57,6 +70,7 @@ class Face {
   int lineGap_ = 0;
   std::string postScriptName_;
   Outlines outlines_ = Outlines::TrueType;
+  std::function<const Face*(char32_t)> fallback_;
 };
 
 class FontFamily {
@@ -69,16 +83,35 @@ class FontFamily {
   // some other family, and every measure would be off.
   static std::shared_ptr<const FontFamily> Find(const std::string& family);
 
-  FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold);
+  // With a `family` name, a character its faces lack is drawn from the
+  // first face of the platform's fallback list that has it (TrueType or
+  // CFF, so that a PDF can embed it); without one, it is not.
+  FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold, std::string family = {});
   ~FontFamily();
+  FontFamily(const FontFamily&) = delete;
+  FontFamily& operator=(const FontFamily&) = delete;
 
   const Face& Regular() const { return *regular_; }
   const Face& Bold() const { return bold_ ? *bold_ : *regular_; }
   const Face& ForStyle(bool bold) const { return bold ? Bold() : Regular(); }
 
+  // Appends to `missing` the characters of `text` (valid UTF-8) that
+  // neither the style's face nor any fallback draws, those it holds
+  // already left out: they print as the missing-glyph box. Controls and
+  // the characters shaping hides (format characters) are never missing.
+  void AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
+
  private:
+  const Face* Fallback(char32_t character) const;
+
   std::unique_ptr<Face> regular_;
   std::unique_ptr<Face> bold_;
+  std::string family_;
+  mutable std::mutex mutex_;
+  mutable std::map<char32_t, const Face*> chosen_;
+  // The fallback faces opened, by file and index; they live as long as
+  // the family.
+  mutable std::map<std::pair<std::string, unsigned>, std::unique_ptr<Face>> fallbacks_;
 };
 
 }  // namespace nrw::typeset

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nrw::typeset {
 
@@ -18,6 +20,21 @@ struct FontFiles {
 // Throws Exception "A fonte "FAMILY" não está instalada." (with what to
 // install, for the default family) when no face of the family is found.
 FontFiles LookUpFontFiles(const std::string& family);
+
+// The fallback font taken first for what the usual families lack (CJK):
+// TrueType, shipped with the program where there is no fontconfig.
+inline constexpr std::string_view kFallbackFamily = "Droid Sans Fallback";
+
+// One face of a font file.
+struct FaceFile {
+  std::string path;
+  unsigned index = 0;
+};
+
+// The installed faces that draw `character`, best first, for text set in
+// `family` (which lacks it): the platform's fallback list, TrueType faces
+// before others. Empty when no installed font has the character.
+std::vector<FaceFile> LookUpFallbackFiles(const std::string& family, char32_t character);
 
 // The message for a family that is not installed.
 std::string MissingFontMessage(const std::string& family);

@@ -166,12 +166,50 @@ class Catalogue {
     return files;
   }
 
+  // The shipped faces of other families that draw `character`: Windows has
+  // no fallback list of its own, so the program brings its fallback font,
+  // and what it draws is the same as on Linux.
+  std::vector<FaceFile> Fallbacks(const std::string& family, char32_t character) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!fallbacksRead_) {
+      std::vector<FaceEntry> shipped;
+      ScanFolder(ShippedFontsFolder(), shipped);
+      for (const FaceEntry& entry : shipped) {
+        hb_blob_t* blob = hb_blob_create_from_file_or_fail(entry.file.c_str());
+        if (blob == nullptr) continue;
+        hb_face_t* face = hb_face_create(blob, 0);
+        Coverage coverage{entry, hb_set_create()};
+        hb_face_collect_unicodes(face, coverage.characters);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+        fallbacks_.push_back(coverage);
+      }
+      fallbacksRead_ = true;
+    }
+    std::vector<FaceFile> found;
+    for (const Coverage& coverage : fallbacks_)
+      if (!OfFamily(coverage.entry, family) && hb_set_has(coverage.characters, character))
+        found.push_back({coverage.entry.file, 0});
+    return found;
+  }
+
  private:
+  struct Coverage {
+    FaceEntry entry;
+    hb_set_t* characters;  // kept for the life of the process
+  };
   std::mutex mutex_;
   std::vector<FaceEntry> faces_;
+  std::vector<Coverage> fallbacks_;
   bool shippedRead_ = false;
   bool systemRead_ = false;
+  bool fallbacksRead_ = false;
 };
+
+Catalogue& TheCatalogue() {
+  static Catalogue catalogue;
+  return catalogue;
+}
 
 }  // namespace
 
@@ -182,9 +220,10 @@ std::string MissingFontMessage(const std::string& family) {
   return message;
 }
 
-FontFiles LookUpFontFiles(const std::string& family) {
-  static Catalogue catalogue;
-  return catalogue.Find(family);
+FontFiles LookUpFontFiles(const std::string& family) { return TheCatalogue().Find(family); }
+
+std::vector<FaceFile> LookUpFallbackFiles(const std::string& family, char32_t character) {
+  return TheCatalogue().Fallbacks(family, character);
 }
 
 }  // namespace nrw::typeset

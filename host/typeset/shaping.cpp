@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "host/sysutils/utf8.h"
 #include "host/typeset/font_family.h"
 
 namespace nrw::typeset {
@@ -69,11 +71,15 @@ class PooledBuffer {
   hb_buffer_t* buffer_;
 };
 
-std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text, TextDirection direction) {
+// The glyphs of text[begin, begin + length) in `face`, the rest of the
+// text being context; clusters are offsets in the whole text, lengths in
+// font units times `scale`.
+void ShapeRange(const Face& face, std::string_view text, uint32_t begin, uint32_t length, TextDirection direction,
+                double scale, std::vector<Glyph>& out) {
   const PooledBuffer buffer;
   hb_buffer_t* b = buffer.get();
   hb_buffer_reset(b);
-  hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_add_utf8(b, text.data(), static_cast<int>(text.size()), begin, static_cast<int>(length));
   // The report's texts are Portuguese, and a run of Hebrew or Arabic comes
   // with its direction; the script is read from the text itself. The
   // language is set even then: harfbuzz would take the process's locale.
@@ -85,17 +91,70 @@ std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view tex
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &count);
   const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(b, &count);
-  auto run = std::make_shared<ShapedRun>();
-  run->glyphs.resize(count);
+  const auto scaled = [scale](hb_position_t value) {
+    return scale == 1 ? value : static_cast<int32_t>(std::lround(value * scale));
+  };
   for (unsigned i = 0; i < count; ++i) {
-    Glyph& glyph = run->glyphs[i];
+    Glyph& glyph = out.emplace_back();
     glyph.id = info[i].codepoint;
     glyph.cluster = info[i].cluster;
-    glyph.advance = position[i].x_advance;
-    glyph.xOffset = position[i].x_offset;
-    glyph.yOffset = position[i].y_offset;
-    run->advance += glyph.advance;
+    glyph.advance = scaled(position[i].x_advance);
+    glyph.xOffset = scaled(position[i].x_offset);
+    glyph.yOffset = scaled(position[i].y_offset);
   }
+}
+
+// Where the cluster of glyphs[i] ends in the text: the next cluster's
+// start, whichever side of it its glyph is.
+uint32_t ClusterEnd(const std::vector<Glyph>& glyphs, size_t i, size_t textSize) {
+  auto end = static_cast<uint32_t>(textSize);
+  for (const Glyph& other : glyphs)
+    if (other.cluster > glyphs[i].cluster && other.cluster < end) end = other.cluster;
+  return end;
+}
+
+// The fallback face for the cluster of glyphs[i], which `face` lacks, or
+// nullptr (a control character, or none installed has it).
+const Face* FallbackOf(const Face& face, std::string_view text, const Glyph& glyph) {
+  if (glyph.cluster >= text.size()) return nullptr;
+  size_t at = glyph.cluster;
+  const char32_t character = Utf8Decode(text, at);
+  if (character < 0x20 || (character >= 0x7F && character < 0xA0)) return nullptr;
+  return face.FallbackFor(character);
+}
+
+std::shared_ptr<const ShapedRun> ShapeNow(const Face& face, std::string_view text, TextDirection direction) {
+  auto run = std::make_shared<ShapedRun>();
+  std::vector<Glyph>& glyphs = run->glyphs;
+  ShapeRange(face, text, 0, static_cast<uint32_t>(text.size()), direction, 1, glyphs);
+  if (std::any_of(glyphs.begin(), glyphs.end(), [](const Glyph& glyph) { return glyph.id == 0; })) {
+    // Each stretch of clusters the face lacks and one fallback face has is
+    // shaped again in that face, in their place.
+    std::vector<Glyph> spliced;
+    for (size_t i = 0; i < glyphs.size();) {
+      const Face* fallback = glyphs[i].id == 0 ? FallbackOf(face, text, glyphs[i]) : nullptr;
+      if (fallback == nullptr) {
+        spliced.push_back(glyphs[i++]);
+        continue;
+      }
+      uint32_t begin = glyphs[i].cluster;
+      uint32_t end = ClusterEnd(glyphs, i, text.size());
+      size_t next = i + 1;
+      for (; next < glyphs.size(); ++next) {
+        if (glyphs[next].cluster == glyphs[next - 1].cluster) continue;
+        if (glyphs[next].id != 0 || FallbackOf(face, text, glyphs[next]) != fallback) break;
+        begin = std::min(begin, glyphs[next].cluster);
+        end = std::max(end, ClusterEnd(glyphs, next, text.size()));
+      }
+      const size_t from = spliced.size();
+      ShapeRange(*fallback, text, begin, end - begin, direction,
+                 static_cast<double>(face.UnitsPerEm()) / fallback->UnitsPerEm(), spliced);
+      for (size_t g = from; g < spliced.size(); ++g) spliced[g].face = fallback;
+      i = next;
+    }
+    glyphs = std::move(spliced);
+  }
+  for (const Glyph& glyph : glyphs) run->advance += glyph.advance;
   return run;
 }
 

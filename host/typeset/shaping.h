@@ -23,6 +23,10 @@ struct Glyph {
   int32_t xOffset = 0;
   int32_t yOffset = 0;
   uint32_t cluster = 0;  // byte offset in the text of the character(s) it draws
+  // The face it is drawn from when not the run's own: a fallback for a
+  // character that face lacks (Face::FallbackFor). Its lengths are still in
+  // the run's face's units.
+  const Face* face = nullptr;
 };
 
 // The glyphs come left to right as drawn: a right-to-left run's from its

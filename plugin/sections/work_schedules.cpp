@@ -26,7 +26,7 @@ const ctps::SectionDef& SchedulesSection() {
       .captions = {{"C1", "Inicial"},
                    {"C2", "Escala"},
                    {"C3", "Descrição"},
-                   {"C4", "Carga Hor. Semanal"},
+                   {"C4", "Carga Hor. Mensal"},
                    {"C5", "Carga Hor. Diária"}},
   });
   return def;

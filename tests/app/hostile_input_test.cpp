@@ -448,10 +448,13 @@ TEST_F(HostileInput, CtrlCInTheMiddleOfAPdfRunLeavesAValidPdfThatSaysItWasCancel
   ASSERT_TRUE(fs::exists(target));
 
   const fs::path info = dir_ / "info.txt", text = dir_ / "last-page.txt";
-  ASSERT_EQ(std::system(("pdfinfo " + Quote(target.string()) + " >" + Quote(info.string()) + " 2>&1").c_str()), 0)
-      << ReadAll(info);
+  // The note is under a key of its own, which pdfinfo shows with -custom
+  // (and then without the page count).
+  const std::string pdfinfo = "pdfinfo " + Quote(target.string());
+  ASSERT_EQ(std::system((pdfinfo + " -custom >" + Quote(info.string()) + " 2>&1").c_str()), 0) << ReadAll(info);
+  EXPECT_THAT(ReadAll(info), HasSubstr("RunEnd:          *** Relatório cancelado pelo usuário."));
+  ASSERT_EQ(std::system((pdfinfo + " >" + Quote(info.string()) + " 2>&1").c_str()), 0) << ReadAll(info);
   const std::string properties = ReadAll(info);
-  EXPECT_THAT(properties, HasSubstr("Relatório cancelado pelo usuário."));
   const size_t pagesAt = properties.find("Pages:");
   ASSERT_NE(pagesAt, std::string::npos);
   const int pages = std::atoi(properties.c_str() + pagesAt + 6);

@@ -1,7 +1,11 @@
 // Values no cell can hold on one line, printed by ctps-report in every
-// format: a 5,000-character annotation keeps every word inside its column,
+// format: a 5,000-character annotation keeps every word inside its column
+// and its date on every page it goes on to,
 // a card of 150 salary rows goes on over pages under its header printed
 // again, and every format shows the demo's pages alike.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -46,6 +50,29 @@ size_t ColumnOf(const std::string& line, size_t at) {
   return column;
 }
 
+// What `command` writes on its standard output and error, up to 64 MB (a
+// card's boxes take a few hundred kilobytes), and whether it succeeded.
+bool PipeOutput(const std::string& command, std::string& output) {
+  constexpr size_t kMaxBytes = size_t{64} << 20;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return false;
+  char buffer[4096];
+  for (size_t read; output.size() < kMaxBytes && (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, read);
+  return pclose(pipe) == 0;
+}
+
+// The sheets of a text, each from the opening of `mark` to the next.
+std::vector<std::string> SheetsOf(const std::string& text, const std::string& mark) {
+  std::vector<std::string> sheets;
+  for (size_t at = text.find(mark); at != std::string::npos;) {
+    const size_t next = text.find(mark, at + 1);
+    sheets.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return sheets;
+}
+
 class LongValues : public ProgramTest {
  protected:
   void SetUp() override {
@@ -83,7 +110,7 @@ class LongValues : public ProgramTest {
 };
 
 TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
-  // The annotation's column: from 30 mm (column 17 at 1.75 mm a column) to
+  // The annotation's column: from 30 mm (column 21 at 1.4 mm a column) to
   // the right margin.
   const std::string text = Run("text");
   std::map<std::string, size_t> found;
@@ -92,7 +119,7 @@ TEST_F(LongValues, EveryWordOfALongAnnotationIsPrintedInsideItsColumn) {
     for (std::string word; in >> word;) {
       if (word.rfind("palavra", 0) != 0) continue;
       ++found[word];
-      EXPECT_GE(ColumnOf(line, line.find(word)), 17u) << "outside its column: " << line;
+      EXPECT_GE(ColumnOf(line, line.find(word)), 21u) << "outside its column: " << line;
     }
   }
   for (const std::string& word : Words()) EXPECT_EQ(found[word], 1u) << word << " in the text output";
@@ -115,13 +142,7 @@ TEST_F(LongValues, EveryWordOfALongAnnotationIsInsideItsColumnInThePdf) {
   const std::string pdf = (dir_ / "longo.pdf").string();
   Run("pdf", pdf);
   std::string boxes;
-  {
-    FILE* pipe = popen(("pdftotext -enc UTF-8 -bbox " + Quote(pdf) + " - 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) boxes.append(buffer, read);
-    ASSERT_EQ(pclose(pipe), 0) << boxes;
-  }
+  ASSERT_TRUE(PipeOutput("pdftotext -enc UTF-8 -bbox " + Quote(pdf) + " -", boxes)) << boxes;
   constexpr double kPtPerMm = 72.0 / 25.4;
   const std::regex wordBox("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">(palavra[0-9]+)</word>");
   std::map<std::string, int> found;
@@ -132,6 +153,68 @@ TEST_F(LongValues, EveryWordOfALongAnnotationIsInsideItsColumnInThePdf) {
     EXPECT_LE(std::stod(m[2]), (210 - 12) * kPtPerMm + 0.5) << m[3] << " past the right margin";
   }
   for (const std::string& word : Words()) EXPECT_EQ(found[word], 1) << word << " in the PDF";
+}
+
+// An annotation of 20,000 characters goes on over several pages: each
+// shows its date again beside the first line of it there. The band log
+// holds the band once, as the plug-in printed it, with its date once.
+TEST_F(LongValues, ALongAnnotationShowsItsDateOnEveryPageItGoesOnTo) {
+  std::string longer;
+  for (int word = 0; longer.size() < 20000; ++word) longer += (word ? " " : "") + ("termo" + std::to_string(1000 + word));
+  nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect(
+      "Insert Into FuncAnotacao (CodigoEmpresa, CodigoFuncContr, DataAnot, CodigoAnot, TextoAnot)"
+      " Values (1, 1, '2024-04-01', 7, '" + longer + "');");
+  const std::string date = "01/04/2024";
+  size_t pages = 0;
+  for (const std::string& page : TextPages(Run("text"))) {
+    const size_t word = page.find("termo");
+    if (word == std::string::npos) continue;
+    ++pages;
+    SCOPED_TRACE("text page:\n" + page);
+    EXPECT_EQ(page.compare(page.rfind('\n', word) + 1, date.size(), date), 0) << "the date opens its first line";
+  }
+  EXPECT_GE(pages, 3U);
+
+  size_t sheets = 0;
+  for (const std::string& sheet : SheetsOf(Run("html"), "<section class=\"page\"")) {
+    if (sheet.find("termo") == std::string::npos) continue;
+    ++sheets;
+    EXPECT_NE(sheet.find(">" + date + "</span>"), std::string::npos) << "HTML sheet " << sheets;
+  }
+  EXPECT_EQ(sheets, pages);
+
+  const std::string pdf = (dir_ / "longo.pdf").string();
+  Run("pdf", pdf);
+  std::string boxes;
+  ASSERT_TRUE(PipeOutput("pdftotext -enc UTF-8 -bbox " + Quote(pdf) + " -", boxes)) << boxes;
+  const std::regex wordBox("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]+)</word>");
+  sheets = 0;
+  for (const std::string& sheet : SheetsOf(boxes, "<page ")) {
+    // The top of the annotation's first word on the sheet, and of the dates
+    // in its column.
+    double first = -1;
+    std::vector<double> dates;
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), wordBox); it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      if (first < 0 && m[3].str().rfind("termo", 0) == 0) first = std::stod(m[2]);
+      if (m[3] == date && std::stod(m[1]) < (12 + 20) * 72.0 / 25.4) dates.push_back(std::stod(m[2]));
+    }
+    if (first < 0) continue;
+    ++sheets;
+    EXPECT_TRUE(std::any_of(dates.begin(), dates.end(), [&](double top) { return std::abs(top - first) < 0.5; }))
+        << "PDF sheet " << sheets << ": the date level with the first line";
+  }
+  EXPECT_EQ(sheets, pages);
+
+  size_t logged = 0;
+  for (const std::string& line : SplitLines(Run("bands")))
+    if (line.rfind("{\"band\": 26,", 0) == 0) {
+      ++logged;
+      if (line.find("termo1000 ") != std::string::npos) {
+        EXPECT_NE(line.find("\"C1\": \"" + date + "\""), std::string::npos);
+      }
+    }
+  EXPECT_EQ(logged, 2U) << "the two annotations";
 }
 
 TEST_F(LongValues, SalaryRowsThatGoOnToNewPagesGoUnderTheirHeaderAgain) {

@@ -185,6 +185,20 @@ TEST_F(MergeCommand, PdfPartsThatAllPrintedNothingJoinIntoOneBlankPage) {
   EXPECT_THAT(RunCommand("qpdf --check " + Quoted(joined)), HasSubstr("No syntax or stream encoding errors"));
 }
 
+// Parts whose pages together pass what PDF/A lets one array hold (8,191)
+// join into a PDF/A-1b file: the joined page tree is split in nodes too.
+TEST_F(MergeCommand, PdfPartsOfNineThousandPagesJoinIntoAPdfA1bFile) {
+  const fs::path joined = Path("junto.pdf");
+  const Outcome merge =
+      Merge(joined, {SinkPart("a.pdf", {.pages = 4500}), SinkPart("b.pdf", {.pages = 4500, .firstSheet = 4501})});
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  using nrw::render::test::Quoted;
+  using nrw::render::test::RunCommand;
+  EXPECT_THAT(RunCommand("pdfinfo " + Quoted(joined)), testing::ContainsRegex("Pages: +9000\n"));
+  EXPECT_THAT(RunCommand("pdftotext -f 9000 -l 9000 " + Quoted(joined) + " -"), HasSubstr("b.pdf página 4500"));
+  nrw::render::test::ExpectPdfA1b(joined);
+}
+
 TEST_F(MergeCommand, AnEarlierOutputOfThePartsFormatIsReplaced) {
   struct Case {
     const char* what;

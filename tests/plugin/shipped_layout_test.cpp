@@ -22,13 +22,14 @@ bool IsOutputColumn(const CellDef& cell) {
 }
 
 // The C parameters a band shows, left to right as they are defined, each
-// followed by ">" when right-aligned.
+// followed by ">" when right-aligned and by "*" when it repeats on the
+// pages its row goes on to.
 std::string OutputColumns(const BandDef& band) {
   std::string shown;
   for (const CellDef& cell : band.cells) {
     if (!IsOutputColumn(cell)) continue;
     if (!shown.empty()) shown += ' ';
-    shown += cell.value + (cell.align == Align::Right ? ">" : "");
+    shown += cell.value + (cell.align == Align::Right ? ">" : "") + (cell.repeat ? "*" : "");
   }
   return shown;
 }
@@ -36,8 +37,9 @@ std::string OutputColumns(const BandDef& band) {
 // The plug-in never clears C1..C9, so a band showing a parameter its own
 // section did not write prints whatever an earlier section left there. Each
 // detail band shows exactly what its section writes, with amounts and
-// counts right-aligned; header bands show none, except the work schedules,
-// whose captions the plug-in writes into C1..C5.
+// counts right-aligned, and the date that opens a dated row printed again
+// where a long row goes on to a new page; header bands show none, except the
+// work schedules, whose captions the plug-in writes into C1..C5.
 TEST(ShippedLayout, EachBandShowsOnlyTheParametersItsSectionWrites) {
   struct Case {
     int band;
@@ -46,31 +48,31 @@ TEST(ShippedLayout, EachBandShowsOnlyTheParametersItsSectionWrites) {
   const Case cases[] = {
       {band::kEmployeeHeader, ""},
       {band::kSalaryHeader, ""},
-      {band::kSalaryRow, "C1 C2> C3> C4 C5 C6 C7 C8 C9"},
+      {band::kSalaryRow, "C1* C2> C3> C4 C5 C6 C7 C8 C9"},
       {band::kLeaveHeader, ""},
-      {band::kLeaveRow, "C1 C2 C3 C4"},
+      {band::kLeaveRow, "C1* C2 C3 C4"},
       {band::kVacationHeader, ""},
-      {band::kVacationRow, "C1 C2 C3 C4 C5> C6> C7"},
+      {band::kVacationRow, "C1* C2 C3 C4 C5> C6> C7"},
       {band::kUnionContributionHeader, ""},
-      {band::kUnionContributionRow, "C1 C2> C3> C4> C5> C6> C7"},
+      {band::kUnionContributionRow, "C1* C2> C3> C4> C5> C6> C7"},
       {band::kPositionHeader, ""},
-      {band::kPositionRow, "C1 C2 C3 C4 C5 C6"},
+      {band::kPositionRow, "C1* C2 C3 C4 C5 C6"},
       {band::kWorkScheduleHeader, "C1 C2 C3 C4> C5>"},
-      {band::kWorkScheduleRow, "C1 C2 C3 C4> C5>"},
+      {band::kWorkScheduleRow, "C1* C2 C3 C4> C5>"},
       {band::kWorkplaceHeader, ""},
-      {band::kWorkplaceRow, "C1 C2 C3 C4 C5 C6"},
+      {band::kWorkplaceRow, "C1* C2 C3 C4 C5 C6"},
       {band::kStabilityHeader, ""},
-      {band::kStabilityRow, "C1 C2 C3 C4"},
+      {band::kStabilityRow, "C1* C2 C3 C4"},
       {band::kAnnotationHeader, ""},
-      {band::kAnnotationRow, "C1 C2 C3"},
+      {band::kAnnotationRow, "C1* C2 C3"},
       {band::kCardClosing, ""},
       {band::kEmptySection, "C1"},
       {band::kTerminationHeader, ""},
       {band::kTerminationRow, "C1 C2 C3 C4> C5> C6"},
       {band::kTeacherSalaryHeader, ""},
-      {band::kTeacherSalaryRow, "C1 C2 C3> C5 C6 C9"},
+      {band::kTeacherSalaryRow, "C1* C2 C3> C5 C6 C9"},
       {band::kTeacherLessonsHeader, ""},
-      {band::kTeacherLessonsRow, "C1 C2 C3"},
+      {band::kTeacherLessonsRow, "C1* C2 C3"},
   };
   const Layout& layout = Shipped().layout;
   for (const Case& c : cases) {

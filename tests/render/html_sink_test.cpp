@@ -91,7 +91,7 @@ TEST(HtmlSinkTest, OnePageBoxPerPageWithPrintCssAndTheBandsOfThatPage) {
   EXPECT_NE(html.find("<title>Atualização da CTPS</title>"), std::string::npos);
   EXPECT_NE(html.find("@page { size: A4; margin: 12mm 12mm 12mm 12mm; }"), std::string::npos);
   EXPECT_NE(html.find("page-break-after: always"), std::string::npos);
-  EXPECT_NE(html.find("font-family: \"DejaVu Sans\", sans-serif"), std::string::npos);
+  EXPECT_NE(html.find("font-family: \"DejaVu Sans\", \"Droid Sans Fallback\", sans-serif"), std::string::npos);
   // Self-contained: nothing fetched from elsewhere.
   for (const std::string outside : {"<link", "src=", "url(", "@import", "<script"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
@@ -321,7 +321,7 @@ TEST(HtmlSinkTest, PageSizeAndMarginsComeFromThePageDefinition) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("width: 261.5mm; height: 192mm;"), std::string::npos) << html;
-  EXPECT_NE(html.find("font-family: \"DejaVu Sans Condensed/style\", sans-serif"),
+  EXPECT_NE(html.find("font-family: \"DejaVu Sans Condensed/style\", \"Droid Sans Fallback\", sans-serif"),
             std::string::npos)
       << "a family name cannot end the style element";
   EXPECT_EQ(Count(html, "</style>"), 1u);

@@ -31,6 +31,7 @@ namespace {
 
 using test::Cell;
 using test::Feeder;
+using test::ExpectPdfA1b;
 using test::MakeBand;
 using test::Quoted;
 using test::RunCommand;
@@ -53,8 +54,8 @@ using report::RunEnd;
 constexpr double kPtPerMm = 72.0 / 25.4;
 
 // What pdfinfo shows after a label ("Pages:"), as a stream to read from.
-std::istringstream InfoField(const fs::path& pdf, const std::string& label) {
-  const std::string info = RunCommand("pdfinfo " + Quoted(pdf));
+std::istringstream InfoField(const fs::path& pdf, const std::string& label, const std::string& options = "") {
+  const std::string info = RunCommand("pdfinfo " + options + Quoted(pdf));
   const size_t at = info.find("\n" + label);
   if (at == std::string::npos) ADD_FAILURE() << "no " << label << " in:\n" << info;
   const size_t from = at == std::string::npos ? info.size() : at + 1 + label.size();
@@ -373,6 +374,7 @@ TEST_F(PdfSinkTest, SampleFormHasItsPagesNumbersAndAccentedCaptions) {
   EXPECT_EQ(third.find("Maria"), std::string::npos);
 
   ExpectSoundStructure(pdf, {"DejaVuSans", "DejaVuSans-Bold"});
+  ExpectPdfA1b(pdf);
   ExpectEveryWordInsideItsCell(pdf);
   EXPECT_NE(RunCommand("pdfinfo " + Quoted(pdf)).find("A4"), std::string::npos);
 }
@@ -537,8 +539,9 @@ TEST_F(PdfSinkTest, ABandSplitBetweenPagesShowsOnEachPageTheLinesThatLandedThere
   EXPECT_LT(rest.At(12 + 150, 27), 160) << "the rule at the foot of the last piece";
 }
 
-// However a run ends, the pages printed so far make a valid PDF: the page
-// under way included, and no blank sheet added after a page that ended.
+// However a run ends, the pages printed so far make a valid PDF/A-1b file:
+// the page under way included, and no blank sheet added after a page that
+// ended.
 TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
   struct Case {
     RunEnd end;
@@ -584,12 +587,19 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
     if (c.pagesEnded > 0 || c.bandOnOpenPage) fonts.insert("DejaVuSans");
     if (c.bandOnOpenPage && !note.empty()) fonts.insert("DejaVuSans-Bold");
     ExpectSoundStructure(pdf, fonts);
+    ExpectPdfA1b(pdf);
+    // The note has a key of its own (pdfinfo -custom shows it), mirrored in
+    // the XMP metadata, which Preflight finds sound with it.
+    const std::string properties = RunCommand("pdfinfo -custom " + Quoted(pdf));
+    EXPECT_EQ(properties.find("Subject:"), std::string::npos) << properties;
     if (note.empty()) {
-      EXPECT_EQ(RunCommand("pdfinfo " + Quoted(pdf)).find("Subject:"), std::string::npos);
+      EXPECT_EQ(properties.find("RunEnd:"), std::string::npos) << properties;
     } else {
-      std::string subject;
-      std::getline(InfoField(pdf, "Subject:") >> std::ws, subject);
-      EXPECT_EQ(subject, note);
+      std::string runEnd;
+      std::getline(InfoField(pdf, "RunEnd:", "-custom ") >> std::ws, runEnd);
+      EXPECT_EQ(runEnd, note);
+      EXPECT_NE(RunCommand("pdfinfo -meta " + Quoted(pdf)).find("<ctps:RunEnd>" + note + "</ctps:RunEnd>"),
+                std::string::npos);
     }
     const std::string last = PageText(pdf, c.expectedPages);
     if (c.bandOnOpenPage) {
@@ -607,9 +617,9 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
 TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
   const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
-  // U+4E2D and U+AC00: a CJK ideograph and a Hangul syllable, neither in
-  // DejaVu Sans.
-  PrintOnePage(pdf, {{&band, 20, {"Antes \xE4\xB8\xAD\xEA\xB0\x80 depois"}}});
+  // U+10FFFC and U+10FFFD: private use, in no font installed here (a
+  // character DejaVu Sans lacks but another font has comes from that one).
+  PrintOnePage(pdf, {{&band, 20, {"Antes \xF4\x8F\xBF\xBC\xF4\x8F\xBF\xBD depois"}}});
   ExpectSoundStructure(pdf, {"DejaVuSans"});
   const std::vector<Word> words = PageWords(pdf, 1);
   const Word* before = FindWord(words, "Antes");
@@ -630,8 +640,12 @@ TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
 // file, and every character reads back.
 TEST_F(PdfSinkTest, TextOfThousandsOfDistinctGlyphsPrintsWhole) {
   std::u32string everyOther, scattered;
-  for (char32_t code = 0x20; code <= 0x27FE; code += 2)
-    if (code < 0x7F || code > 0x9F) everyOther.push_back(code);
+  // Of the face's own characters: those it lacks would come from fallbacks.
+  hb_font_t* dejaVu = nrw::typeset::FontFamily::Find("DejaVu Sans")->Regular().HbFont();
+  for (char32_t code = 0x20; code <= 0x27FE; code += 2) {
+    hb_codepoint_t glyph = 0;
+    if ((code < 0x7F || code > 0x9F) && hb_font_get_nominal_glyph(dejaVu, code, &glyph)) everyOther.push_back(code);
+  }
   for (char32_t code = 0x4E00; scattered.size() < 900; code += 23) scattered.push_back(code);
   struct Case {
     std::string family, postScriptName;
@@ -695,6 +709,8 @@ TEST_F(PdfSinkTest, FaceWithCffOutlinesIsEmbeddedAsCff) {
   const fs::path pdf = dir_ / "cff.pdf";
   PrintOnePage(pdf, {{&band, 20, {"Atualização", "Férias"}}});
   ExpectSoundStructure(pdf, {"TeXGyreHeros-Regular", "TeXGyreHeros-Bold"}, "CID Type 0C");
+  // Its CIDSet too.
+  ExpectPdfA1b(pdf);
   const std::string text = PageText(pdf, 1);
   EXPECT_NE(text.find("Atualização"), std::string::npos) << text;
   EXPECT_NE(text.find("Férias"), std::string::npos) << text;
@@ -737,6 +753,28 @@ TEST_F(PdfSinkTest, FileIsTheSameWhateverTheNumberOfThreads) {
 
 // Pages written as they end, not at the document's end: with worker threads
 // at most a few pages per worker are still on their way.
+// A document of more pages than PDF/A lets one array hold (8,191) is still
+// PDF/A-1b: its page tree is split in nodes, and every page is in it.
+TEST_F(PdfSinkTest, DocumentOfNineThousandPagesIsPdfA1b) {
+  const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6)});
+  const fs::path pdf = dir_ / "many_pages.pdf";
+  {
+    PdfSink sink(pdf.string(), "Relatório", {.renderThreads = 4});
+    Feeder feed(sink, page_);
+    sink.BeginDocument(page_);
+    for (int p = 1; p <= 9000; ++p) {
+      feed.Page(p, p);
+      feed.Print(band, 20, {"Folha " + std::to_string(p)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  EXPECT_EQ(PageCount(pdf), 9000);
+  EXPECT_NE(PageText(pdf, 9000).find("Folha 9000"), std::string::npos);
+  EXPECT_NE(PageText(pdf, 4097).find("Folha 4097"), std::string::npos);
+  ExpectPdfA1b(pdf);
+}
+
 TEST_F(PdfSinkTest, PagesReachTheFileBeforeTheDocumentEnds) {
   const BandDef band = MakeBand(3, 6, {Cell(0, 0, 60, 6), Cell(60, 0, 60, 6, Align::Right)});
   for (const int threads : {1, 4}) {

@@ -29,6 +29,7 @@
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
 #include "host/render/pdf/pdf_fonts.h"
+#include "host/render/pdf/pdf_metadata.h"
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
@@ -109,10 +110,12 @@ TEST(PdfFile, CrossReferenceOffsetsPointAtTheirObjects) {
   const int info = file.NewObject();
   const int stream = file.NewObject();
   const int unused = file.NewObject();
+  file.NewObject();  // the plain stream
   std::string content;
   for (int i = 0; i < 500; ++i) content += "BT /F0 9 Tf 10 " + std::to_string(i) + " Td <0024> Tj ET\n";
   // Written out of their numbers' order, as the document's end writes them.
   file.WriteStream(stream, "/Length1 5", Deflate(content));
+  file.WritePlainStream(unused + 1, "/Type /Metadata", "<?xpacket?>");
   file.WriteObject(info, "<< /Title (x) >>");
   file.WriteObject(catalog, "<< /Type /Catalog >>");
   file.Finish(catalog, info);
@@ -129,7 +132,7 @@ TEST(PdfFile, CrossReferenceOffsetsPointAtTheirObjects) {
   int first = -1, count = 0;
   table >> first >> count;
   ASSERT_EQ(first, 0);
-  ASSERT_EQ(count, 5);
+  ASSERT_EQ(count, 6);
   std::string line;
   std::getline(table, line);
   for (int id = 0; id < count; ++id) {
@@ -142,7 +145,12 @@ TEST(PdfFile, CrossReferenceOffsetsPointAtTheirObjects) {
       EXPECT_EQ(pdf.substr(offset, std::to_string(id).size() + 7), std::to_string(id) + " 0 obj\n") << id;
     }
   }
-  EXPECT_NE(pdf.find("trailer\n<< /Size 5 /Root 1 0 R /Info 2 0 R >>"), std::string::npos);
+  // The /ID's two halves are the same: the file is written first here.
+  EXPECT_TRUE(std::regex_search(
+      pdf, std::regex("trailer\n<< /Size 6 /Root 1 0 R /Info 2 0 R /ID \\[<([0-9A-F]{32})> <\\1>\\] >>\n")))
+      << pdf.substr(pdf.rfind("trailer"));
+  EXPECT_NE(pdf.find("<< /Length 11 /Type /Metadata >>\nstream\n<?xpacket?>\nendstream\n"), std::string::npos)
+      << "a plain stream is written as it is";
 
   const std::smatch match = [&] {
     std::smatch m;
@@ -236,7 +244,7 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
     PageDrawing page;
     page.Text(0, 9, 36, 800, text);
     page.Text(0, 9, 36, 780, text);
-    return BuildContent(page, fonts, shape);
+    return BuildContent(page, fonts, shape, {});
   };
   // "Data" has no kerning pair in DejaVu Sans; "AV" and "Ta" have.
   const std::string plain = content("Data");
@@ -248,6 +256,33 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
       "BT\n/F0 9 Tf\n36 800 Td \\[<[0-9A-F]{4}>-?[0-9.]+<[0-9A-F]{4}>\\] TJ\n0 -20 Td \\[.*\\] TJ\nET\n");
   EXPECT_TRUE(std::regex_match(kerned, kernedRun)) << kerned;
   EXPECT_TRUE(font.Used());
+}
+
+// A line whose characters the family lacks changes to the fallback's font
+// where they begin and back where they end, each glyph in its own font's
+// codes; the fallback font is embedded and maps back to the text.
+TEST(PdfPage, GlyphsOfAFallbackFaceAreShownInTheirOwnFont) {
+  const auto family = typeset::FontFamily::Find("DejaVu Sans");
+  const typeset::Face& face = family->Regular();
+  PdfFont font(face);
+  PdfFont* fonts[] = {&font};
+  const ShapeText shape = [&](int, std::string_view text, typeset::TextDirection direction) {
+    return typeset::ShapeCache::Shared().Shape(face, text, direction);
+  };
+  std::unique_ptr<PdfFont> fallbackFont;
+  const FallbackFontOf fallback = [&](const typeset::Face& other) {
+    if (!fallbackFont) fallbackFont = std::make_unique<PdfFont>(other);
+    return FallbackFont{fallbackFont.get(), "FBDroid"};
+  };
+  PageDrawing page;
+  page.Text(0, 9, 36, 800, "Ana \xE7\x8E\x8B\xE5\xB0\x8F Silva");
+  const std::string content = BuildContent(page, fonts, shape, fallback);
+  const std::regex switched(
+      "BT\n/F0 9 Tf\n36 800 Td (<[0-9A-F]{16}>) Tj\n/FBDroid 9 Tf\n(\\[.*\\] TJ|<[0-9A-F]{8}> Tj)\n"
+      "/F0 9 Tf\n<[0-9A-F]{24}> Tj\nET\n");
+  EXPECT_TRUE(std::regex_match(content, switched)) << content;
+  ASSERT_TRUE(fallbackFont);
+  EXPECT_TRUE(fallbackFont->Used());
 }
 
 // A font file made of DejaVu Sans's tables but those `dropped`, with
@@ -389,6 +424,21 @@ TEST(PdfFont, AnIdeographReadsBackAsItselfNotAsTheRadicalOfTheSameGlyph) {
   EXPECT_NE(map.find("<0024> <4EBA>"), std::string::npos) << map;
 }
 
+// A text the information and the XMP both show the same: a malformed byte
+// as U+FFFD, a control character XML cannot hold as a space, the markup
+// characters escaped in XML only; an entry left empty is in neither.
+TEST(PdfMetadata, TheInformationAndTheXmpShowTheSameText) {
+  const DocumentInfo info{.title = "A\x01" "B\xFF<&>", .creationTime = 0};
+  const std::string information = InformationDictionary(info);
+  EXPECT_EQ(information, "<< /Title " + TextString("A B\xEF\xBF\xBD<&>") + " /Producer (ctps-report) /CreationDate " +
+                             DateString(0) + " >>");
+  const std::string xmp = XmpPacket(info);
+  EXPECT_NE(xmp.find(">A B\xEF\xBF\xBD&lt;&amp;&gt;</rdf:li>"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("<xmp:CreateDate>1970-01-01T00:00:00Z</xmp:CreateDate>"), std::string::npos) << xmp;
+  for (const char* absent : {"dc:creator", "dc:description", "pdf:Keywords", "RunEnd", "pdfaExtension"})
+    EXPECT_EQ(xmp.find(absent), std::string::npos) << absent;
+}
+
 // The document ties what it was handed together: the trailer names the
 // catalog and the information, the catalog the page tree, the tree every
 // page in the order added (whatever the threads) with the page size and
@@ -408,7 +458,8 @@ TEST(PdfDocument, TheTrailerCatalogAndPageTreeReachEveryPageInOrder) {
         document.AddPage(std::move(drawing));
       }
       EXPECT_EQ(document.PageCount(), 5u);
-      document.Finish({.title = "Cartões", .subject = "*** Erro", .creationTime = 1735603200});
+      document.Finish({.title = "Cartões", .author = "Empresa & Filhos <Ltda>", .subject = "2024",
+                        .runEnd = "*** Erro", .creationTime = 1735603200});
       EXPECT_FALSE(document.Failed());
     }
     const std::string pdf = out.str();
@@ -416,17 +467,54 @@ TEST(PdfDocument, TheTrailerCatalogAndPageTreeReachEveryPageInOrder) {
     const std::string catalog = ObjectBody(pdf, std::stoi(Field(trailer, "/Root (\\d+) 0 R")));
     EXPECT_NE(catalog.find("/Type /Catalog"), std::string::npos) << catalog;
     const std::string info = ObjectBody(pdf, std::stoi(Field(trailer, "/Info (\\d+) 0 R")));
-    EXPECT_EQ(info, "<< /Title " + TextString("Cartões") + " /Producer (ctps-report) /CreationDate " +
-                        DateString(1735603200) + " /Subject " + TextString("*** Erro") + " >>");
+    EXPECT_EQ(info, "<< /Title " + TextString("Cartões") + " /Author " + TextString("Empresa & Filhos <Ltda>") +
+                        " /Subject " + TextString("2024") + " /Producer (ctps-report) /CreationDate " +
+                        DateString(1735603200) + " /RunEnd " + TextString("*** Erro") + " >>");
+
+    // The same in XMP, unfiltered, with the PDF/A identification and the
+    // program's own schema described for the run-end note.
+    const std::string metadataId = Field(catalog, "/Metadata (\\d+) 0 R");
+    const size_t metadataAt = ObjectStart(pdf, std::stoi(metadataId));
+    const std::string metadata = pdf.substr(metadataAt, pdf.find("\nendobj\n", metadataAt) - metadataAt);
+    ASSERT_EQ(metadata.rfind("<< /Length", 0), 0u) << metadata;
+    EXPECT_EQ(ObjectBody(pdf, std::stoi(metadataId)).find("/Filter"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("/Type /Metadata /Subtype /XML"), std::string::npos) << metadata;
+    for (const std::string expected :
+         {"<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>",
+          "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Cartões</rdf:li></rdf:Alt></dc:title>",
+          "<dc:creator><rdf:Seq><rdf:li>Empresa &amp; Filhos &lt;Ltda&gt;</rdf:li></rdf:Seq></dc:creator>",
+          "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">2024</rdf:li></rdf:Alt></dc:description>",
+          "<xmp:CreateDate>2024-12-31T00:00:00Z</xmp:CreateDate>", "<pdf:Producer>ctps-report</pdf:Producer>",
+          "<pdfaid:part>1</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+          "<pdfaSchema:namespaceURI>urn:ctps-report:xmp:run:1.0#</pdfaSchema:namespaceURI>",
+          "<ctps:RunEnd>*** Erro</ctps:RunEnd>", "<?xpacket end=\"w\"?>\nendstream"})
+      EXPECT_NE(metadata.find(expected), std::string::npos) << expected << "\n" << metadata;
+
+    // The output intent's profile is the sRGB one, whole.
+    EXPECT_NE(catalog.find("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 "), std::string::npos) << catalog;
+    const int profileId = std::stoi(Field(catalog, "/DestOutputProfile (\\d+) 0 R"));
+    EXPECT_NE(ObjectBody(pdf, profileId).find("/N 3"), std::string::npos);
+    const std::string profile = StreamData(pdf, profileId);
+    ASSERT_GT(profile.size(), 128u);
+    EXPECT_EQ(profile.substr(36, 4), "acsp");
+    EXPECT_EQ(profile.substr(16, 4), "RGB ");
+    EXPECT_EQ(profile[8], 2) << "PDF/A-1 takes ICC profiles of version 2";
 
     const int treeId = std::stoi(Field(catalog, "/Pages (\\d+) 0 R"));
     const std::string tree = ObjectBody(pdf, treeId);
     EXPECT_NE(tree.find("/Type /Pages /Count 5 /MediaBox [0 0 595.276 841.89]"), std::string::npos) << tree;
-    const std::vector<int> kids = References(Field(tree, "/Kids \\[([^\\]]*)\\]"));
-    ASSERT_EQ(kids.size(), 5u) << tree;
+    // The root's one node holds the pages (a node holds 4,096 at most).
+    const std::vector<int> nodes = References(Field(tree, "/Kids \\[([^\\]]*)\\]"));
+    ASSERT_EQ(nodes.size(), 1u) << tree;
+    const std::string node = ObjectBody(pdf, nodes[0]);
+    EXPECT_EQ(Field(node, "/Parent (\\d+) 0 R"), std::to_string(treeId)) << node;
+    EXPECT_NE(node.find("/Type /Pages"), std::string::npos) << node;
+    EXPECT_NE(node.find("/Count 5"), std::string::npos) << node;
+    const std::vector<int> kids = References(Field(node, "/Kids \\[([^\\]]*)\\]"));
+    ASSERT_EQ(kids.size(), 5u) << node;
     for (size_t i = 0; i < kids.size(); ++i) {
       const std::string page = ObjectBody(pdf, kids[i]);
-      EXPECT_EQ(Field(page, "/Parent (\\d+) 0 R"), std::to_string(treeId)) << page;
+      EXPECT_EQ(Field(page, "/Parent (\\d+) 0 R"), std::to_string(nodes[0])) << page;
       const std::string content = StreamData(pdf, std::stoi(Field(page, "/Contents (\\d+) 0 R")));
       EXPECT_EQ(content.substr(0, 4), std::to_string(i + 1) + " w\n") << "page " << i + 1 << " in its place";
     }

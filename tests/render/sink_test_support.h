@@ -1,6 +1,7 @@
 // What the page-format tests share: cells and bands made in a line, a feeder
-// that lays out and hands a sink its bands as the engine would, and the output of a
-// command (poppler's tools) that must succeed.
+// that lays out and hands a sink its bands as the engine would, the output of a
+// command (poppler's tools) that must succeed, and Preflight's validation of
+// a PDF/A-1b file.
 #pragma once
 
 #include <cstdio>
@@ -113,6 +114,27 @@ inline std::string RunCommand(const std::string& command) {
   for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
   EXPECT_EQ(pclose(pipe), 0) << command << "\n" << output;
   return output;
+}
+
+// PDFBox Preflight (Debian's libpdfbox2-java, with the activation and
+// JAXB APIs it needs on a current Java) finds `pdf` a valid PDF/A-1b file;
+// else its errors, the first 64 KiB of them. It has two minutes.
+inline void ExpectPdfA1b(const std::filesystem::path& pdf) {
+  std::string classPath;
+  for (const char* jar : {"preflight", "pdfbox2", "fontbox2", "xmpbox", "commons-logging", "javax.activation",
+                          "jaxb-api"})
+    classPath += std::string(classPath.empty() ? "" : ":") + "/usr/share/java/" + jar + ".jar";
+  const std::string command =
+      "timeout 120 java -cp " + classPath + " org.apache.pdfbox.preflight.Validator_A1b " + Quoted(pdf) + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr) << command;
+  char buffer[4096];
+  for (size_t read; (read = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    if (output.size() < (1u << 16)) output.append(buffer, read);
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << command << "\n" << output;
+  EXPECT_NE(output.find("is a valid PDF/A-1b file"), std::string::npos) << pdf << "\n" << output;
 }
 
 }  // namespace nrw::render::test

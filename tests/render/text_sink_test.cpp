@@ -15,9 +15,12 @@
 namespace nrw::render {
 namespace {
 
-// A cell `width` columns wide from column `x` (0: to the margin).
+// A cell `width` columns wide from column `x` (0: to the margin), in type
+// small enough that the engine's lines hold more characters than the cell
+// has columns: the text output then breaks them itself.
 report::CellDef Cell(double x, double width, report::Align align = report::Align::Left, double y = 0) {
   report::CellDef cell;
+  cell.fontSizePt = 1;
   cell.source = report::CellSource::Parameter;
   cell.xMm = x * TextSink::kMmPerColumn;
   cell.yMm = y;
@@ -75,6 +78,94 @@ TEST(TextSink, PlacesCellsOnColumnsByTheirMillimetres) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(Print(band, c.texts), c.line);
   }
+}
+
+// A band of one cell whose lines the engine placed as `lines`, the cell's
+// text being them joined by blanks, as a sink receives it.
+std::string PrintPlaced(const report::BandDef& band, const std::vector<std::string>& lines) {
+  std::ostringstream out;
+  TextSink sink(out);
+  sink.BeginDocument(NarrowPage());
+  report::PrintedBand printed;
+  printed.band = &band;
+  printed.cells.resize(1);
+  std::string& text = printed.cells[0].text;
+  std::vector<size_t> starts;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += ' ';
+    starts.push_back(text.size());
+    text += line;
+  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    printed.cells[0].lines.push_back({std::string_view(text).substr(starts[i], lines[i].size())});
+  sink.Band(printed);
+  return out.str();
+}
+
+// The text output shows the lines the PDF prints; a line wider than its
+// columns goes on at its blanks, so no run of non-blank characters is split
+// unless it is wider than the whole column.
+TEST(TextSink, KeepsTheEnginesLinesAndTheirRunsOfNonBlankCharacters) {
+  report::BandDef band;
+  band.cells = {Cell(0, 0)};
+  struct Case {
+    std::vector<std::string> lines;  // as the engine placed them
+    std::string printed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"São José dos Campos"}, "São José dos Campos\n", "a line the PDF prints whole is one line"},
+      {{"São José", "dos Campos"}, "São José\ndos Campos\n", "and the engine's breaks are kept"},
+      {{"CNPJ 23.456.781/0001-29 mais"}, "CNPJ\n23.456.781/0001-29\nmais\n",
+       "a line wider than the column goes on at its blanks, the CNPJ whole"},
+      {{"ab-cd-ef-gh-ij-kl-mn ab-cd"}, "ab-cd-ef-gh-ij-kl-mn\nab-cd\n", "only blanks break, not hyphens"},
+      {{"___________________e\xCC\x81__"}, "___________________\ne\xCC\x81__\n",
+       "a run wider than the whole column is broken between its characters, a letter and its mark together"},
+      {{"um  dois", ""}, "um  dois\n\n", "blanks inside a line are kept, and an empty line its place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(PrintPlaced(band, c.lines), c.printed);
+  }
+}
+
+// One blank line between sections: before each band of the body that does
+// not continue a header, except the first of its page and the rest of a
+// band that went on from the page before.
+TEST(TextSink, PutsABlankLineBetweenSections) {
+  report::BandDef header = test::MakeBand(0, 5, {Cell(0, 0)});
+  report::BandDef first = test::MakeBand(9, 5, {Cell(0, 0)});
+  report::BandDef row = test::MakeBand(10, 5, {Cell(0, 0)});
+  row.continues = 9;
+  report::BandDef next = test::MakeBand(11, 5, {Cell(0, 0)});
+  std::ostringstream out;
+  TextSink sink(out);
+  sink.BeginDocument(NarrowPage());
+  test::Feeder feed(sink, NarrowPage());
+  const auto print = [&](const report::BandDef& band, const std::string& text, bool pageBand = false,
+                         int piece = 0) {
+    report::PrintedBand printed;
+    printed.band = &band;
+    printed.pageHeaderOrFooter = pageBand;
+    printed.piece = piece;
+    printed.cells.resize(1);
+    printed.cells[0].text = text;
+    printed.cells[0].lines.push_back({printed.cells[0].text});
+    sink.Band(printed);
+  };
+  for (int page = 1; page <= 2; ++page) {
+    feed.Page(page, page);
+    print(header, "topo", true);
+    print(page == 1 ? first : next, page == 1 ? "primeira" : "resto", false, page - 1);
+    print(row, "linha");
+    print(row, "linha");
+    print(next, "segunda");
+    print(header, "rodapé", true);
+    feed.EndPage();
+  }
+  const std::string page1 = "topo\nprimeira\nlinha\nlinha\n\nsegunda\nrodapé\n====================\n\n";
+  const std::string page2 = "topo\nresto\nlinha\nlinha\n\nsegunda\nrodapé\n====================\n\n";
+  EXPECT_EQ(out.str(), page1 + page2);
 }
 
 TEST(TextSink, WritesOneLinePerRowOfCellsAndARuleBelowWhenAsked) {

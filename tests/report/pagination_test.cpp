@@ -15,8 +15,9 @@ namespace nrw::report {
 namespace {
 
 // Places bands one after another and writes each piece as
-// "page:from-to@top", with "+h" where the page starts with the header
-// printed again: the whole story of a band in one line.
+// "page:from-to@top", with "^lead" where the piece starts that far below
+// its top and "+h" where the page starts with the header printed again:
+// the whole story of a band in one line.
 class Pages {
  public:
   explicit Pages(double bodyMm) : paginator_(bodyMm) {}
@@ -36,8 +37,9 @@ class Pages {
       EXPECT_EQ(piece.endsPage, piece.startsPage && (i > 0 || wasOpen))
           << "a new page closes the open one, and only then";
       if (piece.startsPage) ++page_;
-      out << (i > 0 ? " " : "") << page_ << ":" << piece.fromMm << "-" << piece.toMm << "@" << piece.topMm
-          << (piece.continuation ? "+h" : "");
+      out << (i > 0 ? " " : "") << page_ << ":" << piece.fromMm << "-" << piece.toMm << "@" << piece.topMm;
+      if (piece.leadMm > 0) out << "^" << piece.leadMm;
+      out << (piece.continuation ? "+h" : "");
     }
     return out.str();
   }
@@ -106,16 +108,19 @@ TEST(Paginator, SplitsABandTallerThanThePageBetweenItsLines) {
     std::string placed;
   };
   const Case cases[] = {
-      {"lines of 4 mm on a body of 10: each page ends after two lines, at 8 mm, and takes no part of a third",
-       0, 24, Lines(0, 4, 6), 0, "1:0-8@0 2:8-16@0 3:16-24@0"},
+      {"lines of 4 mm on a body of 10: the first page ends after two lines, at 8 mm, and takes no part of a "
+       "third; each later page leads with a line's 4 mm, which leaves room for one line",
+       0, 24, Lines(0, 4, 6), 0, "1:0-8@0 2:8-12@0^4 3:12-16@0^4 4:16-20@0^4 5:20-24@0^4"},
       {"the band begins below what the page holds: one line fits in the 6 mm left, the rest goes on", 4, 24,
-       Lines(0, 4, 6), 0, "1:0-4@4 2:4-12@0 3:12-20@0 4:20-24@0"},
+       Lines(0, 4, 6), 0, "1:0-4@4 2:4-8@0^4 3:8-12@0^4 4:12-16@0^4 5:16-20@0^4 6:20-24@0^4"},
       {"too little room for its first line: the band starts on the next page instead of leaving an empty piece",
-       7, 24, Lines(0, 4, 6), 0, "2:0-8@0 3:8-16@0 4:16-24@0"},
-      {"each new page opens with the 3 mm header printed again, and the lines go on below it", 0, 24,
+       7, 24, Lines(0, 4, 6), 0, "2:0-8@0 3:8-12@0^4 4:12-16@0^4 5:16-20@0^4 6:20-24@0^4"},
+      {"each new page opens with the 3 mm header printed again, and the lines go on below it; the 7 mm left "
+       "cannot hold a line and its lead, so the line goes without",
+       0, 24,
        Lines(0, 4, 6), 3, "1:0-8@0 2:8-12@3+h 3:12-16@3+h 4:16-20@3+h 5:20-24@3+h"},
       {"a header taller than half the body would leave the rows no room: it is left out", 0, 24, Lines(0, 4, 6),
-       6, "1:0-8@0 2:8-16@0 3:16-24@0"},
+       6, "1:0-8@0 2:8-12@0^4 3:12-16@0^4 4:16-20@0^4 5:20-24@0^4"},
       {"a band without lines (frames, shading) may end anywhere: at the page's foot", 0, 25, {}, 0,
        "1:0-10@0 2:10-20@0 3:20-25@0"},
       {"lines of two columns side by side: the page ends at the top of the first line across its foot; the "
@@ -126,8 +131,10 @@ TEST(Paginator, SplitsABandTallerThanThePageBetweenItsLines) {
          for (const auto& l : Lines(1, 3, 6)) lines.push_back(l);  // 1-4, 4-7, 7-10, ...
          return lines;
        }(),
-       0, "1:0-8@0 2:8-16@0 3:16-20@0"},
-      {"one line taller than the whole body cannot stay whole: it is split at the foot, and placing ends", 0, 25,
+       0, "1:0-8@0 2:8-12@0^4 3:12-16@0^4 4:16-20@0^4"},
+      {"one line taller than the whole body cannot stay whole: it is split at the foot, and placing ends; no "
+       "line starts where a piece does, so none leads",
+       0, 25,
        Lines(0, 25, 1), 0, "1:0-10@0 2:10-20@0 3:20-25@0"},
   };
   for (const Case& c : cases) {

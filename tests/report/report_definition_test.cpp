@@ -39,7 +39,7 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
     "bands": [{"number": 9, "name": "cabeçalho", "heightMm": 6.5, "lineBelow": true, "cells": [
       {"kind": "text", "value": "Nome", "xMm": 1, "yMm": 2, "widthMm": 30, "heightMm": 4, "align": "right",
        "bold": true, "fontSizePt": 11, "box": true},
-      {"kind": "field", "value": "NomeFunc"}, {"kind": "parameter", "value": "C1", "prefix": "> "}]}]
+      {"kind": "field", "value": "NomeFunc", "repeat": true}, {"kind": "parameter", "value": "C1", "prefix": "> "}]}]
   })", "t.json");
   EXPECT_EQ(def.title, "T");
   EXPECT_EQ(def.mainQuery, "Q01");
@@ -84,7 +84,9 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   EXPECT_TRUE(text.bold);
   EXPECT_EQ(text.fontSizePt, 11);
   EXPECT_TRUE(text.box);
+  EXPECT_FALSE(text.repeat);
   EXPECT_EQ(band->cells[1].source, CellSource::Field);
+  EXPECT_TRUE(band->cells[1].repeat);
   EXPECT_EQ(band->cells[2].prefix, "> ");
   EXPECT_EQ(def.layout.Find(10), nullptr);
 }
@@ -119,6 +121,10 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
        "teste.json: bands[0].cells[0]: a célula \"parameter\" precisa de \"value\" com o nome."},
       {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "align": "justify"}]}]})",
        "teste.json: bands[0].cells[0].align: alinhamento desconhecido \"justify\" (left, center ou right)."},
+      {R"({"bands": [{"number": 8, "heightMm": 5, "cells": [{"kind": "text", "repeat": "sim"}]}]})",
+       "teste.json: bands[0].cells[0].repeat: esperado true ou false."},
+      {R"({"pageFooter": {"heightMm": 5, "cells": [{"kind": "pageNumber", "repeat": true}]}, "bands": []})",
+       "teste.json: pageFooter.cells[0].repeat: só vale nas bandas numeradas."},
       {R"({"pageHeader": {"number": 1, "heightMm": 5}, "bands": []})",
        "teste.json: pageHeader.number: cabeçalho e rodapé de página não têm número."},
       {R"({"page": {"heightMm": 30}, "pageHeader": {"heightMm": 6}, "bands": []})",

@@ -295,8 +295,9 @@ TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
 }
 
 // SmallPage with a section: header band 6 (10 mm: its title and a caption)
-// and band 7, its rows (15 mm), whose C1 wraps in 19 mm of text room. The
-// fixed pitch makes a 10 pt character 1 mm wide and a line 5 mm tall.
+// and band 7, its rows (15 mm), whose C1 wraps in 19 mm of text room and
+// whose C2, the row's date, repeats where the row goes on. The fixed pitch
+// makes a 10 pt character 1 mm wide and a line 5 mm tall.
 class Sections : public ::testing::Test {
  protected:
   Sections() {
@@ -306,10 +307,14 @@ class Sections : public ::testing::Test {
     header.cells[0].widthMm = 60;
     header.cells[1].xMm = 60;
     header.cells[1].widthMm = 40;
-    BandDef rows = Band(7, 15, {Cell(CellSource::Parameter, "C1")});
+    BandDef rows = Band(7, 15, {Cell(CellSource::Parameter, "C1"), Cell(CellSource::Parameter, "C2")});
     rows.cells[0].widthMm = 20.6;
     rows.cells[0].fontSizePt = 10;
     rows.cells[0].wrap = true;
+    rows.cells[1].xMm = 30;
+    rows.cells[1].widthMm = 20;
+    rows.cells[1].fontSizePt = 10;
+    rows.cells[1].repeat = true;
     rows.continues = 6;
     layout.bands.emplace(6, header);
     layout.bands.emplace(7, rows);
@@ -350,18 +355,55 @@ TEST_F(Sections, ARowTallerThanThePageGoesOnUnderItsHeaderOnEveryPage) {
   std::string text;
   for (int word = 0; word < 30; ++word) text += (word ? " " : "") + std::string("palavra") + std::to_string(10 + word);
   report_->GetParams().SetValues("C1", text);
+  report_->GetParams().SetValues("C2", "05/03/2024");
   report_->RepPrintSection(6);
   report_->RepPrintSection(7);
   // Page 1 holds the header and the 55 mm below it: 5 of padding and ten
-  // lines; the other five and the padding go on below the header again.
+  // lines; the other five and the padding go on below the header again,
+  // a line's 5 mm below its rule.
   EXPECT_EQ(Bands(), (Lines{"band 6 p1/1 @20+10", "band 7 p1/1 @30+55", "end 1/1", "band 6 p2/2 @20+10 again",
-                            "band 7 p2/2 @30+30"}));
+                            "band 7 p2/2 @30+35"}));
   std::string printed;
   for (const PrintedBand& band : sink_.printed)
     if (band.number == 7)
       for (const PlacedLine& line : band.cells[0].lines) printed += (printed.empty() ? "" : " ") + std::string(line.text);
   EXPECT_EQ(printed, text) << "every word, once, in order";
   EXPECT_EQ(report_->BandsPrinted(), 2);
+
+  std::vector<const PrintedBand*> rows;
+  for (const PrintedBand& band : sink_.printed)
+    if (band.number == 7) rows.push_back(&band);
+  ASSERT_EQ(rows.size(), 2U);
+  const PrintedCell& first = rows[0]->cells[1];
+  const PrintedCell& goesOn = rows[1]->cells[0];
+  const PrintedCell& key = rows[1]->cells[1];
+  ASSERT_EQ(first.lines.size(), 1U);
+  EXPECT_EQ(first.lines[0].topMm, 35) << "the date beside the row's first line";
+  ASSERT_FALSE(goesOn.lines.empty());
+  EXPECT_EQ(goesOn.lines[0].topMm, 35) << "the continued text: the header's rule at 30 and a 5 mm line";
+  ASSERT_EQ(key.lines.size(), 1U) << "the date again on the page the row goes on to";
+  EXPECT_EQ(key.lines[0].text, "05/03/2024");
+  EXPECT_EQ(key.lines[0].topMm, goesOn.lines[0].topMm);
+  EXPECT_EQ(key.lines[0].baselineMm - key.lines[0].topMm, first.lines[0].baselineMm - first.lines[0].topMm);
+  EXPECT_EQ(key.lines[0].xMm, first.lines[0].xMm);
+  EXPECT_GE(key.topMm, 30);
+  EXPECT_LE(key.topMm + key.heightMm, 30 + 35 + 1e-9) << "its box within the piece";
+}
+
+TEST_F(Sections, OnlyAKeyWhoseLinesAllPrintedEarlierIsRepeated) {
+  // A date that wraps over the split itself goes on as any text does, and
+  // a row that fits its page shows its date once.
+  std::string text;
+  for (int word = 0; word < 30; ++word) text += (word ? " " : "") + std::string("palavra") + std::to_string(10 + word);
+  report_->GetParams().SetValues("C1", "01/01/2024");
+  report_->GetParams().SetValues("C2", text);
+  report_->RepPrintSection(6);
+  report_->RepPrintSection(7);
+  std::string printed;
+  for (const PrintedBand& band : sink_.printed)
+    if (band.number == 7)
+      for (const PlacedLine& line : band.cells[1].lines) printed += (printed.empty() ? "" : " ") + std::string(line.text);
+  EXPECT_EQ(printed, text) << "every word once: a cell that goes on is not printed again";
 }
 
 TEST_F(Sections, AHeaderDoesNotStandAloneAtThePageFoot) {

@@ -32,6 +32,42 @@ TEST(FontFamily, FindsTheRegularAndBoldFacesOfTheFamily) {
   EXPECT_EQ(FontFamily::Find("DejaVu Sans").get(), family.get());
 }
 
+// A character the family lacks is shaped in the installed face that has
+// it (Droid Sans Fallback, TrueType, for CJK), its lengths in the family's
+// units so that widths add up; one no font has stays the missing glyph,
+// and it alone is what AddMissing names.
+TEST(FontFamily, ACharacterTheFamilyLacksComesFromAFallbackFace) {
+  const auto family = FontFamily::Find("DejaVu Sans");
+  const nrw::typeset::Face& regular = family->Regular();
+  const std::string text = "a\xE7\x8E\x8B\xE5\xB0\x8F b\xF4\x8F\xBF\xBD";  // a王小 b U+10FFFD
+  const auto run = ShapeCache::Shared().Shape(regular, text);
+  ASSERT_EQ(run->glyphs.size(), 6u);
+  const nrw::typeset::Face* fallback = run->glyphs[1].face;
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->PostScriptName(), "DroidSansFallback");
+  EXPECT_EQ(fallback->OutlineFormat(), nrw::typeset::Outlines::TrueType);
+  EXPECT_EQ(run->glyphs[2].face, fallback);
+  for (const size_t latin : {0, 3, 4, 5}) EXPECT_EQ(run->glyphs[latin].face, nullptr) << latin;
+  EXPECT_NE(run->glyphs[1].id, 0u);
+  EXPECT_EQ(run->glyphs[5].id, 0u);  // the box
+  EXPECT_EQ(run->glyphs[1].cluster, 1u);
+  EXPECT_EQ(run->glyphs[2].cluster, 4u);
+  // An ideograph is about an em wide, in DejaVu's 2048 units per em.
+  EXPECT_NEAR(run->glyphs[1].advance, static_cast<int>(regular.UnitsPerEm()), regular.UnitsPerEm() / 10);
+  int64_t sum = 0;
+  for (const auto& glyph : run->glyphs) sum += glyph.advance;
+  EXPECT_EQ(run->advance, sum);
+  EXPECT_GT(Dejavu().WidthMm(text, {}), Dejavu().WidthMm("a b", {}));
+
+  std::u32string missing;
+  family->AddMissing(text, false, missing);
+  family->AddMissing(text, true, missing);
+  EXPECT_EQ(missing, U"\U0010FFFD");
+  // Controls and format characters are never missing.
+  family->AddMissing("\n\t\xC2\xAD\xE2\x80\x8B", false, missing);
+  EXPECT_EQ(missing, U"\U0010FFFD");
+}
+
 TEST(FontFamily, AFamilyThatIsNotInstalledIsNamedInsteadOfReplaced) {
   EXPECT_EXCEPTION_MESSAGE(FontFamily::Find("Fonte Que Não Existe"),
                            "A fonte \"Fonte Que Não Existe\" não está instalada.");
@@ -80,8 +116,9 @@ TEST(TextMeasure, WrappedLinesFitTheirWidthAndKeepEveryWord) {
 
 TEST(ShapeCache, ACharacterTheFontLacksIsTheMissingGlyph) {
   const auto family = FontFamily::Find("DejaVu Sans");
-  // U+E000 (private use) is in no face of DejaVu Sans.
-  const auto run = ShapeCache::Shared().Shape(family->Regular(), "a\xEE\x80\x80");
+  // U+10FFFD (private use) is in no face installed here: DejaVu Sans's
+  // fallbacks lack it too.
+  const auto run = ShapeCache::Shared().Shape(family->Regular(), "a\xF4\x8F\xBF\xBD");
   ASSERT_EQ(run->glyphs.size(), 2U);
   EXPECT_NE(run->glyphs[0].id, 0U);
   EXPECT_EQ(run->glyphs[1].id, 0U);

@@ -1,5 +1,7 @@
 #include "host/render/pdf/pdf_document.h"
 
+#include <algorithm>
+
 #include "host/render/pdf/page_pipeline.h"
 #include "host/render/pdf/pdf_deflate.h"
 #include "host/render/pdf/pdf_file.h"
@@ -7,6 +9,7 @@
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
+#include "host/render/pdf/srgb_profile.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
@@ -48,12 +51,31 @@ PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<c
         const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
           return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
         };
-        return Deflate(BuildContent(drawing, fonts, shape));
+        const FallbackFontOf fallback = [this](const typeset::Face& face) {
+          Fallback& made = FallbackOf(face);
+          return FallbackFont{made.font.get(), made.name};
+        };
+        return Deflate(BuildContent(drawing, fonts, shape, fallback));
       },
       [this](std::string& content) { WritePage(content); });
 }
 
 PdfDocument::~PdfDocument() = default;
+
+PdfDocument::Fallback& PdfDocument::FallbackOf(const typeset::Face& face) {
+  const std::lock_guard<std::mutex> lock(fallbackMutex_);
+  Fallback& fallback = fallbacks_[&face];
+  if (fallback.font) return fallback;
+  std::string name = "FB";
+  for (const char c : face.PostScriptName())
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name.push_back(c);
+  // Two faces of one PostScript name (two versions of a font) stay apart.
+  for (const auto& [other, made] : fallbacks_)
+    if (made.name == name) name += "-" + std::to_string(face.Id());
+  fallback.name = name;
+  fallback.font = std::make_unique<PdfFont>(face);
+  return fallback;
+}
 
 bool PdfDocument::Failed() const { return file_->Failed(); }
 
@@ -63,11 +85,13 @@ void PdfDocument::AddPage(PageDrawing page) {
 }
 
 void PdfDocument::WritePage(std::string& content) {
+  // The page's node is known now, as its /Parent must be.
+  if (pageIds_.size() % kPagesPerTreeNode == 0) nodeIds_.push_back(file_->NewObject());
   const int contents = file_->NewObject();
   file_->WriteStream(contents, "", content);
   const int page = file_->NewObject();
   std::string body = "<< /Type /Page /Parent";
-  AppendReference(body, pagesId_);
+  AppendReference(body, nodeIds_.back());
   body += " /Contents";
   AppendReference(body, contents);
   body += " >>";
@@ -89,9 +113,21 @@ void PdfDocument::Finish(const DocumentInfo& info) {
     AppendInteger(resources, static_cast<int64_t>(i));
     AppendReference(resources, fontIds_[i]);
   }
+  std::map<std::string_view, const PdfFont*> fallbacks;
+  for (const auto& [face, fallback] : fallbacks_)
+    if (fallback.font->Used()) fallbacks.emplace(fallback.name, fallback.font.get());
+  for (const auto& [name, font] : fallbacks) {
+    const int id = file_->NewObject();
+    font->Write(*file_, id);
+    resources += " /";
+    resources += name;
+    AppendReference(resources, id);
+  }
   resources += " >> /ProcSet [/PDF /Text] >>";
   file_->WriteObject(resourcesId_, resources);
 
+  // The root holds the page size and the resources, which the pages
+  // inherit through the nodes.
   std::string pages = "<< /Type /Pages /Count ";
   AppendInteger(pages, static_cast<int64_t>(pageIds_.size()));
   pages += " /MediaBox [0 0 ";
@@ -101,22 +137,44 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   pages += "] /Resources";
   AppendReference(pages, resourcesId_);
   pages += " /Kids [";
-  for (const int id : pageIds_) {
+  for (const int id : nodeIds_) {
     AppendInteger(pages, id);
     pages += " 0 R ";
   }
   pages += "] >>";
   file_->WriteObject(pagesId_, pages);
+  for (size_t node = 0; node < nodeIds_.size(); ++node) {
+    const size_t first = node * kPagesPerTreeNode, end = std::min(pageIds_.size(), first + kPagesPerTreeNode);
+    std::string kids = "<< /Type /Pages /Parent";
+    AppendReference(kids, pagesId_);
+    kids += " /Count ";
+    AppendInteger(kids, static_cast<int64_t>(end - first));
+    kids += " /Kids [";
+    for (size_t i = first; i < end; ++i) {
+      AppendInteger(kids, pageIds_[i]);
+      kids += " 0 R ";
+    }
+    kids += "] >>";
+    file_->WriteObject(nodeIds_[node], kids);
+  }
 
-  std::string information = "<< /Title " + TextString(info.title) + " /Producer (ctps-report) /CreationDate " +
-                            DateString(info.creationTime);
-  if (!info.subject.empty()) information += " /Subject " + TextString(info.subject);
-  information += " >>";
-  file_->WriteObject(infoId_, information);
+  file_->WriteObject(infoId_, InformationDictionary(info));
+  const int metadata = file_->NewObject();
+  file_->WritePlainStream(metadata, "/Type /Metadata /Subtype /XML", XmpPacket(info));
+  // The pages paint in device grey, which PDF/A reads against the output
+  // intent's profile.
+  const int profile = file_->NewObject();
+  file_->WriteStream(profile, "/N 3", Deflate(SrgbProfile()));
 
   std::string catalog = "<< /Type /Catalog /Pages";
   AppendReference(catalog, pagesId_);
-  catalog += " >>";
+  catalog += " /Metadata";
+  AppendReference(catalog, metadata);
+  catalog +=
+      " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
+      " /Info (sRGB IEC61966-2.1) /DestOutputProfile";
+  AppendReference(catalog, profile);
+  catalog += " >>] >>";
   file_->WriteObject(catalogId_, catalog);
   file_->Finish(catalogId_, infoId_);
 }

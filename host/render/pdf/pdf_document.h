@@ -1,17 +1,22 @@
 // A PDF document as it is written: pages added one after the other, built
 // on worker threads and written in order as each is ready (so the memory
 // used does not grow with the pages), and at the end the fonts the pages
-// used, the resources, the page tree, the document information and the
-// catalog, which close the file.
+// used, the resources, the page tree, the document information with its
+// XMP metadata, the sRGB output intent and the catalog, which close the
+// file. The file conforms to PDF/A-1b.
 #pragma once
 
 #include <cstddef>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/render/pdf/pdf_metadata.h"
 
 namespace nrw::typeset {
 class Face;
@@ -28,16 +33,14 @@ class PageDrawing;
 inline constexpr std::string_view kWriteFailed =
     "erro de gravação (disco cheio, sem permissão ou pasta inexistente)";
 
+// The pages under one node of the page tree, below the 8,191 elements PDF/A
+// allows an array: the root's kids are the nodes, which reach 33 million
+// pages.
+inline constexpr size_t kPagesPerTreeNode = 4096;
+
 // Every page's size, in points.
 struct PageSize {
   double widthPt = 0, heightPt = 0;
-};
-
-// What a viewer shows in the file's properties.
-struct DocumentInfo {
-  std::string title;
-  std::string subject;  // left out when empty
-  std::time_t creationTime = 0;
 };
 
 class PdfDocument {
@@ -67,13 +70,23 @@ class PdfDocument {
   size_t PageCount() const { return pagesAdded_; }
 
   // Writes the pages still in flight, then the fonts the pages used, the
-  // resources, the page tree, `info` and the catalog, and ends the file
+  // resources, the page tree, `info` (as the information and as XMP
+  // metadata), the output intent and the catalog, and ends the file
   // with its cross-reference table. Throws as AddPage does; write errors
   // at the end show in Failed().
   void Finish(const DocumentInfo& info);
 
  private:
   void WritePage(std::string& content);
+  // The font of a fallback face (one the family's faces hand a character
+  // they lack to), made the first time a page draws with it, and named in
+  // the resources by its PostScript name, so that the file does not depend
+  // on which page first used it.
+  struct Fallback {
+    std::string name;
+    std::unique_ptr<PdfFont> font;
+  };
+  Fallback& FallbackOf(const typeset::Face& face);
 
   std::string shownPath_;
   std::vector<const typeset::Face*> faces_;
@@ -82,7 +95,10 @@ class PdfDocument {
   std::unique_ptr<PdfFile> file_;
   int catalogId_ = 0, pagesId_ = 0, infoId_ = 0, resourcesId_ = 0;
   std::vector<int> fontIds_;
+  std::mutex fallbackMutex_;
+  std::map<const typeset::Face*, Fallback> fallbacks_;
   std::vector<int> pageIds_;  // the pages written, in order
+  std::vector<int> nodeIds_;  // the page tree's nodes under its root, each of kPagesPerTreeNode pages
   size_t pagesAdded_ = 0;
   // Last, so that its workers stop before what they build with goes.
   std::unique_ptr<PagePipeline> pipeline_;

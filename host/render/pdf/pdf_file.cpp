@@ -1,6 +1,11 @@
 #include "host/render/pdf/pdf_file.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 #include "host/render/pdf/pdf_numbers.h"
+#include "host/render/pdf/pdf_objects.h"
 
 namespace nrw::render::pdf {
 
@@ -17,6 +22,13 @@ int PdfFile::NewObject() {
 void PdfFile::Put(std::string_view bytes) {
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   written_ += bytes.size();
+  // zlib's length is 32 bits wide.
+  for (size_t at = 0; at < bytes.size(); at += 1u << 30) {
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data() + at);
+    const auto size = static_cast<uInt>(std::min<size_t>(bytes.size() - at, 1u << 30));
+    crc_ = static_cast<uint32_t>(crc32(crc_, data, size));
+    adler_ = static_cast<uint32_t>(adler32(adler_, data, size));
+  }
 }
 
 void PdfFile::Begin(int id) {
@@ -34,10 +46,18 @@ void PdfFile::WriteObject(int id, std::string_view body) {
 }
 
 void PdfFile::WriteStream(int id, std::string_view dictionary, std::string_view data) {
+  PutStream(id, dictionary, data, true);
+}
+
+void PdfFile::WritePlainStream(int id, std::string_view dictionary, std::string_view data) {
+  PutStream(id, dictionary, data, false);
+}
+
+void PdfFile::PutStream(int id, std::string_view dictionary, std::string_view data, bool deflated) {
   Begin(id);
   scratch_ += "<< /Length ";
   AppendInteger(scratch_, static_cast<int64_t>(data.size()));
-  scratch_ += " /Filter /FlateDecode";
+  if (deflated) scratch_ += " /Filter /FlateDecode";
   if (!dictionary.empty()) {
     scratch_.push_back(' ');
     scratch_.append(dictionary);
@@ -50,6 +70,7 @@ void PdfFile::WriteStream(int id, std::string_view dictionary, std::string_view 
 
 void PdfFile::Finish(int catalog, int info) {
   const uint64_t xref = written_;
+  std::string id;
   std::string table = "xref\n0 ";
   AppendInteger(table, static_cast<int64_t>(offsets_.size()) + 1);
   table += "\n0000000000 65535 f \n";
@@ -71,7 +92,12 @@ void PdfFile::Finish(int catalog, int info) {
   AppendInteger(table, catalog);
   table += " 0 R /Info ";
   AppendInteger(table, info);
-  table += " 0 R >>\nstartxref\n";
+  table += " 0 R /ID [<";
+  for (const uint32_t word : {crc_, adler_, static_cast<uint32_t>(xref >> 32), static_cast<uint32_t>(xref)}) {
+    AppendHex16(id, word >> 16);
+    AppendHex16(id, word & 0xFFFF);
+  }
+  table += id + "> <" + id + ">] >>\nstartxref\n";
   AppendInteger(table, static_cast<int64_t>(xref));
   table += "\n%%EOF\n";
   Put(table);

@@ -26,8 +26,13 @@ class PdfFile {
   // entries besides /Length and /Filter ("", "/Length1 123" or
   // "/Subtype /CIDFontType0C").
   void WriteStream(int id, std::string_view dictionary, std::string_view data);
+  // A stream written as it is, without a filter (the XMP metadata, which
+  // PDF/A wants readable as it stands).
+  void WritePlainStream(int id, std::string_view dictionary, std::string_view data);
   // The cross-reference table and the trailer naming the catalog and the
-  // document information; then nothing more may be written.
+  // document information, with the file's /ID: a digest of every byte
+  // before it, so the same document gives the same file and another
+  // document another /ID. Then nothing more may be written.
   void Finish(int catalog, int info);
 
   uint64_t BytesWritten() const { return written_; }
@@ -36,9 +41,13 @@ class PdfFile {
  private:
   void Put(std::string_view bytes);
   void Begin(int id);
+  void PutStream(int id, std::string_view dictionary, std::string_view data, bool deflated);
 
   std::ostream& out_;
   uint64_t written_ = 0;
+  // The CRC-32 and the Adler-32 of the bytes written: with the length, the
+  // /ID.
+  uint32_t crc_ = 0, adler_ = 1;
   // By object number (from 1); 0 for one not written.
   std::vector<uint64_t> offsets_;
   std::string scratch_;

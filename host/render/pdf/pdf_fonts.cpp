@@ -223,13 +223,14 @@ PdfFont::PdfFont(const typeset::Face& typesetFace)
   // (U+2E80 to U+2FDF), which a CJK face draws with the glyph of the
   // ideograph each stands for, only for a glyph no other code point
   // reaches, so that the ideograph reads back as itself. The presentation
-  // forms (U+FB1D..U+FDFF, U+FE70..U+FEFF: Arabic letters joined to their
-  // neighbours, Hebrew ones with marks) are not kept: a glyph that only they
-  // reach maps to the letters shaping drew it for, so copied Arabic is the
-  // text as stored.
+  // forms (U+FB00..U+FDFF, U+FE70..U+FEFF: the Latin ligatures "fi", "fl"
+  // and their kin, Arabic letters joined to their neighbours, Hebrew ones
+  // with marks) are not kept: a glyph that only they reach maps to the
+  // letters shaping drew it for, so copied text ("certificado", Arabic) is
+  // the text as stored.
   const auto radical = [](hb_codepoint_t code) { return code >= 0x2E80 && code <= 0x2FDF; };
   const auto presentationForm = [](hb_codepoint_t code) {
-    return (code >= 0xFB1D && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+    return (code >= 0xFB00 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
   };
   for (const bool radicals : {false, true}) {
     for (hb_codepoint_t code = HB_SET_VALUE_INVALID; hb_set_next(codes, &code);) {
@@ -392,14 +393,31 @@ std::string PdfFont::Subset() const {
   return bytes;
 }
 
-std::string PdfFont::Program() const {
+std::string PdfFont::Program(bool& whole) const {
   std::string program = Subset();
-  if (program.empty()) program = cff_ ? TableBytes(face_, kCff) : WholeTrueTypeFace(face_);
+  whole = program.empty();
+  if (whole) program = cff_ ? TableBytes(face_, kCff) : WholeTrueTypeFace(face_);
   return program;
 }
 
+// A bit per CID from 0, the first the highest of its byte: the glyphs used
+// and the missing-glyph box, whose outline the subset keeps, or every
+// glyph of a face that went in whole.
+std::string PdfFont::CidSet(bool whole) const {
+  std::vector<uint16_t> codes = {0};
+  if (whole) {
+    for (size_t glyph = 0; glyph < widths_.size(); ++glyph) codes.push_back(Code(static_cast<uint32_t>(glyph)));
+  } else {
+    for (const auto& [code, glyph] : UsedByCode()) codes.push_back(code);
+  }
+  std::string bits(*std::max_element(codes.begin(), codes.end()) / 8u + 1u, '\0');
+  for (const uint16_t code : codes) bits[code / 8u] = static_cast<char>(bits[code / 8u] | (0x80 >> (code % 8u)));
+  return bits;
+}
+
 void PdfFont::Write(PdfFile& file, int type0) const {
-  const std::string program = Program();
+  bool whole = false;
+  const std::string program = Program(whole);
   const std::string baseFont = "/" + SubsetTag() + "+" + postScriptName_;
   const double scale = 1000.0 / unitsPerEm_;
 
@@ -413,6 +431,8 @@ void PdfFont::Write(PdfFile& file, int type0) const {
 
   const int toUnicode = file.NewObject();
   file.WriteStream(toUnicode, "", Deflate(ToUnicodeCMap()));
+  const int cidSet = file.NewObject();
+  file.WriteStream(cidSet, "", Deflate(CidSet(whole)));
 
   hb_font_t* font = hb_font_create(face_);
   hb_ot_font_set_funcs(font);
@@ -437,6 +457,8 @@ void PdfFont::Write(PdfFile& file, int type0) const {
   AppendNumber(body, capHeight * scale, 0);
   body += cff_ ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
   AppendInteger(body, fontFile);
+  body += " 0 R /CIDSet ";
+  AppendInteger(body, cidSet);
   body += " 0 R >>";
   file.WriteObject(descriptor, body);
 

@@ -72,8 +72,11 @@ class PdfFont {
   std::vector<std::pair<uint16_t, uint32_t>> UsedByCode() const;
   std::string WidthsArray() const;
   std::string ToUnicodeCMap() const;
-  // The font program the file embeds: the glyphs used, or the whole face.
-  std::string Program() const;
+  // The font program the file embeds: the glyphs used, or the whole face
+  // (then `whole` is set).
+  std::string Program(bool& whole) const;
+  // The CIDSet stream's bits: the CIDs the program holds.
+  std::string CidSet(bool whole) const;
   std::string Subset() const;
 
   hb_face_t* face_;

@@ -29,13 +29,18 @@ std::string TextString(std::string_view utf8) {
   return out;
 }
 
-std::string DateString(std::time_t when) {
+namespace {
+
+// `when` in universal time, its fields joined by the separators given
+// ("2024-12-31T23:59:59" or "20241231235959").
+std::string UtcTime(std::time_t when, std::string_view dateSeparator, std::string_view timeMark,
+                    std::string_view timeSeparator) {
   using namespace std::chrono;
   const sys_seconds at{seconds{when}};
   const sys_days day = floor<days>(at);
   const year_month_day date{day};
   const hh_mm_ss<seconds> time{at - day};
-  std::string out = "(D:";
+  std::string out;
   const auto two = [&out](unsigned value) {
     out.push_back(static_cast<char>('0' + value / 10 % 10));
     out.push_back(static_cast<char>('0' + value % 10));
@@ -43,13 +48,23 @@ std::string DateString(std::time_t when) {
   const int y = static_cast<int>(date.year());
   two(static_cast<unsigned>(y / 100));
   two(static_cast<unsigned>(y % 100));
+  out += dateSeparator;
   two(static_cast<unsigned>(date.month()));
+  out += dateSeparator;
   two(static_cast<unsigned>(date.day()));
+  out += timeMark;
   two(static_cast<unsigned>(time.hours().count()));
+  out += timeSeparator;
   two(static_cast<unsigned>(time.minutes().count()));
+  out += timeSeparator;
   two(static_cast<unsigned>(time.seconds().count()));
-  out += "Z)";
   return out;
 }
+
+}  // namespace
+
+std::string DateString(std::time_t when) { return "(D:" + UtcTime(when, "", "", "") + "Z)"; }
+
+std::string XmpDate(std::time_t when) { return UtcTime(when, "-", "T", ":") + "Z"; }
 
 }  // namespace nrw::render::pdf

@@ -1,6 +1,6 @@
 // The pieces of PDF syntax the writer's objects are made of: text strings
-// for the document information, dates, and the UTF-16 hex strings of the
-// fonts' Unicode maps.
+// for the document information, dates (the information's and the XMP
+// metadata's), and the UTF-16 hex strings of the fonts' Unicode maps.
 #pragma once
 
 #include <ctime>
@@ -23,5 +23,8 @@ void AppendHex16(std::string& out, unsigned code);
 
 // A date string in universal time: "(D:20241231235959Z)".
 std::string DateString(std::time_t when);
+
+// The same date as XMP metadata writes it: "2024-12-31T23:59:59Z".
+std::string XmpDate(std::time_t when);
 
 }  // namespace nrw::render::pdf

@@ -1,5 +1,6 @@
 #include "host/render/pdf/pdf_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/render/pdf/pdf_fonts.h"
@@ -44,8 +45,9 @@ namespace {
 
 class ContentWriter {
  public:
-  ContentWriter(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape)
-      : page_(page), fonts_(fonts), shape_(shape) {}
+  ContentWriter(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape,
+                const FallbackFontOf& fallback)
+      : page_(page), fonts_(fonts), shape_(shape), fallback_(fallback) {}
 
   void Numbers(std::initializer_list<double> values) {
     for (const double value : values) {
@@ -99,15 +101,10 @@ class ContentWriter {
       inText_ = true;
       lineX_ = lineY_ = 0;
     }
-    if (fontIndex != font_ || size != size_) {
-      out_ += "/F";
-      AppendInteger(out_, fontIndex);
-      out_.push_back(' ');
-      AppendNumber(out_, size, 2);
-      out_ += " Tf\n";
-      font_ = fontIndex;
-      size_ = size;
-    }
+    std::string name = "F";
+    AppendInteger(name, fontIndex);
+    SetFont(name, size);
+    stringFont_ = &font;
     // Td moves from the last line's start; moving by the rounded step, and
     // keeping the rounded position, lets no rounding add up over a page.
     const double dx = std::round((drawn.x - lineX_) * 100) / 100;
@@ -118,29 +115,20 @@ class ContentWriter {
     lineY_ += dy;
 
     glyphs_.clear();
-    bool corrected = false;
+    corrected_ = false;
     // A line of several runs is one string of their glyphs, left to right
     // as drawn; a viewer copies it back in logical order by the glyphs'
     // places and the characters they map to, as it does any right-to-left
     // text.
     if (runs.empty()) {
       AppendGlyphs(font, text, *shape_(fontIndex, text, typeset::TextDirection::LeftToRight),
-                   typeset::TextDirection::LeftToRight, corrected);
+                   typeset::TextDirection::LeftToRight);
     }
     for (const typeset::DirectionalRun& run : runs) {
       const std::string_view piece = text.substr(run.begin, run.length);
-      AppendGlyphs(font, piece, *shape_(fontIndex, piece, run.direction), run.direction, corrected);
+      AppendGlyphs(font, piece, *shape_(fontIndex, piece, run.direction), run.direction);
     }
-    if (hexOpen_) glyphs_.push_back('>');
-    hexOpen_ = false;
-    if (corrected) {
-      out_.push_back('[');
-      out_ += glyphs_;
-      out_ += "] TJ\n";
-    } else {
-      out_ += glyphs_;
-      out_ += " Tj\n";
-    }
+    ShowString();
   }
 
   std::string Finish() {
@@ -152,9 +140,9 @@ class ContentWriter {
   // The glyphs of `text` (one run, shaped as `run`) after those already in
   // glyphs_. Corrections in thousandths of the size, positive to the left,
   // as TJ takes them.
-  void AppendGlyphs(PdfFont& font, std::string_view text, const typeset::ShapedRun& run,
-                    typeset::TextDirection direction, bool& corrected) {
-    const double unit = 1000.0 / font.UnitsPerEm();
+  void AppendGlyphs(PdfFont& runFont, std::string_view text, const typeset::ShapedRun& run,
+                    typeset::TextDirection direction) {
+    const double unit = 1000.0 / runFont.UnitsPerEm();
     const std::vector<typeset::Glyph>& glyphs = run.glyphs;
     const bool backwards = direction == typeset::TextDirection::RightToLeft;
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -176,29 +164,84 @@ class ContentWriter {
             break;
           }
       }
-      font.Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
+      // A glyph of a fallback face ends the string of the run's font, and
+      // the string of its own font begins.
+      PdfFont* font = &runFont;
+      if (glyph.face != nullptr) {
+        const FallbackFont fallback = fallback_(*glyph.face);
+        font = fallback.font;
+        if (font != stringFont_) {
+          ShowString();
+          SetFont(fallback.name, size_);
+        }
+      } else if (font != stringFont_) {
+        ShowString();
+        std::string name = "F";
+        AppendInteger(name, static_cast<int64_t>(std::find(fonts_.begin(), fonts_.end(), font) - fonts_.begin()));
+        SetFont(name, size_);
+      }
+      stringFont_ = font;
+      font->Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
                                                                : std::string_view());
       // A mark placed off its own origin: the pen moves there, draws, and
       // comes back; vertical offsets are rare enough in this report's
       // texts to go without.
-      if (glyph.xOffset != 0) Correction(-glyph.xOffset * unit, corrected);
+      if (glyph.xOffset != 0) Correction(-glyph.xOffset * unit);
       if (!hexOpen_) {
         glyphs_.push_back('<');
         hexOpen_ = true;
       }
-      AppendHex16(glyphs_, font.Code(glyph.id));
-      const int32_t difference = font.Width(glyph.id) - glyph.advance + glyph.xOffset;
-      if (difference != 0) Correction(difference * unit, corrected);
+      AppendHex16(glyphs_, font->Code(glyph.id));
+      if (glyph.face == nullptr) {
+        const int32_t difference = font->Width(glyph.id) - glyph.advance + glyph.xOffset;
+        if (difference != 0) Correction(difference * unit);
+      } else {
+        // The glyph's lengths are in the run's font's units, its width in
+        // its own font's.
+        const double width = font->Width(glyph.id) * static_cast<double>(runFont.UnitsPerEm()) / font->UnitsPerEm();
+        const double difference = (width - glyph.advance + glyph.xOffset) * unit;
+        if (std::abs(difference) >= 0.05) Correction(difference);
+      }
     }
   }
 
-  void Correction(double amount, bool& corrected) {
+  // The font and size the strings after it are shown in, unless they are
+  // those already.
+  void SetFont(std::string_view name, double size) {
+    if (name == font_ && size == size_) return;
+    out_.push_back('/');
+    out_ += name;
+    out_.push_back(' ');
+    AppendNumber(out_, size, 2);
+    out_ += " Tf\n";
+    font_ = name;
+    size_ = size;
+  }
+
+  // Shows the glyphs gathered in glyphs_, if any.
+  void ShowString() {
+    if (hexOpen_) glyphs_.push_back('>');
+    hexOpen_ = false;
+    if (glyphs_.empty()) return;
+    if (corrected_) {
+      out_.push_back('[');
+      out_ += glyphs_;
+      out_ += "] TJ\n";
+    } else {
+      out_ += glyphs_;
+      out_ += " Tj\n";
+    }
+    glyphs_.clear();
+    corrected_ = false;
+  }
+
+  void Correction(double amount) {
     if (hexOpen_) glyphs_.push_back('>');
     hexOpen_ = false;
     // Two numbers in a row need a blank between them.
     if (!glyphs_.empty() && glyphs_.back() != '>') glyphs_.push_back(' ');
     AppendNumber(glyphs_, amount, 1);
-    corrected = true;
+    corrected_ = true;
   }
 
   void EndText() {
@@ -210,19 +253,24 @@ class ContentWriter {
   const PageDrawing& page_;
   std::span<PdfFont* const> fonts_;
   const ShapeText& shape_;
+  const FallbackFontOf& fallback_;
   std::string out_;
   std::string glyphs_;
   bool inText_ = false;
   bool hexOpen_ = false;
-  int font_ = -1;
+  bool corrected_ = false;
+  // The font of the string being gathered, and the font and size last set.
+  PdfFont* stringFont_ = nullptr;
+  std::string font_;
   double size_ = 0;
   double lineX_ = 0, lineY_ = 0;
 };
 
 }  // namespace
 
-std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape) {
-  ContentWriter writer(page, fonts, shape);
+std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape,
+                         const FallbackFontOf& fallback) {
+  ContentWriter writer(page, fonts, shape, fallback);
   for (const PageDrawing::Op& op : page.Ops()) std::visit([&writer](const auto& drawn) { writer.Draw(drawn); }, op);
   return writer.Finish();
 }

@@ -83,12 +83,23 @@ class PageDrawing {
 using ShapeText = std::function<std::shared_ptr<const typeset::ShapedRun>(int font, std::string_view text,
                                                                           typeset::TextDirection direction)>;
 
+// The font a fallback face draws with (typeset::Glyph::face), and its name
+// in the pages' resources.
+struct FallbackFont {
+  PdfFont* font = nullptr;
+  std::string_view name;
+};
+using FallbackFontOf = std::function<FallbackFont(const typeset::Face& face)>;
+
 // The page's content stream, not yet compressed, with fonts named /F0,
-// /F1... by their index in `fonts`. Glyphs go out as 2-byte codes; a glyph
+// /F1... by their index in `fonts`, and a glyph drawn from a fallback face
+// in the font `fallback` gives for it (a line changes font where its
+// glyphs do). Glyphs go out as 2-byte codes; a glyph
 // whose shaped advance differs from its own width (kerning) gets a
 // correction, the others none, so most text is plain `<...> Tj`. Every
 // glyph drawn is marked used in its font. A line of several runs is one
 // string of their glyphs side by side, left to right as drawn.
-std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape);
+std::string BuildContent(const PageDrawing& page, std::span<PdfFont* const> fonts, const ShapeText& shape,
+                         const FallbackFontOf& fallback);
 
 }  // namespace nrw::render::pdf

@@ -54,6 +54,7 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     cell.xMm = box.xMm;
     cell.widthMm = box.widthMm;
     cell.text = i < texts.size() ? PrintableText(texts[i], def.wrap) : std::string();
+    cell.repeat = def.repeat;
     const double boxHeight = std::max(box.heightMm, 0.0);
     need.topMm = box.yMm;
     need.bottomMm = box.yMm + boxHeight;
@@ -117,30 +118,52 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
 }
 
 void BandLayout::Place(double fromMm, double toMm, bool lastPart, double topMm, double leftMm,
-                       std::vector<PrintedCell>& cells) const {
+                       std::vector<PrintedCell>& cells, double leadMm) const {
   cells.resize(cells_.size());
+  const double firstTop = topMm + leadMm;  // where the part's first line stands
+  // Whether a line of the band lands on this part: a part that holds only
+  // the padding below the last line repeats nothing.
+  const auto inPart = [&](const LaidOutLine& line) {
+    return line.topMm >= fromMm - kToleranceMm && (lastPart || line.topMm < toMm - kToleranceMm);
+  };
+  const bool linesHere = fromMm > kToleranceMm && std::any_of(cells_.begin(), cells_.end(), [&](const LaidOutCell& cell) {
+                           return std::any_of(cell.lines.begin(), cell.lines.end(), inPart);
+                         });
   for (size_t i = 0; i < cells_.size(); ++i) {
     const LaidOutCell& from = cells_[i];
     PrintedCell& cell = cells[i];
-    const double top = std::clamp(from.topMm, fromMm, toMm);
-    const double bottom = std::clamp(from.topMm + from.heightMm, fromMm, toMm);
     cell.xMm = leftMm + from.xMm;
-    cell.topMm = topMm + (top - fromMm);
     cell.widthMm = from.widthMm;
-    cell.heightMm = bottom - top;
     cell.text = from.text;
     cell.lines.clear();
-    for (const LaidOutLine& line : from.lines) {
-      if (line.topMm < fromMm - kToleranceMm) continue;
-      if (!lastPart && line.topMm >= toMm - kToleranceMm) continue;
-      PlacedLine placed;
+    // A line laid out `originMm` below the band's top lands at firstTop.
+    const auto place = [&](const LaidOutLine& line, double originMm) {
+      PlacedLine& placed = cell.lines.emplace_back();
       placed.text = std::string_view(cell.text).substr(line.begin, line.length);
       placed.xMm = leftMm + line.xMm;
-      placed.topMm = topMm + (line.topMm - fromMm);
-      placed.baselineMm = topMm + (line.baselineMm - fromMm);
+      placed.topMm = firstTop + (line.topMm - originMm);
+      placed.baselineMm = firstTop + (line.baselineMm - originMm);
       placed.widthMm = line.widthMm;
-      cell.lines.push_back(placed);
+    };
+    if (from.repeat && linesHere && !from.lines.empty() && from.lines.back().topMm < fromMm - kToleranceMm) {
+      // The key of a row that goes on: its lines again, the first beside the
+      // part's first, and its box moved with them, cut to the part.
+      const double origin = from.lines.front().topMm;
+      const double foot = firstTop + (toMm - fromMm);
+      for (const LaidOutLine& line : from.lines)
+        if (lastPart || firstTop + (line.topMm - origin) < foot - kToleranceMm) place(line, origin);
+      cell.topMm = std::max(topMm, firstTop + (from.topMm - origin));
+      cell.heightMm = std::max(0.0, std::min(firstTop + (from.topMm + from.heightMm - origin), foot) - cell.topMm);
+      continue;
     }
+    const double top = std::clamp(from.topMm, fromMm, toMm);
+    const double bottom = std::clamp(from.topMm + from.heightMm, fromMm, toMm);
+    // A box begun on an earlier part still starts at this part's top.
+    const bool goesOn = top <= fromMm + kToleranceMm && bottom > fromMm + kToleranceMm;
+    cell.topMm = (goesOn ? topMm : firstTop) + (top - fromMm);
+    cell.heightMm = bottom - top + (goesOn ? leadMm : 0);
+    for (const LaidOutLine& line : from.lines)
+      if (inPart(line)) place(line, fromMm);
   }
 }
 

@@ -32,6 +32,7 @@ struct LaidOutCell {
   double heightMm = 0;
   std::string text;  // the printable text the lines are pieces of
   std::vector<LaidOutLine> lines;
+  bool repeat = false;  // printed again on each page its band goes on to
 };
 
 // One line of a cell's text stands as it does in a cell of one line: its
@@ -60,10 +61,13 @@ class BandLayout {
   // The cells of the band's part from `fromMm` to `toMm` of its height, as
   // printed with that part's top `topMm` from the page's top edge and the
   // left margin `leftMm` from its left edge: boxes cut to the part, and the
-  // lines whose tops lie in it (the last part takes every line left).
-  // Replaces the contents of `cells`, one per cell of the band.
+  // lines whose tops lie in it (the last part takes every line left), all
+  // `leadMm` lower (a box that goes on from the page before still starts at
+  // the part's top). A cell marked `repeat` whose lines all lay on earlier
+  // parts prints them again, its first line beside the part's first. Replaces
+  // the contents of `cells`, one per cell of the band.
   void Place(double fromMm, double toMm, bool lastPart, double topMm, double leftMm,
-             std::vector<PrintedCell>& cells) const;
+             std::vector<PrintedCell>& cells, double leadMm = 0) const;
 
  private:
   // What a cell's lines ask of its box, before the boxes grow.

@@ -95,11 +95,11 @@ void BandPrinter::Print(const BandDef& def) {
     printed_.page = page_;
     printed_.physicalPage = physicalPage_;
     printed_.topMm = BodyTopMm() + piece.topMm;
-    printed_.heightMm = piece.toMm - piece.fromMm;
+    printed_.heightMm = piece.toMm - piece.fromMm + piece.leadMm;
     printed_.piece = static_cast<int>(i);
     printed_.lastPiece = i + 1 == pieces_.size();
     bandLayout_.Place(piece.fromMm, piece.toMm, printed_.lastPiece, printed_.topMm, layout_.page.marginLeftMm,
-                      printed_.cells);
+                      printed_.cells, piece.leadMm);
     sink_.Band(printed_);
   }
   if (keep != keepWith_.end()) KeepForContinuation(def, printed_.cellTexts);

@@ -1,6 +1,7 @@
 #include "host/report/engine/pagination.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "host/sysutils/sysutils.h"
@@ -18,6 +19,16 @@ double CutAbove(std::span<const LineExtent> lines, double limitMm) {
   for (const LineExtent& line : lines)
     if (line.topMm < limitMm - kToleranceMm && line.bottomMm > limitMm + kToleranceMm) cut = std::min(cut, line.topMm);
   return cut;
+}
+
+// The height of the line that starts at `atMm`, the tallest of those that
+// do (lines of the cells of one row start together); 0 where none starts
+// there, as where a line taller than the body was split.
+double LineStartingAt(std::span<const LineExtent> lines, double atMm) {
+  double height = 0;
+  for (const LineExtent& line : lines)
+    if (std::abs(line.topMm - atMm) <= kToleranceMm) height = std::max(height, line.bottomMm - line.topMm);
+  return height;
 }
 
 }  // namespace
@@ -54,14 +65,20 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
       piece.continuation = broke && continuation > 0;
       OpenPage(piece.continuation ? continuation : 0);
     }
+    const bool fresh = usedMm_ <= freshMm_ + kToleranceMm;
+    // The lead and the line it stands above both fit what is left.
+    if (from > 0) {
+      const double lead = LineStartingAt(band.lines, from);
+      if (2 * lead <= bodyMm_ - usedMm_ + kToleranceMm) piece.leadMm = lead;
+    }
+    piece.topMm = usedMm_;
+    usedMm_ += piece.leadMm;
     const double rest = height - from;
     const double room = bodyMm_ - usedMm_;
-    const bool fresh = usedMm_ <= freshMm_ + kToleranceMm;
     if (rest <= room + kToleranceMm) {
       if (from > 0 || fresh || withNext <= room + kToleranceMm) {
         piece.fromMm = from;
         piece.toMm = height;
-        piece.topMm = usedMm_;
         usedMm_ += rest;
         pieces.push_back(piece);
         return;
@@ -83,7 +100,6 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
     }
     piece.fromMm = from;
     piece.toMm = cut;
-    piece.topMm = usedMm_;
     usedMm_ = bodyMm_;
     pieces.push_back(piece);
     from = cut;

@@ -41,11 +41,15 @@ struct BandShape {
 
 // One part of a band, on one page: the band from `fromMm` to `toMm` of its
 // height (the whole band for a band that fits), with its top `topMm` from
-// the top of the body.
+// the top of the body. A part that goes on from a page before starts
+// `leadMm` below its top: the height of its first line, so that line
+// stands a line's leading below the rule of the header above it instead
+// of against it. The part takes toMm - fromMm + leadMm of the page.
 struct Piece {
   double fromMm = 0;
   double toMm = 0;
   double topMm = 0;
+  double leadMm = 0;
   bool endsPage = false;      // the open page must be closed first
   bool startsPage = false;    // the piece opens a new page
   bool continuation = false;  // the new page starts with the header printed again
@@ -64,7 +68,8 @@ class Paginator {
   // needs, each page ending at the last line of text that fits it; a single
   // line taller than the whole body, the one thing that cannot be kept
   // whole, is split at the page's foot. Every page after the first gets a
-  // piece, so placing always ends.
+  // piece, so placing always ends. Each part after the first leads with the
+  // height of the line it starts at, when the page has room for the two.
   void Place(const BandShape& band, std::vector<Piece>& pieces);
   // True when that much more fits on the open page; with no page open, when
   // it fits on a fresh one.

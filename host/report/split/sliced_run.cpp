@@ -72,6 +72,8 @@ class NoSink : public BandSink {
   void Band(const PrintedBand&) override {}
   void EndPage(int, int) override {}
   void Progress(int, int) override {}
+  // The slice before says it, for the cards it prints.
+  void Notice(const std::string&) override {}
   void EndDocument(RunEnd, const std::string&) override {}
 };
 

@@ -14,6 +14,7 @@ constexpr char kBeginPage = 'P';
 constexpr char kBand = 'B';
 constexpr char kEndPage = 'E';
 constexpr char kProgress = 'G';
+constexpr char kNotice = 'N';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
 
 // Starts a record in `out`; returns where it starts, for EndRecord.
@@ -62,6 +63,14 @@ void SpoolSink::EndPage(int page, int physicalPage) {
 
 void SpoolSink::Progress(int done, int total) {
   RecordPair(chunk_, kProgress, done, total);
+  Hand();
+}
+
+void SpoolSink::Notice(const std::string& text) {
+  const size_t start = BeginRecord(chunk_, kNotice);
+  ByteWriter writer(chunk_);
+  writer.Text(text);
+  EndRecord(chunk_, start);
   Hand();
 }
 
@@ -153,6 +162,9 @@ void SpoolReplay::Play(std::string_view bytes) {
         sink_.Progress(cardsBefore_ + done, total_);
         break;
       }
+      case kNotice:
+        sink_.Notice(std::string(in.Text()));
+        break;
       default: throw Exception("Registro de impressão truncado.");
     }
   }

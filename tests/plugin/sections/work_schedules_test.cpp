@@ -30,7 +30,7 @@ TEST_P(WorkSchedulesTest, RowsFollowTheCaptionsOfTheHeader) {
               ElementsAre(band::kWorkScheduleHeader, band::kWorkScheduleRow, band::kWorkScheduleRow));
   auto header = run.Of(band::kWorkScheduleHeader)[0];
   EXPECT_THAT(std::vector<std::string>({header["C1"], header["C2"], header["C3"], header["C4"], header["C5"]}),
-              ElementsAre("Inicial", "Escala", "Descrição", "Carga Hor. Semanal", "Carga Hor. Diária"));
+              ElementsAre("Inicial", "Escala", "Descrição", "Carga Hor. Mensal", "Carga Hor. Diária"));
   auto row = run.Of(band::kWorkScheduleRow)[0];
   EXPECT_EQ(row["C1"], "01/03/2020");
   EXPECT_EQ(row["C2"], "1");
@@ -45,7 +45,7 @@ TEST_P(WorkSchedulesTest, EmptyBandKeepsTheCaptionsInTheOtherColumns) {
   RunResult run = Run(params_);
   auto empty = run.Of(band::kEmptySection).at(0);
   EXPECT_THAT(std::vector<std::string>({empty["C1"], empty["C2"], empty["C3"], empty["C4"], empty["C5"]}),
-              ElementsAre("Escalas", "Escala", "Descrição", "Carga Hor. Semanal", "Carga Hor. Diária"));
+              ElementsAre("Escalas", "Escala", "Descrição", "Carga Hor. Mensal", "Carga Hor. Diária"));
 }
 
 TEST_P(WorkSchedulesTest, DatasetKeyedOtherwiseIsReKeyedAndRefreshedNotReopened) {

@@ -1,0 +1,134 @@
+// Every PDF ctps-report writes is PDF/A-1b, as PDFBox Preflight checks it:
+// the demo, the demo with every value as long as its schema allows, a run
+// of four jobs, and slices joined by merge, which keeps one XMP packet, one
+// output intent and one /ID of its own.
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/program_fixture.h"
+#include "host/sysutils/utf8.h"
+#include "render/sink_test_support.h"
+
+namespace {
+
+using namespace ctps::test;
+using nrw::render::test::ExpectPdfA1b;
+using nrw::render::test::Quoted;
+using nrw::render::test::RunCommand;
+
+// `length` characters of Portuguese words, accents included.
+std::string LongText(size_t length) {
+  const std::string words = "Associação Educacional Nossa Senhora Aparecida de São José dos Campos ";
+  std::string text;
+  for (size_t at = 0, count = 0; count < length; ++count) {
+    const size_t size = Utf8CharacterLength(words, at);
+    text += words.substr(at, size);
+    at = (at + size) % words.size();
+  }
+  return text;
+}
+
+class PdfA : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    demo_ = (dir_ / "demo.db").string();
+    const Outcome made = Ctps({"demo", "--db", demo_, "--force"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // A run of the demo's year on `db`, with `more` options, into `name`.
+  fs::path Run(const std::string& db, const std::string& name, std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {"run",     "--db",    db,      "--quiet", "--out",
+                                     (dir_ / name).string(), "--param", "pDataInicial=01/01/2024",
+                                     "--param", "pDataFinal=31/12/2024", "--param", "pDataEmissao=31/12/2024"};
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome run = Ctps(args);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return dir_ / name;
+  }
+  std::string demo_;
+};
+
+// Every text column a card prints, as long as the schema declares it.
+void LengthenEveryValue(const std::string& db) {
+  struct Column {
+    const char* table;
+    const char* column;
+    size_t length;
+  };
+  const std::vector<Column> columns = {
+      {"Empresa", "NomeEmpresa", 100},        {"Empresa", "Endereco", 100},
+      {"Empresa", "Bairro", 60},              {"Empresa", "Cidade", 60},
+      {"FuncContrato", "NomeFunc", 100},      {"Motivo", "DescrMotivo", 60},
+      {"Situacao", "DescrSit", 60},           {"Sindicato", "NomeSind", 100},
+      {"Cargo", "DescrCargo", 80},            {"Escala", "DescrEscala", 80},
+      {"Estabelecimento", "NomeFantasia", 60}, {"Estabelecimento", "Cidade", 60},
+      {"Organograma", "DescrOrgan", 80},      {"Estabilidade", "DescrEstabil", 80},
+      {"Anotacao", "DescrAnot", 80},          {"FuncAnotacao", "TextoAnot", 500},
+      {"CausaRescisao", "DescrCausa", 80}};
+  std::string sql;
+  for (const Column& c : columns)
+    sql += std::string("Update ") + c.table + " Set " + c.column + " = '" + LongText(c.length) + "';";
+  nrw::data::OpenDatabase(db, {.create = true})->ExecuteDirect(sql);
+}
+
+// How many times `pattern` occurs in the file's objects, streams
+// uncompressed and object streams opened by qpdf.
+size_t Occurrences(const fs::path& pdf, const std::string& pattern) {
+  const std::string objects = RunCommand("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " -");
+  const std::regex re(pattern);
+  return static_cast<size_t>(std::distance(std::sregex_iterator(objects.begin(), objects.end(), re),
+                                           std::sregex_iterator()));
+}
+
+// The file's /ID, as the trailer holds it.
+std::string IdOf(const fs::path& pdf) {
+  const std::string trailer = RunCommand("qpdf --show-object=trailer " + Quoted(pdf));
+  std::smatch match;
+  if (!std::regex_search(trailer, match, std::regex("/ID \\[ ?<([0-9a-fA-F]+)>"))) ADD_FAILURE() << trailer;
+  return match.empty() ? "" : match[1].str();
+}
+
+TEST_F(PdfA, TheDemoALongCardAndARunOfFourJobsArePdfA1b) {
+  const std::string longDb = (dir_ / "longo.db").string();
+  fs::copy_file(demo_, longDb);
+  LengthenEveryValue(longDb);
+  const fs::path longCard = Run(longDb, "longo.pdf");
+  EXPECT_NE(RunCommand("pdftotext " + Quoted(longCard) + " -").find("Associação Educacional Nossa Senhora"),
+            std::string::npos)
+      << "the long values are printed";
+  for (const fs::path& pdf : {Run(demo_, "demo.pdf"), longCard, Run(demo_, "jobs.pdf", {"--jobs", "4"})}) {
+    SCOPED_TRACE(pdf.filename().string());
+    ExpectPdfA1b(pdf);
+    // It says so, beside what the information says.
+    const std::string metadata = RunCommand("pdfinfo -meta " + Quoted(pdf));
+    EXPECT_NE(metadata.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Atualização da CTPS</rdf:li>"),
+              std::string::npos)
+        << metadata;
+  }
+}
+
+TEST_F(PdfA, SlicesJoinedByMergeArePdfA1bWithOneMetadataIntentAndId) {
+  const std::vector<fs::path> parts = {Run(demo_, "a.pdf", {"--slice", "1/3"}), Run(demo_, "b.pdf", {"--slice", "2/3"}),
+                                       Run(demo_, "c.pdf", {"--slice", "3/3"})};
+  const fs::path merged = dir_ / "junto.pdf";
+  std::vector<std::string> args = {"merge", "--out", merged.string()};
+  for (const fs::path& part : parts) args.push_back(part.string());
+  const Outcome merge = Ctps(args);
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  ExpectPdfA1b(merged);
+  EXPECT_EQ(Occurrences(merged, "/Type /Metadata"), 1u);
+  EXPECT_EQ(Occurrences(merged, "/OutputIntents"), 1u);
+  EXPECT_EQ(Occurrences(merged, "/S /GTS_PDFA1"), 1u);
+  EXPECT_EQ(Occurrences(merged, "/ID \\["), 1u);
+  // An /ID of its own: a file that is none of the parts.
+  const std::string id = IdOf(merged);
+  for (const fs::path& part : parts) EXPECT_NE(IdOf(part), id) << part;
+}
+
+}  // namespace
