@@ -36,6 +36,7 @@ void RegisterVersionCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
 void RegisterSnapshotCommand(CLI::App& app);
 void RegisterMergeCommand(CLI::App& app);
+void RegisterServeCommand(CLI::App& app);
 
 // The plug-in's file name on this platform: libxeloORAtualizacaoCTPS.so,
 // or xeloORAtualizacaoCTPS.dll on Windows.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   ctps::cli::RegisterDemoCommand(app);
   ctps::cli::RegisterSnapshotCommand(app);
   ctps::cli::RegisterMergeCommand(app);
+  ctps::cli::RegisterServeCommand(app);
   try {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {

@@ -4,15 +4,16 @@
 
 # build: builds the program and the plug-in and prints the demo
 # (scripts/demo.sh). The libraries the top CMakeLists.txt and app/ find, the
-# tools that configure and build, the font the reports print with, and the
+# tools that configure and build, the font the reports print with, the
 # sRGB profile the PDF files embed (built into the program from
-# icc-profiles-free's file).
+# icc-profiles-free's file), and cpp-httplib, the HTTP server of
+# ctps-report serve.
 CTPS_PACKAGES_build=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libpq-dev
   nlohmann-json3-dev libcli11-dev
   zlib1g-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev libfribidi-dev
-  libqpdf-dev
+  libqpdf-dev libcpp-httplib-dev
   fonts-dejavu-core icc-profiles-free
 )
 # test: what scripts/test.sh adds. The suites (GoogleTest, GMock), the
@@ -23,8 +24,9 @@ CTPS_PACKAGES_build=(
 # PDF/A-1b, on a headless Java (with the activation and JAXB APIs, which
 # Java 11 and later no longer carry and Preflight's classes need), the fonts
 # the PDF's font tests print with (a large CJK face, and .otf faces with CFF
-# outlines), and the Debian package's makers and checker (dpkg-shlibdeps,
-# lintian).
+# outlines), the Debian package's makers and checker (dpkg-shlibdeps,
+# lintian), and the browser the page of ctps-report serve is tested in
+# (Chromium, its driver and Debian's Selenium for /usr/bin/python3).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -33,6 +35,7 @@ CTPS_PACKAGES_test=(
   libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
+  chromium chromium-driver python3-selenium
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the

@@ -240,7 +240,7 @@ PageDef ReadPage(const json& node, const std::string& source) {
 }
 
 ParamDef ReadParam(const json& node, const std::string& path, const std::string& source) {
-  const ObjectReader r(node, path, source, {"name", "kind", "default", "defaultToday", "max", "caption"});
+  const ObjectReader r(node, path, source, {"name", "kind", "default", "defaultToday", "max", "caption", "choices"});
   ParamDef param;
   param.name = r.String("name", "");
   if (param.name.empty()) r.Fail(path, "parâmetro sem \"name\".");
@@ -273,6 +273,16 @@ ParamDef ReadParam(const json& node, const std::string& path, const std::string&
   if (const std::string problem = ValueProblem(param, param.defaultValue); !problem.empty())
     r.Fail(r.Path("default"), problem + ".");
   param.caption = r.String("caption", "");
+  if (r.Has("choices")) {
+    const json& choices = r.Get("choices");
+    if (!choices.is_array()) r.Fail(r.Path("choices"), "esperada uma lista.");
+    for (size_t i = 0; i < choices.size(); ++i) {
+      const ObjectReader choice(choices[i], r.Path("choices") + "[" + std::to_string(i) + "]", source,
+                                {"value", "label"});
+      param.choices.push_back({choice.String("value", ""), choice.String("label", "")});
+      if (param.choices.back().value.empty()) choice.Fail(choice.Path("value"), "escolha sem \"value\".");
+    }
+  }
   return param;
 }
 

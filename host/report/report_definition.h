@@ -14,6 +14,13 @@
 
 namespace nrw::report {
 
+// One value a parameter offers by name (a section, a guide type), for a
+// front end that shows them as choices.
+struct ParamChoice {
+  std::string value;
+  std::string label;
+};
+
 struct ParamDef {
   std::string name;
   TnpqParamKind kind = TnpqParamKind::Text;
@@ -27,6 +34,7 @@ struct ParamDef {
   // The largest value an integer parameter may be given, when it has one.
   std::optional<int64_t> max;
   std::string caption;
+  std::vector<ParamChoice> choices;  // "choices": [{"value", "label"}], or none
 };
 
 // The main query's columns the selection filter is written over: the

@@ -133,7 +133,7 @@ TEST_F(CtpsReport, CommandLineErrorsAndHelpAreInPortuguese) {
     std::string err;  // the first line of standard error
   };
   const Case cases[] = {
-      {{}, "ctps-report: falta o subcomando: run, version, demo, snapshot ou merge"},
+      {{}, "ctps-report: falta o subcomando: run, version, demo, snapshot, merge ou serve"},
       {{"run", "x"}, "ctps-report: argumento não esperado: x"},
       {{"run", "--db"}, "ctps-report: --db: falta o valor"},
       {{"run", "--db", "a", "--pg", "b"}, "ctps-report: --db não pode vir junto com --pg"},

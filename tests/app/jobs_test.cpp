@@ -34,19 +34,14 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
   void SetUp() override {
     ProgramTest::SetUp();
     if (GetParam() == Engine::Postgres) {
-      const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
-      if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
-      schema_ = "jobs" + std::to_string(::getpid());
-      admin_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
-      admin_->ExecuteDirect("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
-                            "; SET search_path TO " + schema_);
-      database_ = {"--pg", std::string(conninfo) + " options=-csearch_path=" + schema_};
+      if (!schema_.Open("jobs")) CTPS_SKIP_WITHOUT_SERVER();
+      database_ = {"--pg", schema_.Conninfo()};
     } else {
       database_ = {"--db", (dir_ / "demo.db").string()};
     }
   }
   void TearDown() override {
-    if (admin_) admin_->ExecuteDirect("DROP SCHEMA " + schema_ + " CASCADE");
+    schema_.Drop();
     ProgramTest::TearDown();
   }
 
@@ -54,8 +49,8 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
   void Demo(int contracts) {
     nrw::demo::DemoOptions options;
     options.contracts = contracts;
-    if (admin_) {
-      nrw::demo::CreateDemoDatabase(*admin_, options);
+    if (schema_.IsOpen()) {
+      nrw::demo::CreateDemoDatabase(schema_.Admin(), options);
       return;
     }
     const Outcome made = Ctps({"demo", "--db", database_[1], "--contracts", std::to_string(contracts)});
@@ -69,15 +64,15 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
         " Insert Into FuncContrato (CodigoEmpresa, CodigoFuncContr, NomeFunc, DataAdm, FormaCalculo,"
         " REGISTROINFORMAT, LIVROREG, FOLHALIVROREG, FICHAREG, CodigoConselho)"
         " Select 1, I, 'Func', '2019-01-01', 1, 1, '', '', 'F', 0 From ";
-    if (!admin_) {
+    if (!schema_.IsOpen()) {
       database_[1] = db_;
       nrw::data::OpenDatabase(db_, {.create = true})->ExecuteDirect("Delete From FuncContrato; With Recursive N(I) As (Select 1 Union All "
                                                       "Select I + 1 From N Where I < " + std::to_string(contracts) + ")" +
                                                       insert + "N");
       return;
     }
-    admin_->ExecuteDirect(nrw::demo::DemoSchemaText("postgresql"));
-    admin_->ExecuteDirect("Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Empresa');" + insert +
+    schema_.Admin().ExecuteDirect(nrw::demo::DemoSchemaText("postgresql"));
+    schema_.Admin().ExecuteDirect("Insert Into Empresa (CodigoEmpresa, NomeEmpresa) Values (1, 'Empresa');" + insert +
                           "generate_series(1, " + std::to_string(contracts) + ") As N(I)");
   }
 
@@ -102,8 +97,7 @@ class Jobs : public ProgramTest, public ::testing::WithParamInterface<Engine> {
   }
 
   std::vector<std::string> database_;
-  std::unique_ptr<nrw::data::Connection> admin_;
-  std::string schema_;
+  ServerSchema schema_;
 };
 
 // The text of every page of a PDF, pages parted by form feeds.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,5 +121,44 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_;
   std::string db_;
 };
+
+// A schema of its own on the PostgreSQL server that CTPS_PG_CONNINFO names,
+// for a test of the program there, dropped by Drop (a test's TearDown).
+class ServerSchema {
+ public:
+  // Makes the schema `prefix` and the process id name, empty; false when no
+  // server is given.
+  bool Open(const std::string& prefix) {
+    const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+    if (!conninfo || !*conninfo) return false;
+    conninfo_ = conninfo;
+    name_ = prefix + std::to_string(::getpid());
+    admin_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo_));
+    admin_->ExecuteDirect("DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_ +
+                          "; SET search_path TO " + name_);
+    return true;
+  }
+  void Drop() {
+    if (admin_) admin_->ExecuteDirect("DROP SCHEMA " + name_ + " CASCADE");
+    admin_.reset();
+  }
+  bool IsOpen() const { return admin_ != nullptr; }
+  // The test's own connection, on the schema.
+  nrw::data::Connection& Admin() const { return *admin_; }
+  // The connection text that reaches the schema, for --pg; `more` is added
+  // to it ("password=...").
+  std::string Conninfo(const std::string& more = "") const {
+    return conninfo_ + (more.empty() ? "" : " " + more) + " options=-csearch_path=" + name_;
+  }
+
+ private:
+  std::string conninfo_;
+  std::string name_;
+  std::unique_ptr<nrw::data::Connection> admin_;
+};
+
+// Skips the test when the server of ServerSchema is not given.
+#define CTPS_SKIP_WITHOUT_SERVER() \
+  GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test"
 
 }  // namespace ctps::test

@@ -35,19 +35,14 @@ class StandardStreams : public ProgramTest, public ::testing::WithParamInterface
       database_ = {"--db", db_};
       return;
     }
-    const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
-    if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
-    schema_ = "fechados" + std::to_string(::getpid());
-    admin_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
-    admin_->ExecuteDirect("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
-                          "; SET search_path TO " + schema_);
+    if (!schema_.Open("fechados")) CTPS_SKIP_WITHOUT_SERVER();
     nrw::demo::DemoOptions options;
     options.contracts = 2;
-    nrw::demo::CreateDemoDatabase(*admin_, options);
-    database_ = {"--pg", std::string(conninfo) + " options=-csearch_path=" + schema_};
+    nrw::demo::CreateDemoDatabase(schema_.Admin(), options);
+    database_ = {"--pg", schema_.Conninfo()};
   }
   void TearDown() override {
-    if (admin_) admin_->ExecuteDirect("DROP SCHEMA " + schema_ + " CASCADE");
+    schema_.Drop();
     ProgramTest::TearDown();
   }
 
@@ -87,8 +82,7 @@ class StandardStreams : public ProgramTest, public ::testing::WithParamInterface
   }
 
   std::vector<std::string> database_;
-  std::unique_ptr<nrw::data::Connection> admin_;
-  std::string schema_;
+  ServerSchema schema_;
 };
 
 TEST_P(StandardStreams, AClosedDescriptorIsTakenByNothingTheRunOpens) {

@@ -34,7 +34,7 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
     "parameters": [{"name": "pData", "kind": "date", "default": "01/01/2020", "caption": "Data"},
                    {"name": "pHoje", "kind": "date", "defaultToday": true},
                    {"name": "pN", "kind": "integer", "max": 999}, {"name": "pT"},
-                   {"name": "pL", "kind": "list"}],
+                   {"name": "pL", "kind": "list", "choices": [{"value": "1", "label": "Salários"}, {"value": "2"}]}],
     "pageHeader": {"heightMm": 8, "cells": [{"kind": "pageNumber", "prefix": "Página "}]},
     "bands": [{"number": 9, "name": "cabeçalho", "heightMm": 6.5, "lineBelow": true, "cells": [
       {"kind": "text", "value": "Nome", "xMm": 1, "yMm": 2, "widthMm": 30, "heightMm": 4, "align": "right",
@@ -60,6 +60,11 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   EXPECT_FALSE(def.params[3].max.has_value());
   EXPECT_EQ(def.params[4].kind, TnpqParamKind::Text) << "a list is read as text";
   EXPECT_TRUE(def.params[4].list);
+  ASSERT_EQ(def.params[4].choices.size(), 2u);
+  EXPECT_EQ(def.params[4].choices[0].value, "1");
+  EXPECT_EQ(def.params[4].choices[0].label, "Salários");
+  EXPECT_EQ(def.params[4].choices[1].label, "");
+  EXPECT_TRUE(def.params[3].choices.empty());
   EXPECT_TRUE(def.layout.hasPageHeader);
   EXPECT_FALSE(def.layout.hasPageFooter);
   EXPECT_EQ(def.layout.pageHeader.cells.at(0).source, CellSource::PageNumber);
@@ -128,6 +133,12 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
        "teste.json: parameters[1]: o parâmetro \"PA\" já foi declarado."},
       {R"({"parameters": [{"name": "pA", "kind": "money"}], "bands": []})",
        "teste.json: parameters[0].kind: tipo de parâmetro desconhecido \"money\" (text, list, integer ou date)."},
+      {R"({"parameters": [{"name": "pA", "choices": {"1": "Um"}}], "bands": []})",
+       "teste.json: parameters[0].choices: esperada uma lista."},
+      {R"({"parameters": [{"name": "pA", "choices": [{"label": "Um"}]}], "bands": []})",
+       "teste.json: parameters[0].choices[0].value: escolha sem \"value\"."},
+      {R"({"parameters": [{"name": "pA", "choices": [{"value": "1", "texto": "Um"}]}], "bands": []})",
+       "teste.json: parameters[0].choices[0]: chave desconhecida \"texto\"."},
       {R"({"parameters": [{"name": "pA", "kind": "date", "max": 3}], "bands": []})",
        "teste.json: parameters[0].max: só vale para parâmetros \"integer\"."},
       {R"({"parameters": [{"name": "pA", "kind": "integer", "max": -1}], "bands": []})",

@@ -1,0 +1,312 @@
+#include "app/serve/api.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/serve/lists.h"
+#include "host/report/report_definition.h"
+#include "host/sysutils/sysutils.h"
+
+namespace ctps::cli::serve {
+
+namespace {
+
+using nlohmann::json;
+
+const char* const kJson = "application/json; charset=utf-8";
+
+void Answer(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(), kJson);
+}
+
+void Refuse(httplib::Response& res, int status, const std::string& message) {
+  Answer(res, status, {{"error", message}});
+}
+
+// Equal texts, compared in a time that does not tell how much of them agrees.
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+std::string CookieToken(const httplib::Request& req) {
+  const std::string cookies = req.get_header_value("Cookie");
+  const std::string key = "ctps_token=";
+  for (size_t at = 0; (at = cookies.find(key, at)) != std::string::npos; at += key.size()) {
+    if (at != 0 && cookies[at - 1] != ' ' && cookies[at - 1] != ';') continue;
+    const size_t end = cookies.find(';', at);
+    return cookies.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  }
+  return "";
+}
+
+// The port of HOST:PORT (of "[::1]:PORT" too).
+std::string PortOf(const std::string& address) { return address.substr(address.rfind(':') + 1); }
+
+httplib::Server::HandlerResponse Guard(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
+  const std::string host = req.get_header_value("Host");
+  if (host != c.address && host != "localhost:" + PortOf(c.address)) {
+    Refuse(res, 403, "Endereço não reconhecido no cabeçalho Host.");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (req.method == "POST" && req.get_header_value("Origin") != "http://" + host) {
+    Refuse(res, 403, "Pedido de outra origem recusado.");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (req.has_param("token")) {
+    if (!SameSecret(req.get_param_value("token"), c.token)) {
+      Refuse(res, 403, "Código de acesso inválido.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    res.set_header("Set-Cookie", "ctps_token=" + c.token + "; HttpOnly; SameSite=Strict; Path=/");
+    res.set_redirect(req.path, 303);
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (!SameSecret(CookieToken(req), c.token) && !SameSecret(req.get_header_value("X-CTPS-Token"), c.token)) {
+    Refuse(res, 403, "Acesso sem o código: abra o endereço que ctps-report serve mostrou.");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// "date", "integer", "list" or "text".
+std::string KindName(const nrw::report::ParamDef& p) {
+  if (p.list) return "list";
+  switch (p.kind) {
+    case TnpqParamKind::Date: return "date";
+    case TnpqParamKind::Integer: return "integer";
+    case TnpqParamKind::Text: break;
+  }
+  return "text";
+}
+
+// The parameter whose presence alone the plug-in reads: the page shows it
+// as a switch, and a run leaves it out when the switch is off.
+bool IsSwitch(const std::string& name) { return SameText(name, "pRelatorioProfessor"); }
+
+bool IsSelection(const std::string& name) {
+  return SameText(name, "pCodigoEmpresa") || SameText(name, "pCodigoFuncContr") ||
+         SameText(name, "pCodigoGrupoProc");
+}
+
+json Definition(const nrw::report::ReportDefinition& d) {
+  json params = json::array();
+  for (const nrw::report::ParamDef& p : d.params) {
+    json each{{"name", p.name}, {"kind", KindName(p)}, {"label", p.caption}, {"default", p.defaultValue}};
+    if (p.defaultToday) each["defaultToday"] = true;
+    if (p.max) each["max"] = *p.max;
+    if (!p.choices.empty()) {
+      json choices = json::array();
+      for (const auto& choice : p.choices) choices.push_back({{"value", choice.value}, {"label", choice.label}});
+      each["choices"] = choices;
+    }
+    if (IsSwitch(p.name)) each["switch"] = true;
+    if (IsSelection(p.name)) each["selection"] = true;
+    params.push_back(each);
+  }
+  return {{"title", d.title}, {"params", params}};
+}
+
+json Params(const nrw::report::GivenValues& values) {
+  json params = json::object();
+  for (const auto& [name, value] : values) params[name] = value;
+  return params;
+}
+
+json Listed(const RunState& s) {
+  return {{"id", s.id},         {"params", Params(s.params)}, {"format", nrw::render::FormatName(s.format)},
+          {"outcome", s.ended ? s.outcome : "running"},      {"cards", s.done},
+          {"pages", s.pages},   {"started", s.started}};
+}
+
+std::string ContentType(nrw::render::OutputFormat format) {
+  switch (format) {
+    case nrw::render::OutputFormat::Pdf: return "application/pdf";
+    case nrw::render::OutputFormat::Html: return "text/html; charset=utf-8";
+    case nrw::render::OutputFormat::Text: return "text/plain; charset=utf-8";
+    case nrw::render::OutputFormat::Bands: break;
+  }
+  return "application/x-ndjson; charset=utf-8";
+}
+
+// Digits of `text`, with every other run of characters as one '-'.
+std::string FileNamePart(const std::string& text) {
+  std::string part;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') part += c;
+    else if (!part.empty() && part.back() != '-') part += '-';
+  }
+  while (!part.empty() && part.back() == '-') part.pop_back();
+  return part;
+}
+
+std::string PdfName(const nrw::report::GivenValues& params) {
+  std::string company, from, to;
+  for (const auto& [name, value] : params) {
+    if (SameText(name, "pCodigoEmpresa")) company = FileNamePart(value);
+    if (SameText(name, "pDataInicial")) from = FileNamePart(value);
+    if (SameText(name, "pDataFinal")) to = FileNamePart(value);
+  }
+  const auto dropDashes = [](std::string s) {
+    std::erase(s, '-');
+    return s;
+  };
+  return "atualizacao_ctps_" + (company.empty() ? std::string("todas") : company) + "_" + dropDashes(from) + "-" +
+         dropDashes(to) + ".pdf";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// POST /api/runs: the body's values checked as `run` checks them.
+void StartRun(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
+  const json body = json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return Refuse(res, 400, "O corpo do pedido não é um objeto JSON.");
+  const std::string formatName = body.value("format", std::string("html"));
+  const std::optional<nrw::render::OutputFormat> format = nrw::render::FormatByName(formatName);
+  if (!format || *format == nrw::render::OutputFormat::Text)
+    return Refuse(res, 400, "Formato desconhecido: '" + formatName + "' (html, pdf ou bands).");
+  const json given = body.value("params", json::object());
+  if (!given.is_object()) return Refuse(res, 400, "\"params\" deve ser um objeto de NOME: VALOR.");
+  RunRequest request = c.runs->Base();
+  json problems = json::array();
+  bool switchGiven = false;
+  for (const auto& [name, value] : given.items()) {
+    const nrw::report::ParamDef* declared = nullptr;
+    for (const auto& p : request.definition.params)
+      if (SameText(p.name, name)) declared = &p;
+    if (declared == nullptr) {
+      problems.push_back({{"parameter", name}, {"message", "O relatório não tem o parâmetro '" + name + "'."}});
+      continue;
+    }
+    if (!value.is_string()) {
+      problems.push_back({{"parameter", name}, {"message", "O valor de " + name + " deve ser um texto."}});
+      continue;
+    }
+    if (IsSwitch(name)) switchGiven = true;
+    request.params.emplace_back(declared->name, value.get<std::string>());
+  }
+  for (const auto& p : request.definition.params)
+    if (IsSwitch(p.name) && !switchGiven) request.removed.push_back(p.name);
+  const nrw::report::GivenParams checked = CheckRequest(request);
+  for (const auto& problem : checked.problems)
+    problems.push_back({{"parameter", problem.parameter}, {"message", problem.message}});
+  if (!problems.empty()) return Answer(res, 400, {{"problems", problems}, {"warnings", checked.undeclared}});
+  const std::optional<std::string> id = c.runs->Start(request.params, request.removed, *format);
+  if (!id) return Refuse(res, 409, "Já há um relatório em execução; espere que termine ou cancele-o.");
+  Answer(res, 201, {{"id", *id}});
+}
+
+void Events(const ApiContext& c, const std::string& id, httplib::Response& res) {
+  auto version = std::make_shared<long>(-1);
+  RunManager* runs = c.runs;
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider("text/event-stream", [runs, id, version](size_t, httplib::DataSink& sink) {
+    const std::optional<RunState> s = runs->Wait(id, *version, std::chrono::seconds(1));
+    if (!s) {
+      sink.done();
+      return true;
+    }
+    if (s->version == *version) return sink.is_writable();  // nothing new: a second more
+    *version = s->version;
+    std::string event;
+    if (s->total > 0 || !s->ended) {
+      const json progress{{"done", s->done}, {"total", s->total}, {"pages", s->pages}, {"secondsLeft", s->secondsLeft}};
+      event += "event: progress\ndata: " + progress.dump() + "\n\n";
+    }
+    if (s->ended) {
+      const json end{{"outcome", s->outcome}, {"message", s->message}, {"pages", s->pages}};
+      event += "event: end\ndata: " + end.dump() + "\n\n";
+    }
+    if (!sink.write(event.data(), event.size())) return false;
+    if (s->ended) sink.done();
+    return true;
+  });
+}
+
+}  // namespace
+
+void InstallApi(httplib::Server& server, const ApiContext& context) {
+  const ApiContext* c = &context;
+  server.set_payload_max_length(kLargestBody);
+  server.set_pre_routing_handler([c](const httplib::Request& req, httplib::Response& res) { return Guard(*c, req, res); });
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    if (res.status == 413) return Refuse(res, 413, "Pedido grande demais.");
+    if (res.status == 404) return Refuse(res, 404, "Não há nada neste endereço.");
+    Refuse(res, res.status, "Pedido recusado.");
+  });
+  const auto page = [c](const std::string& file, const std::string& type) {
+    return [c, file, type](const httplib::Request&, httplib::Response& res) {
+      const std::string text = ReadFile(c->webDir + "/" + file);
+      if (text.empty()) return Refuse(res, 404, "A página não foi instalada (" + file + ").");
+      res.set_content(text, type);
+    };
+  };
+  server.Get("/", page("index.html", "text/html; charset=utf-8"));
+  server.Get("/app.js", page("app.js", "text/javascript; charset=utf-8"));
+  server.Get("/app.css", page("app.css", "text/css; charset=utf-8"));
+  server.Get("/api/definition", [c](const httplib::Request&, httplib::Response& res) {
+    Answer(res, 200, Definition(c->runs->Base().definition));
+  });
+  const auto pageNumber = [](const httplib::Request& req) {
+    int64_t page = 1;
+    if (req.has_param("page") && (!TryStrToInt64(req.get_param_value("page"), page) || page < 1)) page = 1;
+    return page;
+  };
+  server.Get("/api/companies", [c, pageNumber](const httplib::Request& req, httplib::Response& res) {
+    try {
+      Answer(res, 200, Companies(c->runs->Base(), req.get_param_value("q"), pageNumber(req)));
+    } catch (const std::exception& e) {
+      Refuse(res, 500, e.what());
+    }
+  });
+  server.Get("/api/contracts", [c, pageNumber](const httplib::Request& req, httplib::Response& res) {
+    int64_t company = 0;
+    if (!TryStrToInt64(req.get_param_value("company"), company))
+      return Refuse(res, 400, "Dê a empresa dos contratos (company=CÓDIGO).");
+    try {
+      Answer(res, 200, Contracts(c->runs->Base(), company, req.get_param_value("q"), pageNumber(req)));
+    } catch (const std::exception& e) {
+      Refuse(res, 500, e.what());
+    }
+  });
+  server.Post("/api/runs", [c](const httplib::Request& req, httplib::Response& res) { StartRun(*c, req, res); });
+  server.Get("/api/runs", [c](const httplib::Request&, httplib::Response& res) {
+    json all = json::array();
+    for (const RunState& s : c->runs->All()) all.push_back(Listed(s));
+    Answer(res, 200, all);
+  });
+  server.Get(R"(/api/runs/([A-Za-z0-9]+)/events)", [c](const httplib::Request& req, httplib::Response& res) {
+    if (!c->runs->Find(req.matches[1])) return Refuse(res, 404, "Execução desconhecida.");
+    Events(*c, req.matches[1], res);
+  });
+  server.Get(R"(/api/runs/([A-Za-z0-9]+)/output)", [c](const httplib::Request& req, httplib::Response& res) {
+    const std::optional<RunState> s = c->runs->Find(req.matches[1]);
+    if (!s) return Refuse(res, 404, "Execução desconhecida.");
+    if (!s->ended) return Refuse(res, 409, "A execução ainda não terminou.");
+    if (s->output.empty()) return Refuse(res, 404, "A execução não deixou documento: " + s->message);
+    res.set_content(ReadFile(s->output), ContentType(s->format));
+    if (s->format == nrw::render::OutputFormat::Pdf)
+      res.set_header("Content-Disposition", "attachment; filename=\"" + PdfName(s->params) + "\"");
+  });
+  server.Post(R"(/api/runs/([A-Za-z0-9]+)/cancel)", [c](const httplib::Request& req, httplib::Response& res) {
+    if (!c->runs->Cancel(req.matches[1])) return Refuse(res, 409, "Esta execução não está em andamento.");
+    Answer(res, 202, json::object());
+  });
+}
+
+}  // namespace ctps::cli::serve
