@@ -5,7 +5,7 @@
 # once.
 set(CTPS_BUILD_DATA_DIR "${PROJECT_BINARY_DIR}/share/ctps-report")
 file(MAKE_DIRECTORY "${CTPS_BUILD_DATA_DIR}")
-foreach(_pair IN ITEMS "reports=reports" "sql=queries" "schema.sql=demo/schema.sql")
+foreach(_pair IN ITEMS "reports=reports" "sql=queries" "schema.sql=demo/schema.sql" "web=web")
   string(REPLACE "=" ";" _pair "${_pair}")
   list(GET _pair 0 _name)
   list(GET _pair 1 _source)

@@ -19,7 +19,9 @@ CTPS_PACKAGES_build=(
 # tests read PDF files back with (poppler's pdfinfo, pdftotext, pdftoppm,
 # pdffonts; qpdf --check), the fonts the PDF's font tests print with (a
 # large CJK face, and .otf faces with CFF outlines), and the Debian
-# package's makers and checker (dpkg-shlibdeps, lintian).
+# package's makers and checker (dpkg-shlibdeps, lintian); the browser test's
+# Chromium, its driver, its pt-BR locale (date fields as dd/mm/aaaa) and
+# Debian's Selenium for /usr/bin/python3 (tests/browser/).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -27,6 +29,7 @@ CTPS_PACKAGES_test=(
   poppler-utils qpdf
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
+  chromium chromium-driver chromium-l10n python3-selenium
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the
