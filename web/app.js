@@ -445,6 +445,14 @@ function showPage(index) {
 
 // ---- the last runs ----
 
+// The start of a run as a clerk reads it, whether the server gives seconds
+// since 1970 or an ISO time; any other text as given.
+function startedText(started) {
+  const date = typeof started === "number" ? new Date(started * 1000)
+      : /^\d{4}-\d{2}-\d{2}T/.test(started || "") ? new Date(started) : null;
+  return date && !isNaN(date) ? date.toLocaleString("pt-BR") : (started || "");
+}
+
 function paramsSummary(params) {
   return Object.entries(params || {}).map(([k, v]) => k + "=" + v).join(", ");
 }
@@ -459,7 +467,7 @@ async function loadRuns() {
         ? el("a", {href: "/api/runs/" + encodeURIComponent(run.id) + "/output", target: "_blank", text: "Abrir"})
         : "";
     body.append(el("tr", {"data-run": run.id},
-                   el("td", {text: run.started || ""}), el("td", {class: "params", text: paramsSummary(run.params)}),
+                   el("td", {text: startedText(run.started)}), el("td", {class: "params", text: paramsSummary(run.params)}),
                    el("td", {text: run.format || ""}), el("td", {text: OUTCOMES[run.outcome] || run.outcome || "em execução"}),
                    el("td", {text: run.cards === undefined ? "" : String(run.cards)}),
                    el("td", {text: run.pages === undefined ? "" : String(run.pages)}), el("td", {}, link)));

@@ -267,6 +267,15 @@ def test_page(driver, downloads, url, plain, shots):
 
     runs = plain.json("/api/runs")
     check(len(runs) == 2 and {r["format"] for r in runs} == {"html", "pdf"}, "the last runs are %r" % runs)
+    # What the page sent: the definition's names, adjacent codes as a range.
+    a, b = sorted((first["code"], second["code"]))
+    wanted = {"pCodigoEmpresa": str(company["code"]),
+              "pCodigoFuncContr": "%d-%d" % (a, b) if b == a + 1 else "%d;%d" % (a, b),
+              "pTipoCons": ";".join(c["value"] for c in sections[:2]),
+              "pDataInicial": "01/01/2024", "pDataFinal": "31/12/2024"}
+    for run in runs:
+        sent = {k: run["params"].get(k) for k in wanted}
+        check(sent == wanted, "the %s run was given %r, not %r" % (run["format"], sent, wanted))
     wait(driver, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#runs-table tbody tr[data-run]")) == 2,
          "the two runs in the list")
 
