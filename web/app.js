@@ -291,7 +291,11 @@ async function startRun(params, format) {
     headers: {"Content-Type": "application/json"},
     body: JSON.stringify({params, format}),
   });
-  if (result.status === 201) return result.body.id;
+  if (result.status === 201) {
+    // A run may start with warnings (characters no font has, say).
+    if (result.body.warnings && result.body.warnings.length) showProblems([], result.body.warnings);
+    return result.body.id;
+  }
   if (result.status === 400 && result.body && result.body.problems) {
     showProblems(result.body.problems, result.body.warnings);
   } else {
