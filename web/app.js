@@ -325,8 +325,10 @@ function followRun(id, what) {
   $("progress-text").textContent = "Começando…";
   return new Promise((resolve) => {
     const source = new EventSource("/api/runs/" + encodeURIComponent(id) + "/events");
+    let last = null;
     source.addEventListener("progress", (event) => {
       const p = JSON.parse(event.data);
+      last = p;
       $("progress").max = Math.max(1, p.total);
       $("progress").value = p.done;
       $("progress-text").textContent = describeProgress(p);
@@ -339,7 +341,8 @@ function followRun(id, what) {
       $("progress-box").dataset.outcome = end.outcome;
       $("progress-label").textContent = what + ": " + (OUTCOMES[end.outcome] || end.outcome);
       if (end.outcome === "completed") $("progress").value = $("progress").max;
-      $("progress-text").textContent = (end.message ? end.message + " · " : "") +
+      const cards = last ? last.done + " de " + last.total + " cartões · " : "";
+      $("progress-text").textContent = (end.message ? end.message + " · " : "") + cards +
           end.pages + (end.pages === 1 ? " página" : " páginas");
       loadRuns();
       resolve(end);

@@ -244,13 +244,17 @@ def test_page(driver, downloads, url, plain, shots):
     check(first["name"] in shown, "the first page of the preview does not name %s" % first["name"])
     check(second["name"] in whole, "the preview does not name %s" % second["name"])
     pages = int(by_id(driver, "page-count").text.split()[-1])
+    ended = by_id(driver, "progress-text").text
+    check(ended.endswith("%d páginas" % pages) or ended.endswith("%d página" % pages),
+          "the run's end reads %r, the preview has %d pages" % (ended, pages))
     if pages > 1:
         by_id(driver, "next-page").click()
         check(by_id(driver, "page-number").get_attribute("value") == "2", "Próxima did not show page 2")
         check(preview_text(driver)[0] != shown, "page 2 shows what page 1 did")
         by_id(driver, "prev-page").click()
         check(by_id(driver, "page-number").get_attribute("value") == "1", "Anterior did not show page 1")
-    by_id(driver, "preview-box").location_once_scrolled_into_view
+    # The run's end above the preview's first page.
+    driver.execute_script("document.getElementById('progress-box').scrollIntoView({block: 'start'})")
     driver.save_screenshot(os.path.join(shots, "serve_preview.png"))
     check(by_id(driver, "print").is_enabled(), "Imprimir is not offered with a preview")
 
@@ -298,7 +302,10 @@ def test_page(driver, downloads, url, plain, shots):
     total = int(by_id(driver, "progress").get_attribute("max"))
     by_id(driver, "cancel").click()
     outcome(driver, "cancelled", "the cancelled run")
-    last = plain.json("/api/runs")[0]
+    earlier = {r["id"] for r in runs}
+    last = [r for r in plain.json("/api/runs") if r["id"] not in earlier]
+    check(len(last) == 1, "the cancelled run is not listed once: %r" % last)
+    last = last[0]
     check(last["outcome"] == "cancelled", "the last run is %r" % last)
     check(last["cards"] < total, "the cancelled run printed %d cards of %d" % (last["cards"], total))
 
