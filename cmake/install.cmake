@@ -26,7 +26,6 @@ install(TARGETS xeloORAtualizacaoCTPS LIBRARY DESTINATION lib/ctps-report)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/reports DESTINATION share/ctps-report)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/queries/ DESTINATION share/ctps-report/sql)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/schema.sql DESTINATION share/ctps-report)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/web DESTINATION share/ctps-report)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/ctps-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/nrwhost)

@@ -256,7 +256,15 @@ def test_page(driver, downloads, url, plain, shots):
     # The run's end above the preview's first page.
     driver.execute_script("document.getElementById('progress-box').scrollIntoView({block: 'start'})")
     driver.save_screenshot(os.path.join(shots, "serve_preview.png"))
-    check(by_id(driver, "print").is_enabled(), "Imprimir is not offered with a preview")
+    # Imprimir prints the preview's document (its print dialog itself is
+    # the browser's, and headless shows none).
+    driver.execute_script("const w = document.getElementById('preview').contentWindow;"
+                          "w.print = () => { w.document.body.dataset.printed = 'yes'; };")
+    by_id(driver, "print").click()
+    driver.switch_to.frame(by_id(driver, "preview"))
+    printed = driver.execute_script("return document.body.dataset.printed")
+    driver.switch_to.default_content()
+    check(printed == "yes", "Imprimir did not print the preview")
 
     # Salvar PDF: a second run, to PDF, downloaded.
     by_id(driver, "save-pdf").click()
