@@ -26,7 +26,8 @@ CTPS_PACKAGES_build=(
 # the PDF's font tests print with (a large CJK face, and .otf faces with CFF
 # outlines), the Debian package's makers and checker (dpkg-shlibdeps,
 # lintian), and the browser the page of ctps-report serve is tested in
-# (Chromium, its driver and Debian's Selenium for /usr/bin/python3).
+# (Chromium, its driver, its pt-BR locale for date fields as dd/mm/aaaa, and
+# Debian's Selenium for /usr/bin/python3: tests/browser/).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -35,7 +36,7 @@ CTPS_PACKAGES_test=(
   libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver chromium-l10n python3-selenium
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the
