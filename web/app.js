@@ -286,6 +286,8 @@ function setBusy(busy) {
 }
 
 async function startRun(params, format) {
+  // The last run's outcome no longer stands once another is asked for.
+  $("progress-box").dataset.outcome = "";
   const result = await api("/api/runs", {
     method: "POST",
     headers: {"Content-Type": "application/json"},

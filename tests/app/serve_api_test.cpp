@@ -280,7 +280,8 @@ TEST_P(ServeApi, OffersTheDefinitionAndTheCompaniesAndContractsSearchedAndPaged)
   for (const char* selection : {"pCodigoEmpresa", "pCodigoFuncContr", "pCodigoGrupoProc"})
     EXPECT_EQ(params[selection]["selection"], true) << selection;
   EXPECT_FALSE(params["pDataFinal"].contains("selection"));
-  ASSERT_EQ(params["pTipoCons"]["choices"].size(), 9U);
+  ASSERT_EQ(params["pTipoCons"]["choices"].size(), 10U);
+  EXPECT_EQ(params["pTipoCons"]["choices"][9], json({{"value", "11"}, {"label", "Rescisão"}}));
   EXPECT_EQ(params["pTipoCons"]["choices"][0], json({{"value", "1"}, {"label", "Salários"}}));
   ASSERT_EQ(params["pTipoGRCSCHeck"]["choices"].size(), 5U);
 
