@@ -7,9 +7,12 @@ const BandDef* Layout::Find(int number) const {
   return found == bands.end() ? nullptr : &found->second;
 }
 
+double Layout::BodyHeightMm(double headerMm, double footerMm) const {
+  return page.heightMm - page.marginTopMm - page.marginBottomMm - headerMm - footerMm;
+}
+
 double Layout::BodyHeightMm() const {
-  return page.heightMm - page.marginTopMm - page.marginBottomMm - (hasPageHeader ? pageHeader.heightMm : 0) -
-         (hasPageFooter ? pageFooter.heightMm : 0);
+  return BodyHeightMm(hasPageHeader ? pageHeader.heightMm : 0, hasPageFooter ? pageFooter.heightMm : 0);
 }
 
 }  // namespace nrw::report

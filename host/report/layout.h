@@ -74,8 +74,11 @@ struct Layout {
   // The output parameters every printed band carries, in this order: what a
   // band log shows of the parameters as they stood when the band printed.
   std::vector<std::string> outputs;
-  // The height left for the bands: the page less its margins, page header
-  // and page footer.
+  // The height left for the bands on a page whose header and footer take
+  // `headerMm` and `footerMm`: the page less its margins and those.
+  double BodyHeightMm(double headerMm, double footerMm) const;
+  // The same with the header and footer as defined, the most a page's body
+  // can be: they only grow with their values.
   double BodyHeightMm() const;
   // The band of that number, or nullptr; it points into `bands` and stays
   // valid while the band is in the map.

@@ -90,7 +90,7 @@ class ObjectReader {
 std::string Indexed(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
 // Where the engine lays the bands out: the page, and whether the band grows
-// to hold its cells (a page header or footer does not).
+// to hold its cells as placed (a page header or footer does not).
 struct BandRoom {
   const PageDef& page;
   bool grows;
@@ -118,8 +118,9 @@ void CheckInside(const ObjectReader& r, double startMm, double lengthMm, const E
 }
 
 // A cell the engine would cut or drop is refused: past the right margin it
-// keeps only what fits, or nothing. A numbered band grows to hold its cells,
-// a page header or footer keeps its height, so their cells must lie inside it.
+// keeps only what fits, or nothing. A numbered band grows to hold its cells
+// wherever they lie; a page header or footer grows only by the lines its
+// values need, so its cells must lie inside its defined height.
 void CheckPlace(const ObjectReader& r, const CellDef& cell, double bandHeightMm, const BandRoom& room) {
   const PageDef& page = room.page;
   CheckInside(r, cell.xMm, cell.widthMm,

@@ -2,7 +2,9 @@
 // format: a 5,000-character annotation keeps every word inside its column
 // and its date on every page it goes on to,
 // a card of 150 salary rows goes on over pages under its header printed
-// again, and every format shows the demo's pages alike.
+// again, every format shows the demo's pages alike, and the demo with every
+// value as long as the schema allows, page header and footer included, has
+// no word drawn over another on any page.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/long_card.h"
 #include "app/program_fixture.h"
 
 namespace {
@@ -299,6 +302,124 @@ TEST_F(LongValues, EveryFormatShowsTheSamePages) {
   for (std::string line; std::getline(info, line);)
     if (line.rfind("Pages:", 0) == 0) pdfPages = std::stoul(line.substr(6));
   EXPECT_EQ(pdfPages, sheets);
+}
+
+// The demo with every value as long as its column allows: every company's
+// name, address and city, every employee's name, as the page header and
+// footer show them, take more than one line.
+class LongCard : public DemoYear {
+ protected:
+  void SetUp() override {
+    DemoYear::SetUp();
+    LengthenEveryValue(demo_);
+  }
+};
+
+struct WordBox {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+
+// Every page's words with their boxes in points, as poppler finds them drawn.
+std::vector<std::vector<WordBox>> WordBoxes(const std::string& pdf) {
+  std::string boxes;
+  EXPECT_TRUE(PipeOutput("pdftotext -enc UTF-8 -bbox " + Quote(pdf) + " -", boxes)) << boxes.substr(0, 2000);
+  const std::regex wordBox(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::vector<std::vector<WordBox>> pages;
+  for (const std::string& sheet : SheetsOf(boxes, "<page ")) {
+    std::vector<WordBox>& words = pages.emplace_back();
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), wordBox); it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+    }
+  }
+  return pages;
+}
+
+// The words of a text, each as often as it occurs.
+std::map<std::string, int> CountWords(const std::string& text) {
+  std::map<std::string, int> counts;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) ++counts[word];
+  return counts;
+}
+
+// No two words' boxes share more than a hair (lines of one cell touch, the
+// boxes being as tall as a line's leading), and every word lies within the
+// page's top and bottom margins (10 mm): a header that does not grow prints
+// its name over the CNPJ and address, a footer that does not grow wraps the
+// employee's name into the margin.
+TEST_F(LongCard, NoWordIsDrawnOverAnotherOnAnyPage) {
+  Run("pdf");
+  const std::vector<std::vector<WordBox>> pages = WordBoxes(Out("pdf"));
+  ASSERT_GT(pages.size(), 30u);
+  constexpr double kHairPt = 0.3;
+  constexpr double kMarginPt = 10 * 72.0 / 25.4;
+  constexpr double kPageHeightPt = 297 * 72.0 / 25.4;
+  int reported = 0;
+  size_t words = 0;
+  for (size_t page = 0; page < pages.size(); ++page) {
+    const std::vector<WordBox>& on = pages[page];
+    words += on.size();
+    for (size_t i = 0; i < on.size(); ++i) {
+      const WordBox& a = on[i];
+      if ((a.yMin < kMarginPt - kHairPt || a.yMax > kPageHeightPt - kMarginPt + kHairPt) && reported++ < 20)
+        ADD_FAILURE() << "page " << page + 1 << ": \"" << a.text << "\" in the margin at " << a.yMin << "-" << a.yMax;
+      for (size_t j = i + 1; j < on.size(); ++j) {
+        const WordBox& b = on[j];
+        const double wide = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+        const double tall = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+        if (wide > kHairPt && tall > kHairPt && reported++ < 20)
+          ADD_FAILURE() << "page " << page + 1 << ": \"" << a.text << "\" (" << a.xMin << "," << a.yMin << ") over \""
+                        << b.text << "\" (" << b.xMin << "," << b.yMin << ")";
+      }
+    }
+  }
+  EXPECT_GT(words, 100 * pages.size()) << "the pages were read";
+}
+
+// The same pages in every format, and on each page of the text output and
+// of the HTML the page header's company name, address and city, and the
+// footer's employee name, every word of them there: a cell drawn over
+// another in the text output's grid of characters loses letters.
+TEST_F(LongCard, ItsPagesAreTheSameInTheTextOutputAndTheHtmlWithTheirHeaderAndFooterWhole) {
+  const std::string jsonl = Run("bands");
+  const std::string text = Run("text");
+  const std::string html = Run("html");
+  Run("pdf");
+  size_t logged = 0;
+  for (const std::string& line : SplitLines(jsonl))
+    if (line.rfind("{\"pageEnd\"", 0) == 0) ++logged;
+  ASSERT_GT(logged, 30u);
+  EXPECT_EQ(WordBoxes(Out("pdf")).size(), logged);
+
+  std::vector<std::string> htmlPages;
+  for (const std::string& sheet : SheetsOf(html, "<section class=\"page\"")) {
+    // Its text, each tag a blank.
+    htmlPages.push_back(std::regex_replace(sheet, std::regex("<[^>]*>"), " "));
+  }
+  std::vector<std::string> textPages = TextPages(text);
+  EXPECT_EQ(textPages.size(), logged);
+  EXPECT_EQ(htmlPages.size(), logged);
+
+  std::string frame;
+  for (const std::string& value : {LongValue(100, 0), LongValue(100, 3), LongValue(60, 6), LongValue(100, 2)})
+    frame += value.substr(1, value.size() - 2) + " ";
+  const std::map<std::string, int> wanted = CountWords(frame);
+  int reported = 0;
+  for (const auto& [format, pages] : {std::pair{"text", &textPages}, std::pair{"HTML", &htmlPages}}) {
+    for (size_t page = 0; page < pages->size(); ++page) {
+      const std::map<std::string, int> found = CountWords((*pages)[page]);
+      for (const auto& [word, count] : wanted) {
+        const auto at = found.find(word);
+        if ((at == found.end() ? 0 : at->second) < count && reported++ < 20)
+          ADD_FAILURE() << format << " page " << page + 1 << ": \"" << word << "\" " << count << " times in the header "
+                        << "and footer, " << (at == found.end() ? 0 : at->second) << " on the page:\n"
+                        << (*pages)[page].substr(0, 3000);
+      }
+    }
+  }
 }
 
 }  // namespace

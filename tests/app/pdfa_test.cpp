@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/long_card.h"
 #include "app/program_fixture.h"
-#include "host/sysutils/utf8.h"
 #include "render/sink_test_support.h"
 
 namespace {
@@ -19,18 +19,6 @@ using namespace ctps::test;
 using nrw::render::test::ExpectPdfA1b;
 using nrw::render::test::Quoted;
 using nrw::render::test::RunCommand;
-
-// `length` characters of Portuguese words, accents included.
-std::string LongText(size_t length) {
-  const std::string words = "Associação Educacional Nossa Senhora Aparecida de São José dos Campos ";
-  std::string text;
-  for (size_t at = 0, count = 0; count < length; ++count) {
-    const size_t size = Utf8CharacterLength(words, at);
-    text += words.substr(at, size);
-    at = (at + size) % words.size();
-  }
-  return text;
-}
 
 class PdfA : public ProgramTest {
  protected:
@@ -52,29 +40,6 @@ class PdfA : public ProgramTest {
   }
   std::string demo_;
 };
-
-// Every text column a card prints, as long as the schema declares it.
-void LengthenEveryValue(const std::string& db) {
-  struct Column {
-    const char* table;
-    const char* column;
-    size_t length;
-  };
-  const std::vector<Column> columns = {
-      {"Empresa", "NomeEmpresa", 100},        {"Empresa", "Endereco", 100},
-      {"Empresa", "Bairro", 60},              {"Empresa", "Cidade", 60},
-      {"FuncContrato", "NomeFunc", 100},      {"Motivo", "DescrMotivo", 60},
-      {"Situacao", "DescrSit", 60},           {"Sindicato", "NomeSind", 100},
-      {"Cargo", "DescrCargo", 80},            {"Escala", "DescrEscala", 80},
-      {"Estabelecimento", "NomeFantasia", 60}, {"Estabelecimento", "Cidade", 60},
-      {"Organograma", "DescrOrgan", 80},      {"Estabilidade", "DescrEstabil", 80},
-      {"Anotacao", "DescrAnot", 80},          {"FuncAnotacao", "TextoAnot", 500},
-      {"CausaRescisao", "DescrCausa", 80}};
-  std::string sql;
-  for (const Column& c : columns)
-    sql += std::string("Update ") + c.table + " Set " + c.column + " = '" + LongText(c.length) + "';";
-  nrw::data::OpenDatabase(db, {.create = true})->ExecuteDirect(sql);
-}
 
 // How many times `pattern` occurs in the file's objects, streams
 // uncompressed and object streams opened by qpdf.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/long_card.h"
 #include "app/program_fixture.h"
 #include "host/sysutils/utf8.h"
 #include "support/shipped_definition.h"
@@ -36,67 +37,12 @@ std::map<std::string, int> CountTokens(const std::string& text) {
   return counts;
 }
 
-// Words cut to exactly `length` characters, as long as a column of that
-// size holds; `seed` picks where in the list they start.
-std::string LongValue(size_t length, size_t seed) {
-  static const char* const words[] = {"Associação", "Educacional", "Nossa",   "Senhora", "Aparecida",
-                                      "de",         "São",         "José",    "dos",     "Campos",
-                                      "Profissionalizante",       "Técnico", "Ltda.",   "Manutenção"};
-  std::string text;
-  for (size_t i = seed; Utf8CharacterCount(text) < length; ++i)
-    text += (text.empty() ? "" : " ") + std::string(words[i % std::size(words)]);
-  size_t cut = 0;
-  for (size_t n = 0; n < length; ++n) cut += Utf8CharacterLength(text, cut);
-  text.resize(cut);
-  if (text.back() == ' ') text.back() = 'x';
-  return "'" + text + "'";
-}
-
-class TextTokens : public ProgramTest {
+class TextTokens : public DemoYear {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    demo_ = (dir_ / "demo.db").string();
-    ASSERT_EQ(Ctps({"demo", "--db", demo_}).status, 0);
-  }
-  // Every value of the demo as long as its column allows: names and
-  // descriptions of words, the codes and numbers at their full width.
-  void Lengthen() const {
-    auto db = nrw::data::OpenDatabase(demo_, {.create = true});
-    db->ExecuteDirect(
-        "Update Empresa Set NomeEmpresa = " + LongValue(100, 0) + ", Endereco = " + LongValue(100, 3) +
-        ", Cidade = " + LongValue(60, 6) +
-        ";"
-        "Update FuncContrato Set NomeFunc = " + LongValue(100, 2) +
-        ", NumeroCTPS = '1234567890', SerieCTPS = '123456', LIVROREG = '1234567890',"
-        " FOLHALIVROREG = '1234567890', FICHAREG = '1234567890';"
-        "Update Motivo Set DescrMotivo = " + LongValue(60, 1) + ";"
-        "Update ProfTipoAula Set DescrProfTipoAula = " + LongValue(60, 4) + ";"
-        "Update Situacao Set DescrSit = " + LongValue(60, 5) + ";"
-        "Update Sindicato Set NomeSind = " + LongValue(100, 7) + ";"
-        "Update Cargo Set DescrCargo = " + LongValue(80, 8) + ", CBO = '2312-10';"
-        "Update Escala Set DescrEscala = " + LongValue(80, 9) + ";"
-        "Update Estabelecimento Set NomeFantasia = " + LongValue(60, 10) + ";"
-        "Update Organograma Set DescrOrgan = " + LongValue(80, 11) + ";"
-        "Update Estabilidade Set DescrEstabil = " + LongValue(80, 12) + ";"
-        "Update Anotacao Set DescrAnot = " + LongValue(80, 13) + ";"
-        "Update FuncAnotacao Set TextoAnot = " + LongValue(500, 0) + ";"
-        "Update CausaRescisao Set DescrCausa = " + LongValue(80, 1) + ";"
-        // The largest amount the salary mask writes: eleven whole digits.
-        "Update FuncSalario Set ValorSal = 99999999999.99;"
-        "Update FuncSalarioProf Set ValorAula = 99999999999.99;");
-  }
-  std::string Run(const std::string& format) const {
-    const std::string out = (dir_ / ("demo." + format)).string();
-    const Outcome run = Ctps({"run", "--db", demo_, "--quiet", "--format", format, "--out", out, "--param",
-                              "pDataInicial=01/01/2024", "--param", "pDataFinal=31/12/2024", "--param",
-                              "pDataEmissao=31/12/2024", "--param", "pTipoCons=;1;2;3;4;5;6;7;8;9;11;"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    return ReadAll(out);
-  }
+  void Lengthen() const { LengthenEveryValue(demo_); }
   std::string PdfText() const {
     Run("pdf");
-    const std::string pdf = (dir_ / "demo.pdf").string();
+    const std::string pdf = Out("pdf");
     std::string text;
     FILE* pipe = popen(("pdftotext -enc UTF-8 " + Quote(pdf) + " - 2>&1").c_str(), "r");
     EXPECT_NE(pipe, nullptr);
@@ -184,8 +130,6 @@ class TextTokens : public ProgramTest {
     }
     EXPECT_GT(pages, 30);
   }
-
-  std::string demo_;
 };
 
 TEST_F(TextTokens, TheDemosTokensAreWholeInTheTextOutput) { ExpectTokensWhole(); }

@@ -119,13 +119,6 @@ TEST(BandLayout, KeepsLineFeedsOnlyInACellThatWraps) {
   }
 }
 
-TEST(BandLayout, APageHeaderKeepsItsHeightAndStillPlacesEveryLine) {
-  BandLayout layout;
-  layout.LayOut(Band(6, {Cell(0, 0, 10.6, 6)}), {"aaa bbb ccc"}, PageDef{}, kPitch, false);
-  EXPECT_DOUBLE_EQ(layout.HeightMm(), 6);
-  EXPECT_EQ(LinesOf(layout.Cells()[0]), (std::vector<std::string>{"aaa bbb@0.8,0.5", "ccc@0.8,5.5"}));
-}
-
 TEST(BandLayout, EachPieceOfASplitBandHasTheLinesThatLandedOnIt) {
   BandLayout layout;
   CellDef framed = Cell(0, 0, 10.6, 0);

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 // the whole story of a band in one line.
 class Pages {
  public:
-  explicit Pages(double bodyMm) : paginator_(bodyMm) {}
+  explicit Pages(double bodyMm, Paginator::BodyOfPage bodyOf = {}) : paginator_(bodyMm, std::move(bodyOf)) {}
 
   std::string Place(double heightMm, std::vector<LineExtent> lines = {}, double continuationMm = 0,
                     double keepWithNextMm = 0) {
@@ -45,6 +46,7 @@ class Pages {
   }
   void EndPage() { paginator_.EndPage(); }
   Paginator& Of() { return paginator_; }
+  int Opened() const { return page_; }
 
  private:
   Paginator paginator_;
@@ -195,6 +197,26 @@ TEST(Paginator, AnswersWhetherMoreFitsOnTheOpenPage) {
     for (double h : c.printed) pages.Place(h);
     EXPECT_EQ(pages.Of().Fits(c.asked), c.fits);
   }
+}
+
+// Each page's body as its header and footer leave it: pages 1 to 6 have
+// 50, 30, 60, 70, 50 and 0 mm.
+TEST(Paginator, GivesEachPageTheBodyItsHeaderAndFooterLeave) {
+  const std::vector<double> bodies = {50, 30, 60, 70, 50, 0};
+  Pages* of = nullptr;
+  Pages pages(65, [&](int ahead) { return bodies.at(static_cast<size_t>(of->Opened() + ahead)); });
+  of = &pages;
+  EXPECT_EQ(pages.Place(40), "1:0-40@0");
+  EXPECT_EQ(pages.Place(35), "1:0-10@40 2:10-35@0") << "taller than the next page's 30: it begins here";
+  EXPECT_EQ(pages.Place(40), "3:0-40@0") << "whole on the next page, which has 60";
+  EXPECT_TRUE(pages.Of().Fits(20));
+  EXPECT_FALSE(pages.Of().Fits(20.5));
+  pages.EndPage();
+  EXPECT_TRUE(pages.Of().Fits(70)) << "with no page open, the next page's body";
+  EXPECT_FALSE(pages.Of().Fits(70.5));
+  EXPECT_EQ(pages.Place(100), "4:0-70@0 5:70-100@0");
+  pages.EndPage();
+  EXPECT_THROW(pages.Place(1), Exception) << "a page left no body";
 }
 
 TEST(Paginator, RefusesABodyWithoutHeight) {

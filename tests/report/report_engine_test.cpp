@@ -439,6 +439,69 @@ TEST_F(Sections, CanPrintSectionMeasuresTheRowsWithTheValuesSetNow) {
   EXPECT_EQ(Bands(), (Lines{"band 1 p1/1 @20+20"})) << "asking prints nothing";
 }
 
+// SmallPage whose header shows pEmpresa and whose footer shows pRodape,
+// each 20.6 mm wide (19 mm of text room at the fixed pitch): a value of 21
+// characters takes two lines, the header grows from 10 to 15 mm and the
+// footer from 5 to 10, and that page's body shrinks from 65 to 55 mm.
+TEST(TnrwReport, APageHeaderAndFooterGrowWithTheirValuesAndThePageBodyShrinks) {
+  Layout layout = SmallPage();
+  CellDef company = Cell(CellSource::Parameter, "pEmpresa");
+  CellDef name = Cell(CellSource::Parameter, "pRodape");
+  for (CellDef* cell : {&company, &name}) {
+    cell->widthMm = 20.6;
+    cell->fontSizePt = 10;
+  }
+  layout.pageHeader.cells = {company};
+  layout.pageFooter.cells = {name};
+  LogSink sink;
+  TnrwReport report(layout, sink, std::make_unique<ctps::test::FixedPitch>());
+  const auto card = [&](const char* company, const char* name) {
+    report.GetParams().SetValues("pEmpresa", company);
+    report.GetParams().SetValues("pRodape", name);
+    report.SetPageNo(0);
+  };
+  card("aaaaaaaaaa bbbbbbbbbb", "cccccccccc dddddddddd");
+  EXPECT_TRUE(report.CanPrintSection({1, 0, 2, 0})) << "50 of the 55 mm the next page will have";
+  EXPECT_FALSE(report.CanPrintSection({1, 0, 2, 0, 4, 0})) << "60 would fit the defined 65, not this page";
+  report.RepPrintSection(1);
+  report.RepPrintSection(2);
+  EXPECT_FALSE(report.CanPrintSection({4, 0})) << "10 mm, and 5 are left";
+  report.RepPrintSection(4);  // 60 of 55: a new page
+  report.RepPrintSection(3);  // 200: 45 here, then pages of 55
+  EXPECT_EQ(sink.Take(),
+            (Lines{"document", "begin 1/1", "header p1/1 @10+15", "band 1 p1/1 @25+20", "band 2 p1/1 @45+30",
+                   "footer p1/1 @80+10", "end 1/1", "begin 2/2", "header p2/2 @10+15", "band 4 p2/2 @25+10",
+                   "band 3 p2/2 @35+45", "footer p2/2 @80+10", "end 2/2", "begin 3/3", "header p3/3 @10+15",
+                   "band 3 p3/3 @25+55", "footer p3/3 @80+10", "end 3/3", "begin 4/4", "header p4/4 @10+15",
+                   "band 3 p4/4 @25+55", "footer p4/4 @80+10", "end 4/4", "begin 5/5", "header p5/5 @10+15",
+                   "band 3 p5/5 @25+45"}));
+  // The next card's short values give its pages the defined body again.
+  report.SetCSLIsPageEnd(true);
+  card("aaaa", "cccc");
+  report.RepPrintSection(2);
+  report.RepPrintSection(2);
+  report.Finish(RunEnd::Completed, "");
+  EXPECT_EQ(sink.Take(), (Lines{"footer p5/5 @80+10", "end 5/5", "begin 1/6", "header p1/6 @10+10",
+                                "band 2 p1/6 @20+30", "band 2 p1/6 @50+30", "footer p1/6 @85+5", "end 1/6",
+                                "finish completed"}));
+}
+
+// A header and footer whose values leave no body on the page: the band that
+// would open it fails with the run, it does not loop.
+TEST(TnrwReport, RefusesAPageWhoseHeaderAndFooterGrewToFillIt) {
+  Layout layout = SmallPage();
+  CellDef company = Cell(CellSource::Parameter, "pEmpresa");
+  company.widthMm = 20.6;
+  company.fontSizePt = 10;
+  layout.pageHeader.cells = {company};
+  LogSink sink;
+  TnrwReport report(layout, sink, std::make_unique<ctps::test::FixedPitch>());
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "palavra ";  // 20 lines of 5 mm
+  report.GetParams().SetValues("pEmpresa", words);
+  EXPECT_THROW(report.RepPrintSection(1), Exception);
+}
+
 TEST(TnrwReport, RefusesABandTheLayoutLacks) {
   LogSink sink;
   TnrwReport report(SmallPage(), sink);

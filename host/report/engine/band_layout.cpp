@@ -39,7 +39,7 @@ double BandLayout::Moved(double yMm) const {
 }
 
 void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
-                        const TextMetrics& metrics, bool grows) {
+                        const TextMetrics& metrics) {
   const size_t count = band.cells.size();
   cells_.resize(count);
   needs_.resize(count);
@@ -86,19 +86,17 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
 
   // Boxes grow from the top of the band down: a box whose foot lies lower
   // sees what the boxes above it already grew.
-  if (grows) {
-    byFoot_.resize(count);
-    std::iota(byFoot_.begin(), byFoot_.end(), size_t{0});
-    std::stable_sort(byFoot_.begin(), byFoot_.end(),
-                     [&](size_t a, size_t b) { return needs_[a].bottomMm < needs_[b].bottomMm; });
-    for (const size_t i : byFoot_) {
-      const Need& need = needs_[i];
-      const double more = need.heightMm - (Moved(need.bottomMm) - Moved(need.topMm));
-      if (more > kToleranceMm) growths_.push_back({need.bottomMm, more});
-    }
+  byFoot_.resize(count);
+  std::iota(byFoot_.begin(), byFoot_.end(), size_t{0});
+  std::stable_sort(byFoot_.begin(), byFoot_.end(),
+                   [&](size_t a, size_t b) { return needs_[a].bottomMm < needs_[b].bottomMm; });
+  for (const size_t i : byFoot_) {
+    const Need& need = needs_[i];
+    const double more = need.heightMm - (Moved(need.bottomMm) - Moved(need.topMm));
+    if (more > kToleranceMm) growths_.push_back({need.bottomMm, more});
   }
 
-  heightMm_ = grows ? Moved(band.heightMm) : band.heightMm;
+  heightMm_ = Moved(band.heightMm);
   for (size_t i = 0; i < count; ++i) {
     LaidOutCell& cell = cells_[i];
     const Need& need = needs_[i];
@@ -113,7 +111,7 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     }
     // A box that ends below the band's foot still has its lines inside the
     // band, so no sink's clip to the band can cut them.
-    if (grows && !cell.lines.empty()) heightMm_ = std::max(heightMm_, top + need.paddingMm);
+    if (!cell.lines.empty()) heightMm_ = std::max(heightMm_, top + need.paddingMm);
   }
 }
 

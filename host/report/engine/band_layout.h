@@ -46,12 +46,9 @@ struct LaidOutCell {
 class BandLayout {
  public:
   // Lays out `band` with `texts` (one per cell, as resolved for this print;
-  // a missing one is empty), replacing what was laid out before. With
-  // `grows` false (page headers and footers, whose heights make the body of
-  // every page) the band and its boxes keep their heights, and lines past a
-  // box's foot are placed all the same, since a value is never dropped.
+  // a missing one is empty), replacing what was laid out before.
   void LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
-              const TextMetrics& metrics, bool grows = true);
+              const TextMetrics& metrics);
 
   double HeightMm() const { return heightMm_; }
   const std::vector<LaidOutCell>& Cells() const { return cells_; }

@@ -41,7 +41,7 @@ BandPrinter::BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<c
       sink_(sink),
       metrics_(std::move(metrics)),
       binding_(binding),
-      paginator_(layout.BodyHeightMm()) {
+      paginator_(layout.BodyHeightMm(), [this](int ahead) { return BodyOfPage(ahead); }) {
   for (const auto& [number, band] : layout_.bands) {
     const BandDef* header = band.continues != 0 ? layout_.Find(band.continues) : nullptr;
     if (header == nullptr || header == &band) continue;
@@ -56,8 +56,16 @@ BandPrinter::BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<c
 
 BandPrinter::~BandPrinter() = default;
 
-double BandPrinter::BodyTopMm() const {
-  return layout_.page.marginTopMm + (layout_.hasPageHeader ? layout_.pageHeader.heightMm : 0);
+double BandPrinter::FrameHeightMm(const BandDef& band, int pageNo) const {
+  binding_.ResolveAsNow(band, pageNo, frameTexts_);
+  frameProbe_.LayOut(band, frameTexts_, layout_.page, *metrics_);
+  return frameProbe_.HeightMm();
+}
+
+double BandPrinter::BodyOfPage(int ahead) const {
+  const int pageNo = lastPageNo_ + 1 + ahead;
+  return layout_.BodyHeightMm(layout_.hasPageHeader ? FrameHeightMm(layout_.pageHeader, pageNo) : 0,
+                              layout_.hasPageFooter ? FrameHeightMm(layout_.pageFooter, pageNo) : 0);
 }
 
 void BandPrinter::Print(const BandDef& def) {
@@ -130,23 +138,30 @@ void BandPrinter::OpenPage() {
   page_ = ++lastPageNo_;
   ++physicalPage_;
   sink_.BeginPage(page_, physicalPage_);
-  if (layout_.hasPageHeader) EmitFrame(layout_.pageHeader, layout_.page.marginTopMm);
+  // The paginator opened this page with the body these leave, measured
+  // with the same values a moment before.
+  headerMm_ = layout_.hasPageHeader ? EmitFrame(layout_.pageHeader, false) : 0;
+  footerMm_ = layout_.hasPageFooter ? FrameHeightMm(layout_.pageFooter, page_) : 0;
 }
 
 void BandPrinter::ClosePage() {
-  if (layout_.hasPageFooter)
-    EmitFrame(layout_.pageFooter, layout_.page.heightMm - layout_.page.marginBottomMm - layout_.pageFooter.heightMm);
+  if (layout_.hasPageFooter) EmitFrame(layout_.pageFooter, true);
   sink_.EndPage(page_, physicalPage_);
 }
 
-void BandPrinter::EmitFrame(const BandDef& band, double topMm) {
+double BandPrinter::EmitFrame(const BandDef& band, bool footer) {
   BandBinding::Cells& cells = binding_.Of(band);
   const LentTexts lent(frame_.cellTexts, cells.texts);
   binding_.Resolve(band, cells, PageNumberNow(), frame_.cellTexts);
-  // The page's header and footer keep their heights: they decide the body
-  // of every page, which CanPrintSection answers for.
-  frameLayout_.LayOut(band, frame_.cellTexts, layout_.page, *metrics_, false);
-  SendUnasked(band, frameLayout_, topMm, band.heightMm, true);
+  frameLayout_.LayOut(band, frame_.cellTexts, layout_.page, *metrics_);
+  const double height = frameLayout_.HeightMm();
+  // The footer stands on the bottom margin. Should its values have grown
+  // since the page opened, it starts at the body's foot instead, below
+  // every band of the page.
+  const double top = footer ? layout_.page.heightMm - layout_.page.marginBottomMm - std::min(height, footerMm_)
+                            : layout_.page.marginTopMm;
+  SendUnasked(band, frameLayout_, top, height, true);
+  return height;
 }
 
 void BandPrinter::SendUnasked(const BandDef& band, const BandLayout& laidOut, double topMm, double heightMm,

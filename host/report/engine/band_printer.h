@@ -1,6 +1,8 @@
 // BandPrinter: the bands of a report on their pages. It measures each band
 // with its texts as bound now, asks the paginator where it lands, opens and
-// closes the pages with their headers and footers, prints again the header
+// closes the pages with their headers and footers (which grow with their
+// values as any band does, the page's body shrinking by as much), prints
+// again the header
 // of a section whose rows went on to a new page, and hands every piece to
 // the sink.
 #pragma once
@@ -29,7 +31,8 @@ class BandPrinter {
   // Begins the document on `sink` (BeginDocument). `layout`, `sink` and
   // `binding` must outlive the printer. Raises Exception "A página não tem
   // altura útil: N mm." when the page headers, footers and margins leave no
-  // room, and whatever BeginDocument raises.
+  // room (and so does a band that opens a page whose header and footer
+  // grew to fill it), and whatever BeginDocument raises.
   BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<const TextMetrics> metrics,
               BandBinding& binding);
   ~BandPrinter();
@@ -39,7 +42,8 @@ class BandPrinter {
   void Print(const BandDef& band);
   // The height of `band` printed with the values of this moment.
   double MeasuredHeight(const BandDef& band) const;
-  // True when that much more fits on the open page (or a fresh one).
+  // True when that much more fits on the open page's body (or, with no
+  // page open, the next page's, with its header and footer as they are now).
   bool Fits(double heightMm) const { return paginator_.Fits(heightMm); }
   // Closes the open page, if any: its footer, then EndPage.
   void EndPage();
@@ -57,9 +61,15 @@ class BandPrinter {
   // The page number a page number cell shows: the page open, or else the
   // one the band will open.
   int PageNumberNow() const { return paginator_.PageOpen() ? page_ : lastPageNo_ + 1; }
-  double BodyTopMm() const;
-  // Prints the page header or footer at `topMm` from the page's top edge.
-  void EmitFrame(const BandDef& band, double topMm);
+  double BodyTopMm() const { return layout_.page.marginTopMm + headerMm_; }
+  // The height of the page header or footer on page `pageNo`, with the
+  // values of this moment.
+  double FrameHeightMm(const BandDef& band, int pageNo) const;
+  // The body of the page `ahead` pages after the next (Paginator::BodyOfPage).
+  double BodyOfPage(int ahead) const;
+  // Prints the open page's header at its top, or its footer at its foot;
+  // returns its height.
+  double EmitFrame(const BandDef& band, bool footer);
   // Prints again the header band `number`, at the top of the body.
   void EmitContinuation(int number);
   // Hands the sink, through frame_ (whose cell texts the caller set), a band
@@ -92,6 +102,10 @@ class BandPrinter {
   int lastPageNo_ = 0;    // number of the last page opened in the card
   int page_ = 0;          // the open page's number inside the card
   int physicalPage_ = 0;  // pages opened in the document
+  // The open page's header as printed, and the room its footer was given
+  // when the page opened.
+  double headerMm_ = 0;
+  double footerMm_ = 0;
   bool finished_ = false;
   // Reused for every band, so printing a band allocates nothing once the
   // texts have grown to their usual lengths.
@@ -103,6 +117,8 @@ class BandPrinter {
   BandLayout frameLayout_;
   mutable BandLayout probeLayout_;  // MeasuredHeight's
   mutable std::vector<std::string> probeTexts_;
+  mutable BandLayout frameProbe_;  // FrameHeightMm's
+  mutable std::vector<std::string> frameTexts_;
   std::vector<Piece> pieces_;
 };
 

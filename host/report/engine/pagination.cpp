@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "host/sysutils/sysutils.h"
 
@@ -31,14 +32,29 @@ double LineStartingAt(std::span<const LineExtent> lines, double atMm) {
   return height;
 }
 
-}  // namespace
-
-Paginator::Paginator(double bodyHeightMm) : bodyMm_(bodyHeightMm) {
-  if (!(bodyHeightMm > 0))
-    throw Exception("A página não tem altura útil: " + std::to_string(bodyHeightMm) + " mm.");
+// A header printed again on the pages a band opens, unless it would take
+// more than half of such a page's body.
+double ContinuationOn(const BandShape& band, double bodyMm) {
+  return band.continuationMm > bodyMm / 2 ? 0 : std::max(band.continuationMm, 0.0);
 }
 
-void Paginator::OpenPage(double usedMm) {
+void CheckBody(double bodyMm) {
+  if (!(bodyMm > 0)) throw Exception("A página não tem altura útil: " + std::to_string(bodyMm) + " mm.");
+}
+
+}  // namespace
+
+Paginator::Paginator(double bodyHeightMm, BodyOfPage bodyOf) : bodyOf_(std::move(bodyOf)), bodyMm_(bodyHeightMm) {
+  CheckBody(bodyHeightMm);
+}
+
+double Paginator::BodyOf(int ahead) const {
+  return bodyOf_ ? bodyOf_(ahead) : bodyMm_;
+}
+
+void Paginator::OpenPage(double bodyMm, double usedMm) {
+  CheckBody(bodyMm);
+  bodyMm_ = bodyMm;
   pageOpen_ = true;
   usedMm_ = usedMm;
   freshMm_ = usedMm;
@@ -47,13 +63,10 @@ void Paginator::OpenPage(double usedMm) {
 void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
   pieces.clear();
   const double height = std::max(band.heightMm, 0.0);
-  const double continuation =
-      band.continuationMm > bodyMm_ / 2 ? 0 : std::max(band.continuationMm, 0.0);
   const double keep = std::max(band.keepWithNextMm, 0.0);
-  // With what must follow it, when the two fit a page at all.
-  const double withNext = keep > 0 && height + keep <= bodyMm_ + kToleranceMm ? height + keep : height;
   double from = 0;
   bool broke = false;  // this band ended the page under it
+  int opened = 0;      // pages this band opened
   for (;;) {
     Piece piece;
     if (broke) {
@@ -62,8 +75,10 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
     }
     if (!pageOpen_) {
       piece.startsPage = true;
-      piece.continuation = broke && continuation > 0;
-      OpenPage(piece.continuation ? continuation : 0);
+      const double body = BodyOf(opened++);
+      const double continuation = broke ? ContinuationOn(band, body) : 0;
+      piece.continuation = continuation > 0;
+      OpenPage(body, continuation);
     }
     const bool fresh = usedMm_ <= freshMm_ + kToleranceMm;
     // The lead and the line it stands above both fit what is left.
@@ -76,6 +91,8 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
     const double rest = height - from;
     const double room = bodyMm_ - usedMm_;
     if (rest <= room + kToleranceMm) {
+      // With what must follow it, when the two fit a page at all.
+      const double withNext = keep > 0 && height + keep <= bodyMm_ + kToleranceMm ? height + keep : height;
       if (from > 0 || fresh || withNext <= room + kToleranceMm) {
         piece.fromMm = from;
         piece.toMm = height;
@@ -86,9 +103,12 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
       broke = true;  // the band and the row it keeps with go to a new page
       continue;
     }
-    if (!fresh && from == 0 && rest <= bodyMm_ - continuation + kToleranceMm) {
-      broke = true;  // whole on the next page
-      continue;
+    if (!fresh && from == 0) {
+      const double next = BodyOf(opened);
+      if (rest <= next - ContinuationOn(band, next) + kToleranceMm) {
+        broke = true;  // whole on the next page
+        continue;
+      }
     }
     double cut = CutAbove(band.lines, from + room);
     if (cut <= from + kToleranceMm) {
@@ -109,7 +129,7 @@ void Paginator::Place(const BandShape& band, std::vector<Piece>& pieces) {
 
 bool Paginator::Fits(double heightMm) const {
   const double used = pageOpen_ ? usedMm_ : 0;
-  return used + std::max(heightMm, 0.0) <= bodyMm_ + kToleranceMm;
+  return used + std::max(heightMm, 0.0) <= (pageOpen_ ? bodyMm_ : BodyOf(0)) + kToleranceMm;
 }
 
 bool Paginator::EndPage() {

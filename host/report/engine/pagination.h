@@ -1,11 +1,12 @@
 // Paginator: where each band lands on the page, and when a page must end.
-// Pure arithmetic in millimetres over the page's body (the printable height
-// less the page header and footer), so every output format breaks pages in
-// the same places. The bands come measured: their heights are those of
+// Pure arithmetic in millimetres over each page's body (the printable height
+// less that page's header and footer, which grow with their values), so
+// every output format breaks pages in the same places. The bands come measured: their heights are those of
 // their cells' lines, and a band taller than what a page holds is split
 // between lines of text.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -57,9 +58,14 @@ struct Piece {
 
 class Paginator {
  public:
-  // Raises Exception "A página não tem altura útil: N mm." unless the body
-  // has a positive height.
-  explicit Paginator(double bodyHeightMm);
+  // The body of a page about to open: `ahead` pages after the next one
+  // (0: the next page), with the page header and footer as they are now.
+  using BodyOfPage = std::function<double(int ahead)>;
+
+  // Every page's body is `bodyHeightMm`, or what `bodyOf` says of it when
+  // given. Raises Exception "A página não tem altura útil: N mm." unless
+  // `bodyHeightMm` is positive, and so does opening a page whose body is not.
+  explicit Paginator(double bodyHeightMm, BodyOfPage bodyOf = {});
 
   // Places a band and takes its room, replacing the contents of `pieces`
   // with its pieces in order. A band that fits on the open page goes there.
@@ -72,19 +78,23 @@ class Paginator {
   // height of the line it starts at, when the page has room for the two.
   void Place(const BandShape& band, std::vector<Piece>& pieces);
   // True when that much more fits on the open page; with no page open, when
-  // it fits on a fresh one.
+  // it fits on the next one.
   bool Fits(double heightMm) const;
   // Closes the open page, so the next band starts a new one. False when no
   // page was open: ending a page twice never makes an empty page.
   bool EndPage();
 
   bool PageOpen() const { return pageOpen_; }
+  // The open page's body; with no page open, the last page's.
   double BodyHeightMm() const { return bodyMm_; }
 
  private:
-  // Opens a page, its first `usedMm` taken (by a header printed again).
-  void OpenPage(double usedMm);
+  double BodyOf(int ahead) const;
+  // Opens a page of that body, its first `usedMm` taken (by a header
+  // printed again).
+  void OpenPage(double bodyMm, double usedMm);
 
+  BodyOfPage bodyOf_;
   double bodyMm_;
   double usedMm_ = 0;
   double freshMm_ = 0;  // what the open page held when it opened
