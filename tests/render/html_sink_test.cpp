@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/font_lookup.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -92,11 +97,12 @@ TEST(HtmlSinkTest, OnePageBoxPerPageWithPrintCssAndTheBandsOfThatPage) {
   EXPECT_NE(html.find("@page { size: A4; margin: 12mm 12mm 12mm 12mm; }"), std::string::npos);
   EXPECT_NE(html.find("page-break-after: always"), std::string::npos);
   EXPECT_NE(html.find("font-family: \"DejaVu Sans\", \"Droid Sans Fallback\", sans-serif"), std::string::npos);
-  // Self-contained: nothing fetched from elsewhere.
-  for (const std::string outside : {"<link", "src=", "url(", "@import", "<script"}) {
+  // Self-contained: nothing fetched from elsewhere, the fonts included.
+  for (const std::string outside : {"<link", "src=", "@import", "<script"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
-  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html;
+  EXPECT_EQ(Count(html, "url("), Count(html, "url(\"data:"));
+  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html.substr(html.size() - std::min<size_t>(html.size(), 200));
 
   const std::vector<PageBox> boxes = PageBoxes(html);
   ASSERT_EQ(boxes.size(), 3u);
@@ -325,6 +331,72 @@ TEST(HtmlSinkTest, PageSizeAndMarginsComeFromThePageDefinition) {
             std::string::npos)
       << "a family name cannot end the style element";
   EXPECT_EQ(Count(html, "</style>"), 1u);
+  EXPECT_EQ(Count(html, "@font-face"), 0u) << "no such family is installed: the browser looks it up";
+}
+
+// The bytes a data URL carries.
+std::string FromBase64(std::string_view text) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const size_t value = digits.find(c);
+    if (value == std::string::npos) {
+      ADD_FAILURE() << "not base64: " << c;
+      return bytes;
+    }
+    group = (group << 6) | static_cast<uint32_t>(value);
+    if ((bits += 6) >= 8) bytes += static_cast<char>((group >> (bits -= 8)) & 0xff);
+  }
+  return bytes;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The page draws with the faces the engine measured, whatever the
+// browser's machine has installed: the family's two font files, whole, in
+// the head, once however many pages follow.
+TEST(HtmlSinkTest, TheFamilysFontFilesTravelInTheHead) {
+  std::ostringstream out;
+  {
+    HtmlSink sink(out);
+    Feeder feed(sink);
+    sink.BeginDocument(kA4);
+    const BandDef band = MakeBand(1, 10, {Cell(0, 0, 100, 10, Align::Left, true)});
+    for (int page = 1; page <= 3; ++page) {
+      feed.Page(page, page);
+      feed.Print(band, 12, {"Página " + std::to_string(page)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  const std::string html = out.str();
+  const size_t body = html.find("<body>");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(Count(html, "@font-face"), 2u);
+  EXPECT_LT(html.rfind("@font-face"), body);
+
+  const typeset::FontFiles files = typeset::LookUpFontFiles(kA4.fontFamily);
+  for (const auto& [weight, path] : {std::pair{400, files.regular}, {700, files.bold}}) {
+    SCOPED_TRACE(path);
+    const std::string rule = "@font-face { font-family: \"DejaVu Sans\"; font-weight: " + std::to_string(weight) +
+                             "; src: url(\"data:font/ttf;base64,";
+    const size_t at = html.find(rule);
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = at + rule.size();
+    const size_t end = html.find('"', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(html.substr(end).starts_with("\") format(\"truetype\"); }\n"));
+    const std::string embedded = FromBase64(std::string_view(html).substr(start, end - start));
+    EXPECT_TRUE(embedded == FileBytes(path)) << embedded.size() << " bytes embedded";
+  }
 }
 
 TEST(HtmlSinkTest, StreamThatFailsIsReported) {
