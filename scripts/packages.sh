@@ -23,8 +23,9 @@ CTPS_PACKAGES_build=(
 # PDF/A-1b, on a headless Java (with the activation and JAXB APIs, which
 # Java 11 and later no longer carry and Preflight's classes need), the fonts
 # the PDF's font tests print with (a large CJK face, and .otf faces with CFF
-# outlines), and the Debian package's makers and checker (dpkg-shlibdeps,
-# lintian).
+# outlines), Chromium, which prints the HTML to PDF headless, with
+# fontconfig's fc-list to see a setup without DejaVu, and the Debian
+# package's makers and checker (dpkg-shlibdeps, lintian).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -32,6 +33,7 @@ CTPS_PACKAGES_test=(
   poppler-utils qpdf
   libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
+  chromium fontconfig
   dpkg-dev lintian
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
