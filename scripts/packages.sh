@@ -24,7 +24,8 @@ CTPS_PACKAGES_build=(
 # Java 11 and later no longer carry and Preflight's classes need), the fonts
 # the PDF's font tests print with (a large CJK face, and .otf faces with CFF
 # outlines), Chromium, which prints the HTML to PDF headless, with
-# fontconfig's fc-list to see a setup without DejaVu, and the Debian
+# fontconfig's fc-list to see a setup without DejaVu, HTML tidy, which
+# checks the HTML, and the Debian
 # package's makers and checker (dpkg-shlibdeps, lintian).
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
@@ -33,7 +34,7 @@ CTPS_PACKAGES_test=(
   poppler-utils qpdf
   libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
-  chromium fontconfig
+  chromium fontconfig tidy
   dpkg-dev lintian
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl

@@ -104,6 +104,13 @@ class HtmlPrint : public DemoProgramTest {
   }
 };
 
+// HTML tidy finds neither error nor warning in `html` (its first 64 KiB
+// of messages shown when it does).
+void ExpectTidyValid(const fs::path& html) {
+  const std::string messages = RunCommand("timeout 60 tidy -q -e " + Quoted(html) + " 2>&1 | head -c 65536");
+  EXPECT_EQ(messages, "") << html;
+}
+
 // The printed pages are the PDF's: as many, each beginning with the same
 // words and holding the same words, each within a point of its place on
 // the PDF and inside the page's margins.
@@ -145,6 +152,7 @@ void ExpectPrintedAsThePdf(const fs::path& printed, const fs::path& pdf) {
 TEST_F(HtmlPrint, ChromiumBreaksThePagesWhereThePdfDoesAndPlacesEveryWordAsItDoes) {
   const fs::path pdf = Run(demo_, "demo.pdf");
   const fs::path html = Run(demo_, "demo.html");
+  ExpectTidyValid(html);
   {
     SCOPED_TRACE("with the machine's fonts");
     ExpectPrintedAsThePdf(Print(html, "impresso.pdf"), pdf);
@@ -177,6 +185,7 @@ TEST_F(HtmlPrint, SlicesJoinedByMergeAndJobsCarryOneSetOfFontsAndPrintAsThePdf) 
     for (size_t at = text.find("@font-face"); at != std::string::npos; at = text.find("@font-face", at + 1)) ++faces;
     EXPECT_EQ(faces, 2u);
     EXPECT_LT(text.rfind("@font-face"), text.find("<body>"));
+    ExpectTidyValid(html);
     ExpectPrintedAsThePdf(Print(html, html.stem().string() + ".pdf", environment), pdf);
   }
 }
