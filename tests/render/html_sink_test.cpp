@@ -61,6 +61,15 @@ size_t Count(const std::string& text, const std::string& what) {
 
 const PageDef kA4;
 
+// The document for a failure's message, the fonts' data left out.
+std::string Shown(std::string html) {
+  for (size_t at = html.find("base64,"); at != std::string::npos; at = html.find("base64,", at + 1)) {
+    const size_t end = html.find('"', at);
+    if (end != std::string::npos) html.replace(at + 7, end - at - 7, "…");
+  }
+  return html;
+}
+
 struct Form {
   BandDef header = MakeBand(
       1, 10,
@@ -102,7 +111,7 @@ TEST(HtmlSinkTest, OnePageBoxPerPageWithPrintCssAndTheBandsOfThatPage) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
   EXPECT_EQ(Count(html, "url("), Count(html, "url(\"data:"));
-  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html.substr(html.size() - std::min<size_t>(html.size(), 200));
+  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << Shown(html);
 
   const std::vector<PageBox> boxes = PageBoxes(html);
   ASSERT_EQ(boxes.size(), 3u);
@@ -160,7 +169,7 @@ TEST(HtmlSinkTest, BandsAndCellsArePlacedInMillimetresInsideTheMargins) {
       // page, and no rule, which comes with the last piece.
       R"(<div class="band shade" data-band="20" style="top: 268mm; height: 5mm">)"};
   for (const std::string& piece : expected) {
-    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\nin\n" << html;
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\nin\n" << Shown(html);
   }
   EXPECT_EQ(html.find(">e<"), std::string::npos) << "a cell past the margin was printed";
   EXPECT_EQ(html.find("ellipsis"), std::string::npos) << "nothing is shortened";
@@ -200,7 +209,7 @@ TEST(HtmlSinkTest, TextsAreEscapedAndMadeIntoOneLineOfValidUtf8) {
     const std::string html = out.str();
     EXPECT_NE(html.find(">" + c.printed + "</span></div>"), std::string::npos)
         << "value: " << c.value << "\n"
-        << html;
+        << Shown(html);
     EXPECT_NE(html.find("<title>Tom &amp; Jerry &lt;b&gt;</title>"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos) << c.value;
   }
@@ -262,7 +271,7 @@ TEST(HtmlSinkTest, EndedRunClosesThePageUnderWayAndTheDocument) {
     const std::vector<PageBox> boxes = PageBoxes(html);
     EXPECT_EQ(boxes.size(), c.expectedBoxes);
     EXPECT_EQ(Count(html, "<section"), Count(html, "</section>"));
-    EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html;
+    EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << Shown(html);
     if (c.bandOnOpenPage) {
       EXPECT_NE(boxes.back().body.find("Folha interrompida"), std::string::npos);
     }
@@ -272,11 +281,11 @@ TEST(HtmlSinkTest, EndedRunClosesThePageUnderWayAndTheDocument) {
                                                         : "";
     const size_t at = html.find("<p class=\"run-end\" role=\"alert\">");
     if (note.empty()) {
-      EXPECT_EQ(at, std::string::npos) << html;
+      EXPECT_EQ(at, std::string::npos) << Shown(html);
     } else {
-      ASSERT_NE(at, std::string::npos) << html;
+      ASSERT_NE(at, std::string::npos) << Shown(html);
       EXPECT_GT(at, html.rfind("</section>"));
-      EXPECT_EQ(html.substr(at).find(note), html.substr(at).find('>') + 1) << html;
+      EXPECT_EQ(html.substr(at).find(note), html.substr(at).find('>') + 1) << Shown(html);
     }
   }
 }
@@ -305,7 +314,7 @@ TEST(HtmlSinkTest, NumbersIgnoreTheStreamsLocale) {
       {R"(data-page="1001" data-sheet="2345")",
        R"(data-band="1234" style="top: 1.5mm; height: 5.25mm")",
        R"(style="left: 10.5mm; top: 0mm; width: 20.75mm; height: 5.25mm; font-size: 7.5pt")"}) {
-    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << Shown(html);
   }
 }
 
@@ -325,8 +334,8 @@ TEST(HtmlSinkTest, PageSizeAndMarginsComeFromThePageDefinition) {
   const std::string html = out.str();
   EXPECT_NE(html.find("@page { size: 297mm 210mm; margin: 10mm 15.5mm 8mm 20mm; }"),
             std::string::npos)
-      << html;
-  EXPECT_NE(html.find("width: 261.5mm; height: 192mm;"), std::string::npos) << html;
+      << Shown(html);
+  EXPECT_NE(html.find("width: 261.5mm; height: 192mm;"), std::string::npos) << Shown(html);
   EXPECT_NE(html.find("font-family: \"DejaVu Sans Condensed/style\", \"Droid Sans Fallback\", sans-serif"),
             std::string::npos)
       << "a family name cannot end the style element";
@@ -431,9 +440,9 @@ TEST(HtmlSinkTest, RightToLeftTextStaysAsStoredAndSaysItsDirection) {
   sink.EndDocument(RunEnd::Completed, "");
   const std::string html = out.str();
   EXPECT_NE(html.find("<span dir=\"rtl\" style=\"left: 0.8mm; top: 0.65mm\">שלום עולם</span>"), std::string::npos)
-      << html;
+      << Shown(html);
   EXPECT_NE(html.find("<span style=\"left: 0.8mm; top: 0.65mm\">Nome: שלום e mais</span>"), std::string::npos)
-      << html;
+      << Shown(html);
 }
 
 }  // namespace
