@@ -25,9 +25,11 @@ CTPS_PACKAGES_build=(
 # Java 11 and later no longer carry and Preflight's classes need), the fonts
 # the PDF's font tests print with (a large CJK face, and .otf faces with CFF
 # outlines), the Debian package's makers and checker (dpkg-shlibdeps,
-# lintian), and the browser the page of ctps-report serve is tested in
-# (Chromium, its driver, its pt-BR locale for date fields as dd/mm/aaaa, and
-# Debian's Selenium for /usr/bin/python3: tests/browser/).
+# lintian), Chromium, which prints the HTML to PDF headless (with
+# fontconfig's fc-list to see a setup without DejaVu) and runs the page of
+# ctps-report serve (its driver, its pt-BR locale for date fields as
+# dd/mm/aaaa, and Debian's Selenium for /usr/bin/python3: tests/browser/),
+# and HTML tidy, which checks the HTML.
 CTPS_PACKAGES_test=(
   libgtest-dev libgmock-dev
   postgresql
@@ -36,7 +38,7 @@ CTPS_PACKAGES_test=(
   libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   fonts-droid-fallback fonts-texgyre
   dpkg-dev lintian
-  chromium chromium-driver chromium-l10n python3-selenium
+  chromium chromium-driver chromium-l10n python3-selenium fontconfig tidy
 )
 # windows: what scripts/windows.sh adds. The cross compiler, its zlib, tcl
 # (SQLite's sources make their one-file build with tclsh), dpkg-source (the

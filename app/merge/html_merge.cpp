@@ -1,5 +1,8 @@
 // The HTML outputs of the slices joined into one document: the first part's
 // head, every part's pages with their sheet numbers counting on, one end.
+// The head carries the fonts (nrw::render::HtmlSink embeds its family's
+// files there), so the join carries them once; a part whose head differs,
+// fonts included, is another report and is refused.
 // The sink writes one element a line (nrw::render::HtmlSink): the head up
 // to <body>, a line that opens each page, the page's bands, then the end.
 #include <string_view>

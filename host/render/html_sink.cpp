@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "host/render/run_end_note.h"
@@ -65,6 +68,54 @@ std::string CssFamily(std::string_view family) {
   return quoted + "\"";
 }
 
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  encoded.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t left = bytes.size() - i;
+    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (left > 1) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+    encoded += kDigits[(group >> 18) & 63];
+    encoded += kDigits[(group >> 12) & 63];
+    encoded += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+    encoded += left > 2 ? kDigits[group & 63] : '=';
+  }
+  return encoded;
+}
+
+// The family's faces as the page's own fonts, so that the browser draws
+// with the faces the engine measured, installed or not: each whole font
+// file in the head, as a streamed file must name its fonts before its first
+// page. A face of a collection (.ttc) other than its first is left to the
+// browser's own lookup: a data URL cannot pick a face of a collection. So
+// is a family not installed here: a run never gets so far with one (the
+// engine measures with it first), and the sink alone draws nothing with it.
+std::string FontFaces(const std::string& family) {
+  typeset::FontFiles files;
+  try {
+    files = typeset::LookUpFontFiles(family);
+  } catch (const Exception&) {
+    return {};
+  }
+  std::string faces;
+  const auto add = [&](const std::string& path, unsigned index, int weight) {
+    if (path.empty() || index != 0) return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    if (in) read << in.rdbuf();
+    const std::string bytes = read.str();
+    if (in.bad() || bytes.empty()) throw Exception("Não foi possível ler a fonte \"" + path + "\".");
+    faces += "@font-face { font-family: " + CssFamily(family) + "; font-weight: " + std::to_string(weight) +
+             "; src: url(\"data:font/ttf;base64," + Base64(bytes) + "\") format(\"truetype\"); }\n";
+  };
+  add(files.regular, files.regularIndex, 400);
+  add(files.bold.empty() ? files.regular : files.bold, files.bold.empty() ? files.regularIndex : files.boldIndex,
+      700);
+  return faces;
+}
+
 bool IsA4Portrait(const report::PageDef& page) {
   return std::abs(page.widthMm - 210) < 0.05 && std::abs(page.heightMm - 297) < 0.05;
 }
@@ -89,7 +140,7 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
   // Either way the bands are placed from the printable area's corner.
   out_ << "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
        << "<title>" << Escaped(report::PrintableLine(title_)) << "</title>\n<style>\n"
-       << "@page { size: " << size << "; margin: " << margins << "; }\n"
+       << FontFaces(page.fontFamily) << "@page { size: " << size << "; margin: " << margins << "; }\n"
        << "html { background: #8a8a8a; }\n"
        << "body { margin: 0; padding: 1px 0; color: #000; font-family: "
        << CssFamily(page.fontFamily) << ", " << CssFamily(typeset::kFallbackFamily) << ", sans-serif; }\n"

@@ -1,5 +1,6 @@
 // HtmlSink: prints the report as one self-contained HTML file (inline CSS,
-// print CSS for the page size and margins), one page box per printed page,
+// print CSS for the page size and margins, the family's regular and bold
+// font files embedded in the head), one page box per printed page,
 // with the bands placed in millimetres as on the PDF. Each page goes to the
 // stream as it is printed; nothing is kept for the whole document.
 #pragma once

@@ -20,26 +20,7 @@ using nrw::render::test::ExpectPdfA1b;
 using nrw::render::test::Quoted;
 using nrw::render::test::RunCommand;
 
-class PdfA : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    demo_ = (dir_ / "demo.db").string();
-    const Outcome made = Ctps({"demo", "--db", demo_, "--force"});
-    ASSERT_EQ(made.status, 0) << made.err;
-  }
-  // A run of the demo's year on `db`, with `more` options, into `name`.
-  fs::path Run(const std::string& db, const std::string& name, std::vector<std::string> more = {}) const {
-    std::vector<std::string> args = {"run",     "--db",    db,      "--quiet", "--out",
-                                     (dir_ / name).string(), "--param", "pDataInicial=01/01/2024",
-                                     "--param", "pDataFinal=31/12/2024", "--param", "pDataEmissao=31/12/2024"};
-    args.insert(args.end(), more.begin(), more.end());
-    const Outcome run = Ctps(args);
-    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
-    return dir_ / name;
-  }
-  std::string demo_;
-};
+using PdfA = DemoProgramTest;
 
 // How many times `pattern` occurs in the file's objects, streams
 // uncompressed and object streams opened by qpdf.

@@ -161,4 +161,28 @@ class ServerSchema {
 #define CTPS_SKIP_WITHOUT_SERVER() \
   GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test"
 
+// A program test on the demo's database (demo_), printed for the demo's
+// year.
+class DemoProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    demo_ = (dir_ / "demo.db").string();
+    const Outcome made = Ctps({"demo", "--db", demo_, "--force"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // A run of the demo's year on `db` into `name` in the folder, with `more`
+  // options; it must succeed.
+  fs::path Run(const std::string& db, const std::string& name, std::vector<std::string> more = {}) const {
+    std::vector<std::string> args = {"run",     "--db",    db,      "--quiet", "--out",
+                                     (dir_ / name).string(), "--param", "pDataInicial=01/01/2024",
+                                     "--param", "pDataFinal=31/12/2024", "--param", "pDataEmissao=31/12/2024"};
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome run = Ctps(args);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    return dir_ / name;
+  }
+  std::string demo_;
+};
+
 }  // namespace ctps::test

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/font_lookup.h"
 #include "render/sink_test_support.h"
 
 namespace nrw::render {
@@ -56,6 +60,15 @@ size_t Count(const std::string& text, const std::string& what) {
 
 const PageDef kA4;
 
+// The document for a failure's message, the fonts' data left out.
+std::string Shown(std::string html) {
+  for (size_t at = html.find("base64,"); at != std::string::npos; at = html.find("base64,", at + 1)) {
+    const size_t end = html.find('"', at);
+    if (end != std::string::npos) html.replace(at + 7, end - at - 7, "…");
+  }
+  return html;
+}
+
 struct Form {
   BandDef header = MakeBand(
       1, 10,
@@ -92,11 +105,12 @@ TEST(HtmlSinkTest, OnePageBoxPerPageWithPrintCssAndTheBandsOfThatPage) {
   EXPECT_NE(html.find("@page { size: A4; margin: 12mm 12mm 12mm 12mm; }"), std::string::npos);
   EXPECT_NE(html.find("page-break-after: always"), std::string::npos);
   EXPECT_NE(html.find("font-family: \"DejaVu Sans\", \"Droid Sans Fallback\", sans-serif"), std::string::npos);
-  // Self-contained: nothing fetched from elsewhere.
-  for (const std::string outside : {"<link", "src=", "url(", "@import", "<script"}) {
+  // Self-contained: nothing fetched from elsewhere, the fonts included.
+  for (const std::string outside : {"<link", "src=", "@import", "<script"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
-  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html;
+  EXPECT_EQ(Count(html, "url("), Count(html, "url(\"data:"));
+  EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << Shown(html);
 
   const std::vector<PageBox> boxes = PageBoxes(html);
   ASSERT_EQ(boxes.size(), 3u);
@@ -154,7 +168,7 @@ TEST(HtmlSinkTest, BandsAndCellsArePlacedInMillimetresInsideTheMargins) {
       // page, and no rule, which comes with the last piece.
       R"(<div class="band shade" data-band="20" style="top: 268mm; height: 5mm">)"};
   for (const std::string& piece : expected) {
-    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\nin\n" << html;
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\nin\n" << Shown(html);
   }
   EXPECT_EQ(html.find(">e<"), std::string::npos) << "a cell past the margin was printed";
   EXPECT_EQ(html.find("ellipsis"), std::string::npos) << "nothing is shortened";
@@ -194,7 +208,7 @@ TEST(HtmlSinkTest, TextsAreEscapedAndMadeIntoOneLineOfValidUtf8) {
     const std::string html = out.str();
     EXPECT_NE(html.find(">" + c.printed + "</span></div>"), std::string::npos)
         << "value: " << c.value << "\n"
-        << html;
+        << Shown(html);
     EXPECT_NE(html.find("<title>Tom &amp; Jerry &lt;b&gt;</title>"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos) << c.value;
   }
@@ -256,7 +270,7 @@ TEST(HtmlSinkTest, EndedRunClosesThePageUnderWayAndTheDocument) {
     const std::vector<PageBox> boxes = PageBoxes(html);
     EXPECT_EQ(boxes.size(), c.expectedBoxes);
     EXPECT_EQ(Count(html, "<section"), Count(html, "</section>"));
-    EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << html;
+    EXPECT_TRUE(html.ends_with("</body>\n</html>\n")) << Shown(html);
     if (c.bandOnOpenPage) {
       EXPECT_NE(boxes.back().body.find("Folha interrompida"), std::string::npos);
     }
@@ -266,11 +280,11 @@ TEST(HtmlSinkTest, EndedRunClosesThePageUnderWayAndTheDocument) {
                                                         : "";
     const size_t at = html.find("<p class=\"run-end\" role=\"alert\">");
     if (note.empty()) {
-      EXPECT_EQ(at, std::string::npos) << html;
+      EXPECT_EQ(at, std::string::npos) << Shown(html);
     } else {
-      ASSERT_NE(at, std::string::npos) << html;
+      ASSERT_NE(at, std::string::npos) << Shown(html);
       EXPECT_GT(at, html.rfind("</section>"));
-      EXPECT_EQ(html.substr(at).find(note), html.substr(at).find('>') + 1) << html;
+      EXPECT_EQ(html.substr(at).find(note), html.substr(at).find('>') + 1) << Shown(html);
     }
   }
 }
@@ -299,7 +313,7 @@ TEST(HtmlSinkTest, NumbersIgnoreTheStreamsLocale) {
       {R"(data-page="1001" data-sheet="2345")",
        R"(data-band="1234" style="top: 1.5mm; height: 5.25mm")",
        R"(style="left: 10.5mm; top: 0mm; width: 20.75mm; height: 5.25mm; font-size: 7.5pt")"}) {
-    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << Shown(html);
   }
 }
 
@@ -319,12 +333,78 @@ TEST(HtmlSinkTest, PageSizeAndMarginsComeFromThePageDefinition) {
   const std::string html = out.str();
   EXPECT_NE(html.find("@page { size: 297mm 210mm; margin: 10mm 15.5mm 8mm 20mm; }"),
             std::string::npos)
-      << html;
-  EXPECT_NE(html.find("width: 261.5mm; height: 192mm;"), std::string::npos) << html;
+      << Shown(html);
+  EXPECT_NE(html.find("width: 261.5mm; height: 192mm;"), std::string::npos) << Shown(html);
   EXPECT_NE(html.find("font-family: \"DejaVu Sans Condensed/style\", \"Droid Sans Fallback\", sans-serif"),
             std::string::npos)
       << "a family name cannot end the style element";
   EXPECT_EQ(Count(html, "</style>"), 1u);
+  EXPECT_EQ(Count(html, "@font-face"), 0u) << "no such family is installed: the browser looks it up";
+}
+
+// The bytes a data URL carries.
+std::string FromBase64(std::string_view text) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const size_t value = digits.find(c);
+    if (value == std::string::npos) {
+      ADD_FAILURE() << "not base64: " << c;
+      return bytes;
+    }
+    group = (group << 6) | static_cast<uint32_t>(value);
+    if ((bits += 6) >= 8) bytes += static_cast<char>((group >> (bits -= 8)) & 0xff);
+  }
+  return bytes;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The page draws with the faces the engine measured, whatever the
+// browser's machine has installed: the family's two font files, whole, in
+// the head, once however many pages follow.
+TEST(HtmlSinkTest, TheFamilysFontFilesTravelInTheHead) {
+  std::ostringstream out;
+  {
+    HtmlSink sink(out);
+    Feeder feed(sink);
+    sink.BeginDocument(kA4);
+    const BandDef band = MakeBand(1, 10, {Cell(0, 0, 100, 10, Align::Left, true)});
+    for (int page = 1; page <= 3; ++page) {
+      feed.Page(page, page);
+      feed.Print(band, 12, {"Página " + std::to_string(page)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  const std::string html = out.str();
+  const size_t body = html.find("<body>");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(Count(html, "@font-face"), 2u);
+  EXPECT_LT(html.rfind("@font-face"), body);
+
+  const typeset::FontFiles files = typeset::LookUpFontFiles(kA4.fontFamily);
+  for (const auto& [weight, path] : {std::pair{400, files.regular}, {700, files.bold}}) {
+    SCOPED_TRACE(path);
+    const std::string rule = "@font-face { font-family: \"DejaVu Sans\"; font-weight: " + std::to_string(weight) +
+                             "; src: url(\"data:font/ttf;base64,";
+    const size_t at = html.find(rule);
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = at + rule.size();
+    const size_t end = html.find('"', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_TRUE(html.substr(end).starts_with("\") format(\"truetype\"); }\n"));
+    const std::string embedded = FromBase64(std::string_view(html).substr(start, end - start));
+    EXPECT_TRUE(embedded == FileBytes(path)) << embedded.size() << " bytes embedded";
+  }
 }
 
 TEST(HtmlSinkTest, StreamThatFailsIsReported) {
@@ -359,9 +439,9 @@ TEST(HtmlSinkTest, RightToLeftTextStaysAsStoredAndSaysItsDirection) {
   sink.EndDocument(RunEnd::Completed, "");
   const std::string html = out.str();
   EXPECT_NE(html.find("<span dir=\"rtl\" style=\"left: 0.8mm; top: 0.65mm\">שלום עולם</span>"), std::string::npos)
-      << html;
+      << Shown(html);
   EXPECT_NE(html.find("<span style=\"left: 0.8mm; top: 0.65mm\">Nome: שלום e mais</span>"), std::string::npos)
-      << html;
+      << Shown(html);
 }
 
 }  // namespace
