@@ -45,6 +45,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   }
 
   void BeginDocument(const nrw::report::PageDef& page) override { sink_.BeginDocument(page); }
+  void BeginCard(const nrw::report::CardStart& card) override { sink_.BeginCard(card); }
   void BeginPage(int page, int physicalPage) override {
     // A card's footer prints when its last page ends, which is after the
     // next card began: the card is over when the next one's first page

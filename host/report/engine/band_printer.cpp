@@ -129,8 +129,19 @@ void BandPrinter::Finish(RunEnd end, const std::string& message) {
 void BandPrinter::OpenPage() {
   page_ = ++lastPageNo_;
   ++physicalPage_;
+  if (page_ == 1 && layout_.hasCardNames) TellCard();
   sink_.BeginPage(page_, physicalPage_);
   if (layout_.hasPageHeader) EmitFrame(layout_.pageHeader, layout_.page.marginTopMm);
+}
+
+void BandPrinter::TellCard() {
+  binding_.ResolveAsNow(layout_.cardNames, page_, cardTexts_);
+  const auto name = [this](CardName which) -> std::string& { return cardTexts_[static_cast<size_t>(which)]; };
+  sink_.BeginCard({.registration = std::move(name(CardName::Registration)),
+                   .employee = std::move(name(CardName::Employee)),
+                   .company = std::move(name(CardName::Company)),
+                   .periodStart = std::move(name(CardName::PeriodStart)),
+                   .periodEnd = std::move(name(CardName::PeriodEnd))});
 }
 
 void BandPrinter::ClosePage() {

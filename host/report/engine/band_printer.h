@@ -54,6 +54,9 @@ class BandPrinter {
  private:
   void OpenPage();
   void ClosePage();
+  // Tells the sink of the card whose first page opens, as the layout's
+  // cardNames resolve now.
+  void TellCard();
   // The page number a page number cell shows: the page open, or else the
   // one the band will open.
   int PageNumberNow() const { return paginator_.PageOpen() ? page_ : lastPageNo_ + 1; }
@@ -103,6 +106,7 @@ class BandPrinter {
   BandLayout frameLayout_;
   mutable BandLayout probeLayout_;  // MeasuredHeight's
   mutable std::vector<std::string> probeTexts_;
+  std::vector<std::string> cardTexts_;
   std::vector<Piece> pieces_;
 };
 

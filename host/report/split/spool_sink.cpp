@@ -15,6 +15,7 @@ constexpr char kBand = 'B';
 constexpr char kEndPage = 'E';
 constexpr char kProgress = 'G';
 constexpr char kNotice = 'N';
+constexpr char kBeginCard = 'C';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
 
 // Starts a record in `out`; returns where it starts, for EndRecord.
@@ -44,6 +45,16 @@ SpoolSink::SpoolSink(Spool& spool, std::size_t chunkBytes) : spool_(spool), chun
 
 void SpoolSink::BeginPage(int page, int physicalPage) {
   RecordPair(chunk_, kBeginPage, page, physicalPage);
+  Hand();
+}
+
+void SpoolSink::BeginCard(const CardStart& card) {
+  const size_t start = BeginRecord(chunk_, kBeginCard);
+  ByteWriter writer(chunk_);
+  for (const std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
+                                  &card.periodEnd})
+    writer.Text(*text);
+  EndRecord(chunk_, start);
   Hand();
 }
 
@@ -165,6 +176,14 @@ void SpoolReplay::Play(std::string_view bytes) {
       case kNotice:
         sink_.Notice(std::string(in.Text()));
         break;
+      case kBeginCard: {
+        CardStart card;
+        for (std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
+                                  &card.periodEnd})
+          *text = std::string(in.Text());
+        sink_.BeginCard(card);
+        break;
+      }
       default: throw Exception("Registro de impressão truncado.");
     }
   }

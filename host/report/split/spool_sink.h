@@ -26,6 +26,7 @@ class SpoolSink : public BandSink {
 
   // BeginDocument and EndDocument are the host's, on the real sink: they
   // record nothing.
+  void BeginCard(const CardStart& card) override;
   void BeginPage(int page, int physicalPage) override;
   void Band(const PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
