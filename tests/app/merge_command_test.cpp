@@ -17,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/render/html_sink.h"
+
 #include "app/program_fixture.h"
 #include "host/render/sink_factory.h"
 #include "render/sink_test_support.h"
@@ -307,7 +309,11 @@ TEST_F(MergeCommand, CountsAndSheetsGoOnAcrossThePartsHoweverEachSliceNumberedTh
       } else {
         EXPECT_EQ(Numbers(text, "data-sheet=\"(\\d+)\""), (std::vector<std::string>{"1", "2", "3"}));
         EXPECT_EQ(Numbers(text, "(<body>)").size(), 1u);
-        EXPECT_TRUE(text.ends_with("</div></section>\n</body>\n</html>\n")) << text;
+        // One table of contents, at the end (these parts name no card).
+        EXPECT_TRUE(text.ends_with("</div></section>\n" + std::string(nrw::render::kContentsOpen) + "\n" +
+                                   std::string(nrw::render::kNoContents) + "\n</nav>\n</body>\n</html>\n"))
+            << text;
+        EXPECT_EQ(Numbers(text, "(<nav )").size(), 1u);
       }
     }
   }
