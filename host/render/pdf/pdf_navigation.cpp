@@ -19,22 +19,10 @@ void AppendReference(std::string& out, std::string_view key, int id) {
   out += " 0 R";
 }
 
-// An outline item or the root: its title (none for the root), its parent and
-// siblings, its children and, for a card, the page it opens at.
-struct Item {
-  int id = 0;
-  std::string title;
-  int parent = 0, prev = 0, next = 0;
-  std::vector<size_t> children;  // indexes into the items
-  int page = 0;                  // the page object a card's bookmark opens
-};
-
 }  // namespace
 
-int WriteOutline(PdfFile& file, const std::vector<CardMark>& cards, const std::vector<int>& pageIds) {
-  if (cards.empty()) return 0;
-  std::vector<Item> items(1);
-  items[0].id = file.NewObject();
+std::vector<OutlineItem> OutlineOf(const std::vector<CardMark>& cards) {
+  std::vector<OutlineItem> items(1);
   std::map<std::string, size_t> companies;
   for (const CardMark& card : cards) companies.emplace(card.company, 0);
   const bool grouped = companies.size() > 1;
@@ -49,42 +37,48 @@ int WriteOutline(PdfFile& file, const std::vector<CardMark>& cards, const std::v
       }
       parent = company;
     }
-    const size_t at = items.size();
-    items.push_back({.title = card.title,
-                     .page = card.firstPage < pageIds.size() ? pageIds[card.firstPage] : pageIds.back()});
-    items[parent].children.push_back(at);
+    items[parent].children.push_back(items.size());
+    items.push_back({.title = card.title, .card = true, .page = card.firstPage});
   }
-  for (size_t i = 1; i < items.size(); ++i) items[i].id = file.NewObject();
-  for (Item& item : items)
-    for (size_t c = 0; c < item.children.size(); ++c) {
-      Item& child = items[item.children[c]];
-      child.parent = item.id;
-      if (c > 0) child.prev = items[item.children[c - 1]].id;
-      if (c + 1 < item.children.size()) child.next = items[item.children[c + 1]].id;
-    }
+  return items;
+}
+
+int WriteOutline(PdfFile& file, const std::vector<CardMark>& cards, const std::vector<int>& pageIds) {
+  if (cards.empty() || pageIds.empty()) return 0;
+  const std::vector<OutlineItem> items = OutlineOf(cards);
+  std::vector<int> ids(items.size()), parents(items.size()), prev(items.size()), next(items.size());
+  for (int& id : ids) id = file.NewObject();
   for (size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
+    const std::vector<size_t>& children = items[i].children;
+    for (size_t c = 0; c < children.size(); ++c) {
+      parents[children[c]] = ids[i];
+      if (c > 0) prev[children[c]] = ids[children[c - 1]];
+      if (c + 1 < children.size()) next[children[c]] = ids[children[c + 1]];
+    }
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const OutlineItem& item = items[i];
     std::string body = i == 0 ? "<< /Type /Outlines" : "<< /Title " + TextString(item.title);
-    if (item.parent != 0) AppendReference(body, "/Parent", item.parent);
-    if (item.prev != 0) AppendReference(body, "/Prev", item.prev);
-    if (item.next != 0) AppendReference(body, "/Next", item.next);
+    if (parents[i] != 0) AppendReference(body, "/Parent", parents[i]);
+    if (prev[i] != 0) AppendReference(body, "/Prev", prev[i]);
+    if (next[i] != 0) AppendReference(body, "/Next", next[i]);
     if (!item.children.empty()) {
-      AppendReference(body, "/First", items[item.children.front()].id);
-      AppendReference(body, "/Last", items[item.children.back()].id);
+      AppendReference(body, "/First", ids[item.children.front()]);
+      AppendReference(body, "/Last", ids[item.children.back()]);
       // The root counts every item open under it; a company's is shown
       // closed (negative), so 10,000 cards open as a short list.
       body += " /Count ";
       AppendInteger(body, i == 0 ? static_cast<int64_t>(items.size() - 1) : -static_cast<int64_t>(item.children.size()));
     }
-    if (item.page != 0) {
+    if (item.card) {
       body += " /Dest [";
-      AppendInteger(body, item.page);
+      AppendInteger(body, pageIds[std::min(item.page, pageIds.size() - 1)]);
       body += " 0 R /XYZ null null null]";
     }
     body += " >>";
-    file.WriteObject(item.id, body);
+    file.WriteObject(ids[i], body);
   }
-  return items[0].id;
+  return ids[0];
 }
 
 int WritePageLabels(PdfFile& file, const std::vector<CardMark>& cards) {

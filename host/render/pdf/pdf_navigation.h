@@ -24,10 +24,23 @@ struct CardMark {
 // below the 8,191 PDF/A allows an array.
 inline constexpr size_t kLabelsPerLeaf = 2048;
 
+// An item of the outline: the root (index 0, no title), a company or a
+// card, with the indexes of its children and, for a card, its first page.
+struct OutlineItem {
+  std::string title;
+  std::vector<size_t> children;
+  bool card = false;
+  size_t page = 0;
+};
+
+// The outline of `cards`, the root first: with cards of more than one
+// company each card is a child of its company's item, the companies in the
+// order they first appear; with one, the cards are the root's children.
+std::vector<OutlineItem> OutlineOf(const std::vector<CardMark>& cards);
+
 // Writes the outline of `cards` (whose first pages are `pageIds`' objects)
-// and returns its root's object, or 0 without cards. With cards of more than
-// one company each card's bookmark is a child of its company's, the
-// companies in the order they first appear.
+// and returns its root's object, or 0 without cards. A company's item is
+// shown closed.
 int WriteOutline(PdfFile& file, const std::vector<CardMark>& cards, const std::vector<int>& pageIds);
 
 // Writes the page labels (decimal, from 1 at each card's first page) and
