@@ -1030,5 +1030,32 @@ TEST_F(PdfSinkTest, CardsGiveBookmarksPageLabelsAndInformation) {
   }
 }
 
+// More cards than one leaf of the page labels' number tree holds: the
+// labels go under leaves with their limits, every card's read back, and
+// the file stays PDF/A-1b (no array past 8,191 elements).
+TEST_F(PdfSinkTest, PageLabelsOfManyCardsGoUnderLeaves) {
+  const fs::path pdf = dir_ / "labels.pdf";
+  const int cards = static_cast<int>(pdf::kLabelsPerLeaf) + 52;
+  const BandDef band = MakeBand(3, 8, {Cell(0, 0, 100, 8)});
+  {
+    PdfSink sink(pdf.string(), "Relatório", {.renderThreads = 4});
+    Feeder feed(sink, page_);
+    sink.BeginDocument(page_);
+    for (int card = 1; card <= cards; ++card) {
+      sink.BeginCard({.registration = std::to_string(card), .employee = "Ana", .company = "Alfa"});
+      feed.Page(1, card);
+      feed.Print(band, 20, {"Cartão " + std::to_string(card)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  const nlohmann::json labels =
+      nlohmann::json::parse(RunCommand("qpdf --json --json-key=pagelabels " + Quoted(pdf)))["pagelabels"];
+  ASSERT_EQ(labels.size(), static_cast<size_t>(cards));
+  for (int i = 0; i < cards; ++i) EXPECT_EQ(labels[static_cast<size_t>(i)]["index"], i);
+  EXPECT_NE(RunCommand("qpdf --show-object=1 " + Quoted(pdf)).find("/PageLabels"), std::string::npos);
+  ExpectPdfA1b(pdf);
+}
+
 }  // namespace
 }  // namespace nrw::render
