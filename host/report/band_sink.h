@@ -110,6 +110,14 @@ class BandSink {
   // writes the next band into the same object, so a sink copies what it
   // keeps. `band.band` stays valid while the report lives.
   virtual void Band(const PrintedBand& band) = 0;
+  // A blank page, page `page` of the card that just ended, printed with
+  // nothing on it (not even its header and footer) so that the next card
+  // begins on the front of a sheet (Layout::duplex). By default a page
+  // begun and ended.
+  virtual void BlankPage(int page, int physicalPage) {
+    BeginPage(page, physicalPage);
+    EndPage(page, physicalPage);
+  }
   // The page opened by the last BeginPage ends (its footer already sent).
   virtual void EndPage(int page, int physicalPage) = 0;
   // Progress as the plug-in reports it, `done` of `total` contracts.

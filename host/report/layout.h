@@ -82,6 +82,9 @@ struct Layout {
   // in the order of CardName. Without them a sink is told of no card.
   BandDef cardNames;
   bool hasCardNames = false;
+  // Printed on both sides of the sheet: each card is padded with a blank
+  // page to an even number of pages, so that the next begins on a front.
+  bool duplex = false;
   // The height left for the bands: the page less its margins, page header
   // and page footer.
   double BodyHeightMm() const;

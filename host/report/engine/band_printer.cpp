@@ -123,10 +123,25 @@ void BandPrinter::Finish(RunEnd end, const std::string& message) {
   if (finished_) return;
   finished_ = true;
   EndPage();
+  // A card cut short by a cancel or an error is not padded.
+  if (end == RunEnd::Completed) PadCard();
   sink_.EndDocument(end, message);
 }
 
+void BandPrinter::PadCard() {
+  if (!paginator_.PageOpen()) PadIfOdd();
+}
+
+void BandPrinter::PadIfOdd() {
+  if (!layout_.duplex || page_ % 2 == 0) return;
+  ++page_;
+  ++physicalPage_;
+  sink_.BlankPage(page_, physicalPage_);
+}
+
 void BandPrinter::OpenPage() {
+  // The paginator has opened the page already: the card before has ended.
+  if (lastPageNo_ == 0) PadIfOdd();
   page_ = ++lastPageNo_;
   ++physicalPage_;
   if (page_ == 1 && layout_.hasCardNames) TellCard();

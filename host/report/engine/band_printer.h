@@ -45,6 +45,9 @@ class BandPrinter {
   void EndPage();
   // The next page opened is numbered `pageNo` + 1 inside the card.
   void SetLastPageNo(int pageNo) { lastPageNo_ = pageNo; }
+  // With Layout::duplex, a blank page after the card printed last when it
+  // has an odd number of pages and its last page is closed; else nothing.
+  void PadCard();
   // Closes the last page and ends the document (EndDocument). Only the first
   // call acts, even when the sink raised from it.
   void Finish(RunEnd end, const std::string& message);
@@ -54,6 +57,8 @@ class BandPrinter {
  private:
   void OpenPage();
   void ClosePage();
+  // PadCard's blank page, whether or not the paginator has opened the next.
+  void PadIfOdd();
   // Tells the sink of the card whose first page opens, as the layout's
   // cardNames resolve now.
   void TellCard();

@@ -16,6 +16,7 @@ constexpr char kEndPage = 'E';
 constexpr char kProgress = 'G';
 constexpr char kNotice = 'N';
 constexpr char kBeginCard = 'C';
+constexpr char kBlankPage = 'K';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
 
 // Starts a record in `out`; returns where it starts, for EndRecord.
@@ -69,6 +70,11 @@ void SpoolSink::Band(const PrintedBand& band) {
 
 void SpoolSink::EndPage(int page, int physicalPage) {
   RecordPair(chunk_, kEndPage, page, physicalPage);
+  Hand();
+}
+
+void SpoolSink::BlankPage(int page, int physicalPage) {
+  RecordPair(chunk_, kBlankPage, page, physicalPage);
   Hand();
 }
 
@@ -164,6 +170,13 @@ void SpoolReplay::Play(std::string_view bytes) {
         const int page = in.Int();
         const int physical = in.Int();
         sink_.EndPage(page, pageOffset_ + physical);
+        break;
+      }
+      case kBlankPage: {
+        const int page = in.Int();
+        const int physical = in.Int();
+        ++pages_;
+        sink_.BlankPage(page, pageOffset_ + physical);
         break;
       }
       case kProgress: {

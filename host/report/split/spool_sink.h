@@ -30,6 +30,7 @@ class SpoolSink : public BandSink {
   void BeginPage(int page, int physicalPage) override;
   void Band(const PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
+  void BlankPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   void Notice(const std::string& text) override;
   void EndDocument(RunEnd end, const std::string& message) override;
