@@ -101,6 +101,7 @@ void ReportRun::OpenOutput(std::ostream& stream) {
   sink_ = nrw::render::MakeSink(request_.format, {.stream = file_ ? &file_->Stream() : &stream,
                                                   .path = file_ ? file_->Target() : "",
                                                   .title = request_.definition.title,
+                                                  .keywords = request_.definition.keywords,
                                                   .renderThreads = request_.renderThreads,
                                                   .creationTime = request_.creationTime});
 }

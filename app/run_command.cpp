@@ -40,6 +40,7 @@ struct RunOptions {
   std::string format;
   std::string out;
   bool quiet = false;
+  bool duplex = false;
   int busyTimeoutMs = nrw::data::kDefaultBusyTimeoutMs;
   int renderThreads = nrw::render::DefaultRenderThreads();
   int jobs = 1;
@@ -211,6 +212,7 @@ int Run(RunOptions o) {
     if (request->format == nrw::render::OutputFormat::Pdf)
       request->creationTime = ReadSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
     request->definition = nrw::report::LoadReportDefinition(o.report);
+    request->definition.layout.duplex = o.duplex;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return kExitRunError;
@@ -260,6 +262,9 @@ void RegisterRunCommand(CLI::App& app) {
   command->add_option("--out", o->out, "Arquivo de saída (padrão: a saída padrão)")
       ->check(NotEmpty());
   command->add_flag("--quiet", o->quiet, "Sem barra de progresso");
+  command->add_flag("--duplex", o->duplex,
+                    "Completa cada cartão com uma página em branco quando tem número ímpar de páginas, para que "
+                    "cada um comece numa página da frente ao imprimir nos dois lados");
   // The bound is what the option's int holds.
   command->add_option("--busy-timeout", o->busyTimeoutMs,
                       "Quanto esperar, em milissegundos, de 0 a 2147483647, por um banco SQLite que outro programa "

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/merge/merge_parts.h"
+#include "host/render/html_sink.h"
 
 namespace ctps::merge {
 
@@ -64,17 +65,32 @@ std::optional<SheetNumber> SheetOf(const std::string& line) {
   return sheet;
 }
 
+// The line with the sheet number after the card anchor ("folha-7") moved
+// on by `shift`; a line without one as it is.
+void ShiftAnchor(std::string& line, long shift) {
+  const size_t at = line.find(nrw::render::kCardAnchor);
+  if (at == std::string::npos) return;
+  const size_t start = at + nrw::render::kCardAnchor.size();
+  const size_t end = line.find_first_not_of("0123456789", start);
+  if (end == std::string::npos || end == start || end - start > 9) return;
+  line.replace(start, end - start, std::to_string(std::stol(line.substr(start, end - start)) + shift));
+}
+
 }  // namespace
 
 void MergeHtml(const std::vector<std::string>& parts, std::ostream& out) {
   std::string firstHead;
   Continuation sheets;
+  // Every part's lines of the table of contents, their anchors moved on as
+  // the sheets are: one table at the end.
+  std::string contents;
   for (const std::string& part : parts) {
     std::ifstream in = OpenPart(part);
     std::string head;
     bool inBody = false;
     bool ended = false;
     bool shiftKnown = false;
+    bool inContents = false;
     long shift = 0;
     std::string line;
     // The pages are written as they are read; the caller throws the output
@@ -104,6 +120,20 @@ void MergeHtml(const std::vector<std::string>& parts, std::ostream& out) {
         }
         sheets.Ended(sheet->value + shift);
         line.replace(sheet->start, sheet->end - sheet->start, std::to_string(sheet->value + shift));
+        ShiftAnchor(line, shift);
+      } else if (line == nrw::render::kContentsLink) {
+        // The first part's link stands for the table of all.
+        if (&part != &parts.front()) continue;
+      } else if (line == nrw::render::kContentsOpen) {
+        inContents = true;
+        continue;
+      } else if (inContents) {
+        if (line == "</nav>") inContents = false;
+        if (line.starts_with("<li>")) {
+          ShiftAnchor(line, shift);
+          contents += line + '\n';
+        }
+        continue;
       } else if (line.starts_with(kRunEnd)) {
         const std::string note = Unescaped(Content(line));
         const std::optional<ReadEnd> end = EndFromNote(note);
@@ -119,7 +149,12 @@ void MergeHtml(const std::vector<std::string>& parts, std::ostream& out) {
     if (!inBody) MalformedPart(part, kFormat, "falta o cabeçalho do documento");
     if (!ended) MalformedPart(part, kFormat, "o documento não fecha (a saída foi cortada)");
   }
-  out << "</body>\n</html>\n";
+  out << nrw::render::kContentsOpen << '\n';
+  if (contents.empty())
+    out << nrw::render::kNoContents << '\n';
+  else
+    out << "<ol>\n" << contents << "</ol>\n";
+  out << "</nav>\n</body>\n</html>\n";
 }
 
 }  // namespace ctps::merge

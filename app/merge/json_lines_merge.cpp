@@ -55,6 +55,7 @@ PartCount CheckPart(const std::string& part) {
     switch (JsonLineKind(line)) {
       case JsonLine::Band:
       case JsonLine::PageEnd:
+      case JsonLine::BlankPage:
         break;
       case JsonLine::Progress:
         count.last = ReadProgress(line, part, number);
@@ -88,6 +89,7 @@ PartCount CheckPart(const std::string& part) {
 JsonLine JsonLineKind(std::string_view line) {
   if (line.starts_with("{\"band\": ")) return JsonLine::Band;
   if (line.starts_with("{\"pageEnd\": ")) return JsonLine::PageEnd;
+  if (line.starts_with("{\"blankPage\": ")) return JsonLine::BlankPage;
   if (line.starts_with("{\"progress\": ")) return JsonLine::Progress;
   if (line.starts_with("{\"end\": ")) return JsonLine::End;
   return JsonLine::Other;

@@ -28,7 +28,7 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out);
 
 // The JSON lines sink's lines, told by how each starts
 // (nrw::render::JsonLinesSink); JSON lines are these and nothing else.
-enum class JsonLine { Band, PageEnd, Progress, End, Other };
+enum class JsonLine { Band, PageEnd, BlankPage, Progress, End, Other };
 JsonLine JsonLineKind(std::string_view line);
 // Whether `start`, a file's first bytes, holds a text output's first page
 // whole, or the note of a run that stopped before its first page ended: lines

@@ -1,11 +1,16 @@
 // The PDF outputs of the slices joined through qpdf: every part's pages in
-// order in one document, whose properties (title, author...), XMP metadata
-// and output intent are the first part's, in the parts' PDF version: the
+// order in one document, whose properties (title, subject...) and output
+// intent are the first part's, its author every part's companies, with the
+// parts' bookmarks joined (a company's cards under one bookmark however many
+// parts they span) and their page labels carried on, in the parts' PDF
+// version: the
 // parts being PDF/A-1b, so is the joined file. A slice that printed nothing holds one
 // blank page, since a document needs a page: the join leaves it out, unless
 // every part is such a slice.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -14,7 +19,10 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Pl_OStream.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "app/merge/merge_parts.h"
@@ -117,28 +125,114 @@ void CheckSameReport(QPDF& first, const std::string& firstName, QPDF& pdf, const
       MalformedPart(part, kFormat, "o tamanho da página difere do da parte '" + firstName + "' (outra página)");
 }
 
-// The properties are strings and names only (the writer gives no other),
-// copied as values: the part's own dictionary may be a direct object, which
-// qpdf copies between files only when indirect.
-QPDFObjectHandle CopiedInfo(QPDF& from, QPDF& into) {
-  QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-  QPDFObjectHandle info = InfoOf(from);
-  for (const std::string& key : info.getKeys()) {
-    QPDFObjectHandle value = info.getKey(key);
-    if (value.isString()) copy.replaceKey(key, QPDFObjectHandle::newString(value.getStringValue()));
-    if (value.isName()) copy.replaceKey(key, QPDFObjectHandle::newName(value.getName()));
+// The text of a string of the information, or "".
+std::string InfoString(QPDF& pdf, const char* key) {
+  QPDFObjectHandle value = InfoOf(pdf).getKey(key);
+  return value.isString() ? value.getUTF8Value() : std::string();
+}
+
+// The time of a date the PDF sink writes ("D:20241231235959Z"); 0 for
+// another form.
+std::time_t TimeOf(const std::string& date) {
+  std::tm tm{};
+  if (date.size() < 16 || date.compare(0, 2, "D:") != 0 ||
+      std::sscanf(date.c_str() + 2, "%4d%2d%2d%2d%2d%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec) != 6)
+    return 0;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return timegm(&tm);
+}
+
+// The joined file's information and its XMP metadata, written from one
+// description as the sink writes them: the first part's, with the
+// companies of every part as the author.
+void WriteInformation(QPDF& first, const std::vector<std::string>& companies, QPDF& into) {
+  std::string author;
+  for (const std::string& company : companies) (author.empty() ? author : author += "; ") += company;
+  // Named members one by one: this unit is built as C++17, as qpdf is.
+  nrw::render::pdf::DocumentInfo info;
+  info.title = InfoString(first, "/Title");
+  info.author = author;
+  info.subject = InfoString(first, "/Subject");
+  info.keywords = InfoString(first, "/Keywords");
+  info.creationTime = TimeOf(InfoString(first, "/CreationDate"));
+  into.getTrailer().replaceKey(
+      "/Info", into.makeIndirectObject(QPDFObjectHandle::parse(nrw::render::pdf::InformationDictionary(info))));
+  QPDFObjectHandle metadata = QPDFObjectHandle::newStream(&into, nrw::render::pdf::XmpPacket(info));
+  metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+  metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+  into.getRoot().replaceKey("/Metadata", metadata);
+}
+
+// The cards of a part, as its bookmarks name them, their first pages
+// counted from `offset`: a bookmark with children is a company's, one
+// without a card's, of the part's only company (its author) when it is at
+// the top.
+void AddCards(QPDF& part, size_t offset, std::vector<nrw::render::pdf::CardMark>& cards) {
+  std::map<QPDFObjGen, size_t> pageAt;
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(part).getAllPages())
+    pageAt.emplace(page.getObjectHandle().getObjGen(), pageAt.size());
+  const auto add = [&](QPDFOutlineObjectHelper& item, const std::string& company) {
+    const auto at = pageAt.find(item.getDestPage().getObjGen());
+    nrw::render::pdf::CardMark card;
+    card.title = item.getTitle();
+    card.company = company;
+    card.firstPage = offset + (at == pageAt.end() ? 0 : at->second);
+    cards.push_back(std::move(card));
+  };
+  const std::string author = InfoString(part, "/Author");
+  for (QPDFOutlineObjectHelper& item : QPDFOutlineDocumentHelper(part).getTopLevelOutlines()) {
+    std::vector<QPDFOutlineObjectHelper> kids = item.getKids();
+    if (kids.empty()) add(item, author);
+    for (QPDFOutlineObjectHelper& kid : kids) add(kid, item.getTitle());
   }
-  return into.makeIndirectObject(copy);
+}
+
+// The bookmarks of `cards` in the joined file, grouped as the sink groups
+// them.
+void WriteOutline(QPDF& pdf, const std::vector<nrw::render::pdf::CardMark>& cards) {
+  if (cards.empty()) return;
+  const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  const std::vector<nrw::render::pdf::OutlineItem> items = nrw::render::pdf::OutlineOf(cards);
+  std::vector<QPDFObjectHandle> made;
+  for (size_t i = 0; i < items.size(); ++i) made.push_back(pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+  made[0].replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const nrw::render::pdf::OutlineItem& item = items[i];
+    QPDFObjectHandle& object = made[i];
+    if (i > 0) object.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(item.title));
+    for (size_t c = 0; c < item.children.size(); ++c) {
+      QPDFObjectHandle& child = made[item.children[c]];
+      child.replaceKey("/Parent", object);
+      if (c > 0) child.replaceKey("/Prev", made[item.children[c - 1]]);
+      if (c + 1 < item.children.size()) child.replaceKey("/Next", made[item.children[c + 1]]);
+    }
+    if (!item.children.empty()) {
+      object.replaceKey("/First", made[item.children.front()]);
+      object.replaceKey("/Last", made[item.children.back()]);
+      const auto count = static_cast<long long>(i == 0 ? items.size() - 1 : item.children.size());
+      object.replaceKey("/Count", QPDFObjectHandle::newInteger(i == 0 ? count : -count));
+    }
+    if (item.card) {
+      QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+      dest.appendItem(pages[std::min(item.page, pages.size() - 1)].getObjectHandle());
+      dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
+      for (int n = 0; n < 3; ++n) dest.appendItem(QPDFObjectHandle::newNull());
+      object.replaceKey("/Dest", dest);
+    }
+  }
+  pdf.getRoot().replaceKey("/Outlines", made[0]);
+  pdf.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
 }
 
 // What makes the first part PDF/A-1b besides its pages, which every part
-// shares: its XMP metadata, which agrees with the information copied from
-// it, and its output intent. The writer gives the joined file an /ID of
-// its own.
+// shares: its output intent, and the catalog's language and viewer
+// preferences. The writer gives the joined file an /ID of its own.
 void CopyConformance(QPDF& from, QPDF& into) {
   QPDFObjectHandle catalog = from.getRoot();
   QPDFObjectHandle root = into.getRoot();
-  for (const char* key : {"/Metadata", "/OutputIntents"}) {
+  for (const char* key : {"/OutputIntents", "/Lang", "/ViewerPreferences"}) {
     if (!catalog.hasKey(key)) continue;
     // qpdf copies only indirect objects between files; the intents are a
     // direct array.
@@ -206,7 +300,59 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
     for (size_t i = 0; i < read.size(); ++i)
       if (!blank[i])
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*read[i]).getAllPages()) pages.addPage(page, false);
-    merged.getTrailer().replaceKey("/Info", CopiedInfo(*read.front(), merged));
+    // The parts' bookmarks, companies and page labels, carried on over the
+    // pages before them.
+    std::vector<nrw::render::pdf::CardMark> cards;
+    std::vector<std::string> companies;
+    std::vector<QPDFObjectHandle> labels;
+    bool labelled = false;
+    size_t offset = 0;
+    for (size_t i = 0; i < read.size(); ++i) {
+      if (blank[i]) continue;
+      QPDF& part = *read[i];
+      AddCards(part, offset, cards);
+      std::string author = InfoString(part, "/Author");
+      for (size_t at = 0; !author.empty();) {
+        const size_t end = author.find("; ", at);
+        const std::string company = author.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (std::find(companies.begin(), companies.end(), company) == companies.end()) companies.push_back(company);
+        if (end == std::string::npos) break;
+        at = end + 2;
+      }
+      const size_t count = QPDFPageDocumentHelper(part).getAllPages().size();
+      QPDFPageLabelDocumentHelper partLabels(part);
+      if (partLabels.hasPageLabels()) {
+        labelled = true;
+        partLabels.getLabelsForPageRange(0, static_cast<long long>(count) - 1, static_cast<long long>(offset),
+                                         labels);
+      } else {
+        // qpdf fails to make up the labels of a part that has none: its
+        // pages are numbered from 1, as a viewer would.
+        QPDFObjectHandle decimal = QPDFObjectHandle::newDictionary();
+        decimal.replaceKey("/S", QPDFObjectHandle::newName("/D"));
+        labels.push_back(QPDFObjectHandle::newInteger(static_cast<long long>(offset)));
+        labels.push_back(decimal);
+      }
+      offset += count;
+    }
+    WriteInformation(*read.front(), companies, merged);
+    WriteOutline(merged, cards);
+    if (labelled) {
+      QPDFNumberTreeObjectHelper tree = QPDFNumberTreeObjectHelper::newEmpty(merged);
+      for (size_t i = 0; i + 1 < labels.size(); i += 2) {
+        // A copy of the label's entries, the part's dictionary being of
+        // another file.
+        QPDFObjectHandle label = QPDFObjectHandle::newDictionary();
+        for (const std::string& key : labels[i + 1].getKeys()) {
+          QPDFObjectHandle value = labels[i + 1].getKey(key);
+          if (value.isName()) label.replaceKey(key, QPDFObjectHandle::newName(value.getName()));
+          if (value.isInteger()) label.replaceKey(key, QPDFObjectHandle::newInteger(value.getIntValue()));
+          if (value.isString()) label.replaceKey(key, QPDFObjectHandle::newString(value.getStringValue()));
+        }
+        tree.insert(labels[i].getIntValue(), label);
+      }
+      merged.getRoot().replaceKey("/PageLabels", tree.getObjectHandle());
+    }
     CopyConformance(*read.front(), merged);
     SplitPageTree(merged);
     Pl_OStream stream("junção", out);

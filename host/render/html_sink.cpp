@@ -161,10 +161,23 @@ void HtmlSink::BeginDocument(const report::PageDef& page) {
        << ".cell span { position: absolute; white-space: pre; line-height: normal; }\n"
        << ".box { border: 0.5pt solid #000; }\n"
        << ".b { font-weight: bold; }\n"
+       << ".toc, .toc-link { width: " << Mm(contentWidth) << "; margin: 6mm auto; padding: 0 " << Mm(page.marginLeftMm)
+       << "; background: #fff; }\n"
        << "@media print {\n"
        << "  html { background: none; }\n  body { padding: 0; }\n"
        << "  .page { width: auto; padding: 0; margin: 0; box-shadow: none; }\n"
-       << "}\n</style>\n</head>\n<body>\n";
+       // The contents are for the screen: on paper the sheets are the PDF's.
+       << "  .toc, .toc-link { display: none; }\n"
+       << "}\n</style>\n</head>\n<body>\n"
+       << kContentsLink << "\n";
+}
+
+void HtmlSink::BeginCard(const report::CardStart& card) {
+  std::string text = card.registration;
+  if (!text.empty() && !card.employee.empty()) text += " - ";
+  text += card.employee;
+  if (!card.company.empty()) text += " (" + card.company + ")";
+  nextCard_ = report::PrintableLine(text);
 }
 
 void HtmlSink::BeginPage(int page, int physicalPage) {
@@ -174,8 +187,14 @@ void HtmlSink::BeginPage(int page, int physicalPage) {
 }
 
 void HtmlSink::OpenPage(int page, int physicalPage) {
-  out_ << "<section class=\"page\" data-page=\"" << std::to_string(page) << "\" data-sheet=\""
-       << std::to_string(physicalPage) << "\"><div class=\"area\">\n";
+  const std::string sheet = std::to_string(physicalPage);
+  out_ << "<section class=\"page\" data-page=\"" << std::to_string(page) << "\" data-sheet=\"" << sheet << "\"";
+  if (nextCard_) {
+    out_ << " id=\"" << kCardAnchor << sheet << "\"";
+    contents_ += "<li><a href=\"#" + std::string(kCardAnchor) + sheet + "\">" + Escaped(*nextCard_) + "</a></li>\n";
+    nextCard_.reset();
+  }
+  out_ << "><div class=\"area\">\n";
   pageOpen_ = true;
 }
 
@@ -243,7 +262,13 @@ void HtmlSink::EndDocument(report::RunEnd end, const std::string& message) {
   if (end != report::RunEnd::Completed) {
     out_ << "<p class=\"run-end\" role=\"alert\">" << Escaped(RunEndNote(end, message)) << "</p>\n";
   }
-  out_ << "</body>\n</html>\n";
+  out_ << kContentsOpen << "\n";
+  if (contents_.empty())
+    out_ << kNoContents << "\n";
+  else
+    out_ << "<ol>\n" << contents_ << "</ol>\n";
+  out_ << "</nav>\n</body>\n</html>\n";
+  contents_.clear();
   out_.flush();
   begun_ = false;
   ThrowOnStreamError();

@@ -5,12 +5,24 @@
 // stream as it is printed; nothing is kept for the whole document.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "host/report/band_sink.h"
 
 namespace nrw::render {
+
+// The lines of the table of contents, each on a line of its own (merge
+// reads them): the link after <body>, the opening of the contents that the
+// end writes, their line when no card was told, and the anchor of a card's
+// first page, followed by its sheet number.
+inline constexpr std::string_view kContentsLink =
+    "<p class=\"toc-link\"><a href=\"#sumario\">Sumário dos cartões</a></p>";
+inline constexpr std::string_view kContentsOpen = "<nav id=\"sumario\" class=\"toc\"><h2>Sumário dos cartões</h2>";
+inline constexpr std::string_view kNoContents = "<p>Nenhum cartão.</p>";
+inline constexpr std::string_view kCardAnchor = "folha-";
 
 class HtmlSink : public report::BandSink {
  public:
@@ -20,14 +32,19 @@ class HtmlSink : public report::BandSink {
 
   // These three only write: a failure of the stream is found at the next
   // EndPage or EndDocument.
+  // The head, then a link to the table of contents, which the end writes.
   void BeginDocument(const report::PageDef& page) override;
+  // The card's first page gets an anchor ("folha-SHEET") and the table of
+  // contents a line for it: "REGISTRATION - EMPLOYEE (COMPANY)".
+  void BeginCard(const report::CardStart& card) override;
   void BeginPage(int page, int physicalPage) override;
   void Band(const report::PrintedBand& band) override;
   // Flushes the page; throws Exception "Erro ao gravar o arquivo HTML: a
   // gravação falhou." when the stream failed.
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
-  // Closes the page under way and the document, whatever the end, so a
+  // Closes the page under way, writes the table of contents and closes the
+  // document, whatever the end, so a
   // cancelled run leaves a well-formed file of what was printed; nothing
   // without BeginDocument. Throws Exception as EndPage does.
   void EndDocument(report::RunEnd end, const std::string& message) override;
@@ -42,6 +59,11 @@ class HtmlSink : public report::BandSink {
   report::PageDef page_;
   bool begun_ = false;
   bool pageOpen_ = false;
+  // The card told last, whose first page opens next, and the table of
+  // contents' lines of the cards so far (a line per card: what a streamed
+  // file can only write at its end).
+  std::optional<std::string> nextCard_;
+  std::string contents_;
 };
 
 }  // namespace nrw::render

@@ -168,6 +168,15 @@ void JsonLinesSink::EndPage(int page, int) {
   WriteOut(out);
 }
 
+// A blank page is a line of its own, with no page end after it.
+void JsonLinesSink::BlankPage(int page, int) {
+  char* out = Room(64);
+  out = Write(out, "{\"blankPage\": ");
+  out = WriteInt(out, page);
+  out = Write(out, "}\n");
+  WriteOut(out);
+}
+
 void JsonLinesSink::Progress(int done, int total) {
   char* out = Room(96);
   out = Write(out, "{\"progress\": [");

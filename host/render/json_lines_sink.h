@@ -29,6 +29,8 @@ class JsonLinesSink : public report::BandSink {
 
   void Band(const report::PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
+  // {"blankPage": N}, N the page's number in its card.
+  void BlankPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   // Throws Exception "Falha ao gravar a saída do relatório." when the stream
   // failed at any point of the run; the other calls only write.

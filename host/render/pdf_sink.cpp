@@ -27,6 +27,16 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 double Pt(double mm) { return mm * kPointsPerMm; }
 
+// The period the cards cover, as the subject says it; empty when neither
+// end is given.
+std::string PeriodText(const std::string& start, const std::string& end) {
+  const bool hasStart = !Trim(start).empty(), hasEnd = !Trim(end).empty();
+  if (hasStart && hasEnd) return "Período de " + start + " a " + end;
+  if (hasStart) return "Período a partir de " + start;
+  if (hasEnd) return "Período até " + end;
+  return "";
+}
+
 }  // namespace
 
 int DefaultRenderThreads() {
@@ -89,11 +99,26 @@ void PdfSink::SubmitPage() {
   document_->AddPage(std::move(*drawing));
 }
 
+void PdfSink::BeginCard(const report::CardStart& card) {
+  std::string title = card.registration;
+  if (!title.empty() && !card.employee.empty()) title += " - ";
+  title += card.employee;
+  nextCard_ = pdf::CardMark{.title = std::move(title), .company = card.company};
+  if (!card.company.empty() && std::find(companies_.begin(), companies_.end(), card.company) == companies_.end())
+    companies_.push_back(card.company);
+  if (period_.empty()) period_ = PeriodText(card.periodStart, card.periodEnd);
+}
+
 void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
   if (!document_) return;
   // A page never ended still goes out, on its own sheet.
   if (pageOpen_) SubmitPage();
   OpenPage();
+  if (nextCard_) {
+    nextCard_->firstPage = document_->PageCount();
+    cards_.push_back(std::move(*nextCard_));
+    nextCard_.reset();
+  }
 }
 
 void PdfSink::Band(const report::PrintedBand& printed) {
@@ -177,8 +202,16 @@ void PdfSink::EndDocument(report::RunEnd end, const std::string& message) {
     // A document needs a page: a run that printed nothing gets a blank one.
     if (!pageOpen_ && document_->PageCount() == 0) OpenPage();
     if (pageOpen_) SubmitPage();
-    document_->Finish(
-        {.title = title_, .runEnd = note, .creationTime = options_.creationTime.value_or(std::time(nullptr))});
+    std::string author;
+    for (const std::string& company : companies_) (author.empty() ? author : author += "; ") += company;
+    document_->Finish({.title = title_,
+                       .author = author,
+                       .subject = period_,
+                       .keywords = options_.keywords,
+                       .language = "pt-BR",
+                       .runEnd = note,
+                       .creationTime = options_.creationTime.value_or(std::time(nullptr))},
+                      cards_);
   } catch (const std::exception& e) {
     reason = dynamic_cast<const Exception*>(&e) != nullptr ? static_cast<const Exception&>(e).Message() : e.what();
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/render/pdf/pdf_navigation.h"
 #include "host/report/band_sink.h"
 #include "host/typeset/bidi_order.h"
 
@@ -38,6 +39,8 @@ struct PdfOptions {
   // The document's creation date (the program gives SOURCE_DATE_EPOCH's,
   // for reproducible output); by default the time the document ends.
   std::optional<std::time_t> creationTime;
+  // The document's keywords, in its information.
+  std::string keywords;
 };
 
 class PdfSink : public report::BandSink {
@@ -59,6 +62,10 @@ class PdfSink : public report::BandSink {
   // font family's own error when the page's family is not installed and
   // CheckEmbeddable's (pdf/pdf_fonts.h) for a face the PDF cannot embed.
   void BeginDocument(const report::PageDef& page) override;
+  // The card's bookmark ("REGISTRATION - EMPLOYEE", under its company's
+  // when the document holds several), its page labels from 1, and its
+  // company and period in the document's author and subject.
+  void BeginCard(const report::CardStart& card) override;
   // Before BeginDocument, or after one that could not create the file,
   // these calls and EndDocument do nothing.
   void BeginPage(int page, int physicalPage) override;
@@ -104,6 +111,14 @@ class PdfSink : public report::BandSink {
   bool pageOpen_ = false;
   // The foot of the lowest band of the page under way.
   double bottomMm_ = 0;
+  // The cards printed, with the page each began on; the card told last
+  // waits for its first page.
+  std::vector<pdf::CardMark> cards_;
+  std::optional<pdf::CardMark> nextCard_;
+  // The companies of the cards, each once in the order they came (the
+  // author), and the period of the first card that had one (the subject).
+  std::vector<std::string> companies_;
+  std::string period_;
   // The runs of the line being drawn, reused from line to line.
   std::vector<typeset::DirectionalRun> runs_;
 };

@@ -49,7 +49,8 @@ std::unique_ptr<report::BandSink> MakeSink(OutputFormat format, const SinkTarget
       return std::make_unique<PdfSink>(
           *target.stream, target.path, target.title,
           PdfOptions{.renderThreads = target.renderThreads > 0 ? target.renderThreads : DefaultRenderThreads(),
-                     .creationTime = target.creationTime});
+                     .creationTime = target.creationTime,
+                     .keywords = target.keywords});
     case OutputFormat::Html: return std::make_unique<HtmlSink>(*target.stream, target.title);
   }
   throw Exception("Formato de saída desconhecido.");

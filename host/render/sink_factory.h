@@ -27,6 +27,7 @@ struct SinkTarget {
   std::ostream* stream = nullptr;  // where stream formats write
   std::string path;                // the output file's name, as messages show it; "" for standard output
   std::string title;               // the document's title, for formats that show one
+  std::string keywords;            // the document's keywords, for formats whose files carry them
   int renderThreads = 0;           // threads that build PDF pages; 0: DefaultRenderThreads()
   std::optional<std::time_t> creationTime;  // the PDF's creation date; nothing: when it is written
 };

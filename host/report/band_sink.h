@@ -63,6 +63,16 @@ struct PrintedBand {
   std::vector<PrintedCell> cells;         // one per cell of band->cells
 };
 
+// A card as the layout's `cards` name it, told when its first page opens:
+// what a bookmark, the document's author and subject are made of.
+struct CardStart {
+  std::string registration;
+  std::string employee;
+  std::string company;
+  std::string periodStart;
+  std::string periodEnd;
+};
+
 // The engine (TnrwReport) calls its sink one call at a time, on the thread
 // that prints, in this order: BeginDocument once, when the report is made;
 // then for each page BeginPage, the page's bands (its header first, its
@@ -90,6 +100,9 @@ class BandSink {
   // The page of the whole document. The reference points into the report's
   // layout, valid while the report lives; a sink keeps a copy.
   virtual void BeginDocument(const PageDef& /*page*/) {}
+  // A card begins: called just before the BeginPage of its first page,
+  // when the layout names its cards.
+  virtual void BeginCard(const CardStart& /*card*/) {}
   // A page opens: its number inside the current card and in the output.
   virtual void BeginPage(int /*page*/, int /*physicalPage*/) {}
   // One band, page headers and footers included. The band and every text in
@@ -97,6 +110,14 @@ class BandSink {
   // writes the next band into the same object, so a sink copies what it
   // keeps. `band.band` stays valid while the report lives.
   virtual void Band(const PrintedBand& band) = 0;
+  // A blank page, page `page` of the card that just ended, printed with
+  // nothing on it (not even its header and footer) so that the next card
+  // begins on the front of a sheet (Layout::duplex). By default a page
+  // begun and ended.
+  virtual void BlankPage(int page, int physicalPage) {
+    BeginPage(page, physicalPage);
+    EndPage(page, physicalPage);
+  }
   // The page opened by the last BeginPage ends (its footer already sent).
   virtual void EndPage(int page, int physicalPage) = 0;
   // Progress as the plug-in reports it, `done` of `total` contracts.

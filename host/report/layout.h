@@ -64,6 +64,9 @@ struct PageDef {
   std::string fontFamily = "DejaVu Sans";
 };
 
+// The cells of Layout::cardNames, by index.
+enum class CardName { Registration, Employee, Company, PeriodStart, PeriodEnd, Count };
+
 struct Layout {
   PageDef page;
   std::map<int, BandDef> bands;
@@ -74,6 +77,14 @@ struct Layout {
   // The output parameters every printed band carries, in this order: what a
   // band log shows of the parameters as they stood when the band printed.
   std::vector<std::string> outputs;
+  // What names a card to a reader finding their way through the document
+  // (the definition's `cards`): parameter or field cells without a place,
+  // in the order of CardName. Without them a sink is told of no card.
+  BandDef cardNames;
+  bool hasCardNames = false;
+  // Printed on both sides of the sheet: each card is padded with a blank
+  // page to an even number of pages, so that the next begins on a front.
+  bool duplex = false;
   // The height left for the bands on a page whose header and footer take
   // `headerMm` and `footerMm`: the page less its margins and those.
   double BodyHeightMm(double headerMm, double footerMm) const;

@@ -45,6 +45,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   }
 
   void BeginDocument(const nrw::report::PageDef& page) override { sink_.BeginDocument(page); }
+  void BeginCard(const nrw::report::CardStart& card) override { sink_.BeginCard(card); }
   void BeginPage(int page, int physicalPage) override {
     // A card's footer prints when its last page ends, which is after the
     // next card began: the card is over when the next one's first page
@@ -62,6 +63,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
     sink_.Band(band);
   }
   void EndPage(int page, int physicalPage) override { sink_.EndPage(page, physicalPage); }
+  void BlankPage(int page, int physicalPage) override { sink_.BlankPage(page, physicalPage); }
   void Progress(int done, int total) override { sink_.Progress(done, total); }
   void Notice(const std::string& text) override { sink_.Notice(text); }
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
@@ -247,6 +249,7 @@ void TnrwReport::RunPlugin(const std::function<void(TObject*)>& imprimir) {
   engine_->printing = false;
   try {
     imprimir(this);
+    engine_->printer.PadCard();
     engine_->sink.EndCard();
   } catch (const nrw::report::RunCancelled&) {
     throw;

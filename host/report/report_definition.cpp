@@ -328,6 +328,33 @@ MainQueryKeys ReadMainQueryKeys(const json& node, const std::string& source) {
   return keys;
 }
 
+// The cells that name a card for bookmarks and the document's information:
+// each a parameter or a field, by name.
+BandDef ReadCardNames(const json& node, const std::string& source) {
+  static constexpr const char* kKeys[] = {"registration", "employee", "company", "periodStart", "periodEnd"};
+  static_assert(std::size(kKeys) == static_cast<size_t>(CardName::Count));
+  const ObjectReader r(node, "cards", source, {kKeys[0], kKeys[1], kKeys[2], kKeys[3], kKeys[4]});
+  BandDef names;
+  names.name = "cards";
+  for (const char* key : kKeys) {
+    CellDef cell;
+    if (r.Has(key)) {
+      const ObjectReader entry(r.Get(key), r.Path(key), source, {"kind", "value"});
+      const std::string kind = entry.String("kind", "");
+      if (kind == "parameter")
+        cell.source = CellSource::Parameter;
+      else if (kind == "field")
+        cell.source = CellSource::Field;
+      else
+        entry.Fail(entry.Path("kind"), "esperado \"parameter\" ou \"field\".");
+      cell.value = entry.String("value", "");
+      if (cell.value.empty()) entry.Fail(r.Path(key), "falta \"value\" com o nome.");
+    }
+    names.cells.push_back(std::move(cell));
+  }
+  return names;
+}
+
 // Follows the parser through the text and refuses a key given twice in one
 // object, naming it and the object's place as ObjectReader names places:
 // the parser would keep the last value without a word, where a misspelt key
@@ -441,8 +468,8 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
     throw Exception(source + ": não é JSON válido.");
   }
   const ObjectReader r(document, "", source,
-                       {"title", "mainQuery", "mainQueryKeys", "page", "parameters", "outputs", "pageHeader",
-                        "pageFooter", "bands"});
+                       {"title", "mainQuery", "mainQueryKeys", "page", "parameters", "outputs", "cards", "keywords",
+                        "pageHeader", "pageFooter", "bands"});
   ReportDefinition def;
   def.title = r.String("title", "");
   def.mainQuery = r.String("mainQuery", "");
@@ -455,6 +482,11 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
     r.Fail("", "a consulta principal precisa de \"mainQueryKeys\" (as colunas da empresa e do contrato).");
   }
   if (r.Has("outputs")) def.layout.outputs = ReadOutputs(r);
+  if (r.Has("cards")) {
+    def.layout.cardNames = ReadCardNames(r.Get("cards"), source);
+    def.layout.hasCardNames = true;
+  }
+  def.keywords = r.String("keywords", "");
   if (r.Has("page")) def.layout.page = ReadPage(r.Get("page"), source);
 
   if (r.Has("parameters")) {

@@ -56,6 +56,8 @@ std::string ValueProblem(const ParamDef& param, const std::string& value);
 
 struct ReportDefinition {
   std::string title;
+  // The document's keywords, for formats whose files carry them.
+  std::string keywords;
   std::vector<ParamDef> params;
   // The stored query of query 0; its one "%s" takes the selection filter.
   std::string mainQuery;

@@ -11,11 +11,14 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "host/render/html_sink.h"
 
 #include "app/program_fixture.h"
 #include "host/render/sink_factory.h"
@@ -148,6 +151,59 @@ TEST_F(MergeCommand, TheSlicesJoinedAreTheWholeRun) {
         EXPECT_EQ(ReadAll(joined), ReadAll(whole));
       }
     }
+  }
+}
+
+// --duplex: the band log is the plain one with a blank page after each
+// card of an odd number of pages, so every card starts on an odd sheet; a
+// run of jobs and the join of slices print just that, and the PDF has the
+// pages with its page labels starting on every other sheet.
+TEST_F(MergeCommand, DuplexPadsEveryCardToAnEvenNumberOfPages) {
+  AddContracts(7);
+  const std::string plain = ReadAll(Slice("simples.jsonl", {"--param", "pNumeroCopias=2"}));
+  const std::string duplex = ReadAll(Slice("frente.jsonl", {"--param", "pNumeroCopias=2", "--duplex"}));
+  // The plain log with the blank lines the card ends call for.
+  std::string expected;
+  std::istringstream lines(plain);
+  // A card ends with the page end before a band of page 1, or before the end.
+  int ended = 0;  // the page that ended last, until a band follows
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch page;
+    const bool cardStarts = std::regex_search(line, page, std::regex("^\\{\"band\": \\d+, \"page\": 1,"));
+    if ((cardStarts || line.starts_with("{\"end\"")) && ended % 2 == 1)
+      expected += "{\"blankPage\": " + std::to_string(ended + 1) + "}\n";
+    if (line.starts_with("{\"band\"")) ended = 0;
+    if (std::regex_search(line, page, std::regex("^\\{\"pageEnd\": (\\d+)\\}"))) ended = std::stoi(page[1]);
+    expected += line + "\n";
+  }
+  EXPECT_NE(expected, plain) << "some card has an odd number of pages";
+  EXPECT_EQ(duplex, expected);
+  EXPECT_EQ(ReadAll(Slice("jobs.jsonl", {"--param", "pNumeroCopias=2", "--duplex", "--jobs", "3"})), duplex);
+  for (const char* ext : {".jsonl", ".pdf"}) {
+    SCOPED_TRACE(ext);
+    std::vector<fs::path> slices;
+    for (int k = 1; k <= 2; ++k)
+      slices.push_back(Slice("s" + std::to_string(k) + ext,
+                             {"--param", "pNumeroCopias=2", "--duplex", "--slice", std::to_string(k) + "/2"}));
+    const fs::path joined = Path(std::string("junto") + ext);
+    const Outcome merge = Merge(joined, slices);
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    if (std::string(ext) == ".jsonl") {
+      EXPECT_EQ(WithoutValues(ReadAll(joined)), WithoutValues(duplex));
+      continue;
+    }
+    const fs::path whole = Slice("inteiro.pdf", {"--param", "pNumeroCopias=2", "--duplex"});
+    EXPECT_EQ(PdfPages(joined, Path("paginas-junto")), PdfPages(whole, Path("paginas-inteiro")));
+    using nrw::render::test::Quoted;
+    using nrw::render::test::RunCommand;
+    const std::string labels = RunCommand("qpdf --json --json-key=pagelabels " + Quoted(whole));
+    std::smatch index;
+    size_t starts = 0;
+    for (std::string rest = labels; std::regex_search(rest, index, std::regex("\"index\": (\\d+)")); rest = index.suffix()) {
+      EXPECT_EQ(std::stoi(index[1]) % 2, 0) << labels;
+      ++starts;
+    }
+    EXPECT_EQ(starts, 14u) << "seven contracts, two copies";
   }
 }
 
@@ -307,7 +363,11 @@ TEST_F(MergeCommand, CountsAndSheetsGoOnAcrossThePartsHoweverEachSliceNumberedTh
       } else {
         EXPECT_EQ(Numbers(text, "data-sheet=\"(\\d+)\""), (std::vector<std::string>{"1", "2", "3"}));
         EXPECT_EQ(Numbers(text, "(<body>)").size(), 1u);
-        EXPECT_TRUE(text.ends_with("</div></section>\n</body>\n</html>\n")) << text;
+        // One table of contents, at the end (these parts name no card).
+        EXPECT_TRUE(text.ends_with("</div></section>\n" + std::string(nrw::render::kContentsOpen) + "\n" +
+                                   std::string(nrw::render::kNoContents) + "\n</nav>\n</body>\n</html>\n"))
+            << text;
+        EXPECT_EQ(Numbers(text, "(<nav )").size(), 1u);
       }
     }
   }

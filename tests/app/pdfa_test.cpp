@@ -3,11 +3,15 @@
 // of four jobs, and slices joined by merge, which keeps one XMP packet, one
 // output intent and one /ID of its own.
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <tuple>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/long_card.h"
 #include "app/program_fixture.h"
@@ -75,6 +79,30 @@ TEST_F(PdfA, SlicesJoinedByMergeArePdfA1bWithOneMetadataIntentAndId) {
   // An /ID of its own: a file that is none of the parts.
   const std::string id = IdOf(merged);
   for (const fs::path& part : parts) EXPECT_NE(IdOf(part), id) << part;
+  // The way through it is the whole run's: bookmarks (the companies that
+  // span parts under one bookmark each), page labels and author.
+  const fs::path whole = Run(demo_, "inteiro.pdf");
+  const auto navigation = [](const fs::path& pdf) {
+    const nlohmann::json doc =
+        nlohmann::json::parse(RunCommand("qpdf --json --json-key=outlines --json-key=pagelabels " + Quoted(pdf)));
+    std::string author;
+    std::getline(std::istringstream(RunCommand("pdfinfo " + Quoted(pdf) + " | grep ^Author:")) >> std::ws, author);
+    // Each bookmark by its title and page, its children after it.
+    std::string outlines;
+    const std::function<void(const nlohmann::json&, int)> add = [&](const nlohmann::json& items, int depth) {
+      for (const nlohmann::json& item : items) {
+        outlines += std::string(static_cast<size_t>(depth), ' ') + item["title"].get<std::string>() + " @" +
+                    item["destpageposfrom1"].dump() + "\n";
+        add(item["kids"], depth + 1);
+      }
+    };
+    add(doc["outlines"], 0);
+    return std::tuple(outlines, doc["pagelabels"].dump(), author);
+  };
+  const auto [outlines, labels, author] = navigation(whole);
+  EXPECT_EQ(navigation(merged), navigation(whole));
+  EXPECT_NE(outlines.find("\nMonte Verde Alimentação e Serviços Ltda. @null\n Livro 01"), std::string::npos) << outlines;
+  EXPECT_NE(author.find("; "), std::string::npos) << "both companies: " << author;
 }
 
 }  // namespace

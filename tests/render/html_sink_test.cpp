@@ -444,5 +444,42 @@ TEST(HtmlSinkTest, RightToLeftTextStaysAsStoredAndSaysItsDirection) {
       << Shown(html);
 }
 
+// The table of contents: a link to it after <body>, an anchor on each
+// card's first page, and at the end (where a streamed file can put it) a
+// link per card to that anchor, its text escaped; hidden on paper.
+TEST(HtmlSinkTest, TheContentsLinkEachCardToItsFirstPage) {
+  std::ostringstream out;
+  HtmlSink sink(out, "Cartões");
+  Feeder feed(sink);
+  Form form;
+  sink.BeginDocument(kA4);
+  const std::vector<std::pair<report::CardStart, int>> cards = {
+      {{.registration = "Ficha 1", .employee = "Ana <Souza>", .company = "Alfa & Cia"}, 2},
+      {{.registration = "Ficha 2", .employee = "Caio Lima"}, 1}};
+  int sheet = 0;
+  for (const auto& [card, pages] : cards) {
+    sink.BeginCard(card);
+    for (int p = 1; p <= pages; ++p) {
+      feed.Page(p, ++sheet);
+      feed.Print(form.caption, 20, {card.employee});
+      feed.EndPage();
+    }
+  }
+  sink.EndDocument(RunEnd::Completed, "");
+  const std::string html = out.str();
+  EXPECT_NE(html.find("<body>\n" + std::string(kContentsLink) + "\n<section"), std::string::npos) << html;
+  const std::vector<PageBox> boxes = PageBoxes(html);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].openTag.find("id=\"folha-1\""), std::string::npos) << boxes[0].openTag;
+  EXPECT_EQ(boxes[1].openTag.find("id="), std::string::npos) << boxes[1].openTag;
+  EXPECT_NE(boxes[2].openTag.find("id=\"folha-3\""), std::string::npos) << boxes[2].openTag;
+  EXPECT_TRUE(html.ends_with("</section>\n" + std::string(kContentsOpen) +
+                             "\n<ol>\n<li><a href=\"#folha-1\">Ficha 1 - Ana &lt;Souza&gt; (Alfa &amp; Cia)</a></li>\n"
+                             "<li><a href=\"#folha-3\">Ficha 2 - Caio Lima</a></li>\n</ol>\n</nav>\n</body>\n</html>\n"))
+      << html;
+  EXPECT_NE(html.find("@media print {"), std::string::npos);
+  EXPECT_GT(html.find(".toc, .toc-link { display: none; }"), html.find("@media print {"));
+}
+
 }  // namespace
 }  // namespace nrw::render

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <hb.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cmath>
@@ -938,6 +939,122 @@ TEST_F(PdfSinkTest, RightToLeftTextIsDrawnInVisualOrderAndCopiesInLogicalOrder) 
     for (size_t at = copied.find(mark); at != std::string::npos; at = copied.find(mark)) copied.erase(at, 3);
   }
   for (const char* stored : {"שלום עולם", "عرب مدرسة"}) EXPECT_NE(copied.find(stored), std::string::npos) << copied;
+}
+
+// The way through a document of cards: a bookmark per card opening at its
+// first page (under its company's when there are several), page labels
+// from 1 at each card, the companies as author, the period as subject, the
+// keywords, /Lang and the title shown by viewers; still PDF/A-1b.
+TEST_F(PdfSinkTest, CardsGiveBookmarksPageLabelsAndInformation) {
+  struct Card {
+    std::string registration, employee, company;
+    int pages;
+  };
+  struct Case {
+    std::vector<Card> cards;
+    std::string author;
+  };
+  const std::vector<Case> cases = {
+      {{{"Ficha 1", "Ana Souza", "Alfa Ltda.", 2}, {"Ficha 2", "Caio Lima", "Alfa Ltda.", 1}}, "Alfa Ltda."},
+      {{{"Ficha 1", "Ana Souza", "Alfa Ltda.", 1},
+        {"Ficha 7", "Bia Reis", "Beta S.A.", 3},
+        {"Ficha 2", "Caio Lima", "Alfa Ltda.", 1}},
+       "Alfa Ltda.; Beta S.A."}};
+  const BandDef band = MakeBand(3, 8, {Cell(0, 0, 100, 8)});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const fs::path pdf = dir_ / ("cards" + std::to_string(i) + ".pdf");
+    std::vector<int> firstPages;
+    int sheet = 0;
+    {
+      PdfSink sink(pdf.string(), "Atualização da CTPS", {.keywords = "CTPS, carteira"});
+      Feeder feed(sink, page_);
+      sink.BeginDocument(page_);
+      for (const Card& card : cases[i].cards) {
+        sink.BeginCard({.registration = card.registration,
+                        .employee = card.employee,
+                        .company = card.company,
+                        .periodStart = "01/01/2024",
+                        .periodEnd = "31/12/2024"});
+        firstPages.push_back(sheet);
+        for (int p = 1; p <= card.pages; ++p) {
+          feed.Page(p, ++sheet);
+          feed.Print(band, 20, {card.employee});
+          feed.EndPage();
+        }
+      }
+      sink.EndDocument(RunEnd::Completed, "");
+    }
+    ExpectPdfA1b(pdf);
+    const std::string info = RunCommand("pdfinfo " + Quoted(pdf));
+    for (const std::string& line : {"Author:          " + cases[i].author, std::string("Subject:         Período de 01/01/2024 a 31/12/2024"),
+                                   std::string("Keywords:        CTPS, carteira")})
+      EXPECT_NE(info.find(line + "\n"), std::string::npos) << line << " in:\n" << info;
+    const nlohmann::json doc = nlohmann::json::parse(
+        RunCommand("qpdf --json --json-key=outlines --json-key=pagelabels --json-key=qpdf " + Quoted(pdf)));
+    // The labels: one range per card, decimal from 1.
+    std::vector<int> labelled;
+    for (const auto& range : doc["pagelabels"]) {
+      labelled.push_back(range["index"].get<int>());
+      EXPECT_EQ(range["label"]["/S"], "/D");
+    }
+    EXPECT_EQ(labelled, firstPages);
+    // The bookmarks, flat for one company, under the company's for several.
+    std::vector<std::pair<std::string, int>> marks;
+    std::vector<std::string> parents;
+    const auto addMark = [&](const nlohmann::json& item) {
+      marks.emplace_back(item["title"].get<std::string>(), item["destpageposfrom1"].get<int>() - 1);
+    };
+    for (const auto& item : doc["outlines"]) {
+      if (item["kids"].empty()) {
+        addMark(item);
+        continue;
+      }
+      parents.push_back(item["title"].get<std::string>());
+      for (const auto& kid : item["kids"]) addMark(kid);
+    }
+    std::vector<std::pair<std::string, int>> expected;
+    for (size_t c = 0; c < cases[i].cards.size(); ++c)
+      expected.emplace_back(cases[i].cards[c].registration + " - " + cases[i].cards[c].employee, firstPages[c]);
+    if (parents.empty()) {
+      EXPECT_EQ(marks, expected);
+    } else {
+      // Cards of one company are grouped under it, in the order they came.
+      EXPECT_EQ(parents, (std::vector<std::string>{"Alfa Ltda.", "Beta S.A."}));
+      EXPECT_EQ(marks, (std::vector<std::pair<std::string, int>>{expected[0], expected[2], expected[1]}));
+    }
+    const std::string catalog = RunCommand("qpdf --show-object=trailer " + Quoted(pdf) + " ; qpdf --show-object=1 " +
+                                           Quoted(pdf));
+    EXPECT_NE(catalog.find("/Lang (pt-BR)"), std::string::npos) << catalog;
+    EXPECT_NE(catalog.find("/DisplayDocTitle true"), std::string::npos) << catalog;
+  }
+}
+
+// More cards than one leaf of the page labels' number tree holds: the
+// labels go under leaves with their limits, every card's read back, and
+// the file stays PDF/A-1b (no array past 8,191 elements).
+TEST_F(PdfSinkTest, PageLabelsOfManyCardsGoUnderLeaves) {
+  const fs::path pdf = dir_ / "labels.pdf";
+  const int cards = static_cast<int>(pdf::kLabelsPerLeaf) + 52;
+  const BandDef band = MakeBand(3, 8, {Cell(0, 0, 100, 8)});
+  {
+    PdfSink sink(pdf.string(), "Relatório", {.renderThreads = 4});
+    Feeder feed(sink, page_);
+    sink.BeginDocument(page_);
+    for (int card = 1; card <= cards; ++card) {
+      sink.BeginCard({.registration = std::to_string(card), .employee = "Ana", .company = "Alfa"});
+      feed.Page(1, card);
+      feed.Print(band, 20, {"Cartão " + std::to_string(card)});
+      feed.EndPage();
+    }
+    sink.EndDocument(RunEnd::Completed, "");
+  }
+  const nlohmann::json labels =
+      nlohmann::json::parse(RunCommand("qpdf --json --json-key=pagelabels " + Quoted(pdf)))["pagelabels"];
+  ASSERT_EQ(labels.size(), static_cast<size_t>(cards));
+  for (int i = 0; i < cards; ++i) EXPECT_EQ(labels[static_cast<size_t>(i)]["index"], i);
+  EXPECT_NE(RunCommand("qpdf --show-object=1 " + Quoted(pdf)).find("/PageLabels"), std::string::npos);
+  ExpectPdfA1b(pdf);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   const ReportDefinition def = ParseReportDefinition(R"({
     "title": "T", "mainQuery": "Q01", "mainQueryKeys": {"company": "C.Empresa", "contract": "C.Contrato_2"},
     "outputs": ["C1", "RMatricula"],
+    "cards": {"registration": {"kind": "parameter", "value": "RMatricula"}, "company": {"kind": "field", "value": "NomeEmpresa"}},
+    "keywords": "CTPS",
     "page": {"heightMm": 200, "marginTopMm": 5},
     "parameters": [{"name": "pData", "kind": "date", "default": "01/01/2020", "caption": "Data"},
                    {"name": "pHoje", "kind": "date", "defaultToday": true},
@@ -46,6 +48,17 @@ TEST(ReportDefinition, ReadsParametersPageBandsAndCells) {
   EXPECT_EQ(def.mainQueryKeys.company, "C.Empresa");
   EXPECT_EQ(def.mainQueryKeys.contract, "C.Contrato_2");
   EXPECT_EQ(def.layout.outputs, (std::vector<std::string>{"C1", "RMatricula"}));
+  // The cells that name a card, by CardName; one not given stays empty text.
+  ASSERT_TRUE(def.layout.hasCardNames);
+  const auto& names = def.layout.cardNames.cells;
+  ASSERT_EQ(names.size(), static_cast<size_t>(CardName::Count));
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Registration)].source, CellSource::Parameter);
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Registration)].value, "RMatricula");
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Company)].source, CellSource::Field);
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Company)].value, "NomeEmpresa");
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Employee)].source, CellSource::Text);
+  EXPECT_EQ(names[static_cast<size_t>(CardName::Employee)].value, "");
+  EXPECT_EQ(def.keywords, "CTPS");
   EXPECT_EQ(def.layout.page.heightMm, 200);
   EXPECT_EQ(def.layout.page.marginTopMm, 5);
   EXPECT_EQ(def.layout.page.marginBottomMm, 12) << "unset members keep the A4 defaults";
@@ -125,6 +138,12 @@ TEST(ReportDefinition, NamesTheFileAndThePlaceOfEachFault) {
        "teste.json: bands[0].cells[0].repeat: esperado true ou false."},
       {R"({"pageFooter": {"heightMm": 5, "cells": [{"kind": "pageNumber", "repeat": true}]}, "bands": []})",
        "teste.json: pageFooter.cells[0].repeat: só vale nas bandas numeradas."},
+      {R"({"cards": {"employee": {"kind": "text", "value": "x"}}, "bands": []})",
+       "teste.json: cards.employee.kind: esperado \"parameter\" ou \"field\"."},
+      {R"({"cards": {"employee": {"kind": "field"}}, "bands": []})",
+       "teste.json: cards.employee: falta \"value\" com o nome."},
+      {R"({"cards": {"name": {"kind": "field", "value": "NomeFunc"}}, "bands": []})",
+       "teste.json: cards: chave desconhecida \"name\"."},
       {R"({"pageHeader": {"number": 1, "heightMm": 5}, "bands": []})",
        "teste.json: pageHeader.number: cabeçalho e rodapé de página não têm número."},
       {R"({"page": {"heightMm": 30}, "pageHeader": {"heightMm": 6}, "bands": []})",

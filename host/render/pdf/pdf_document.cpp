@@ -102,7 +102,7 @@ void PdfDocument::WritePage(std::string& content) {
                     ".");
 }
 
-void PdfDocument::Finish(const DocumentInfo& info) {
+void PdfDocument::Finish(const DocumentInfo& info, const std::vector<CardMark>& cards) {
   pipeline_->Finish();
 
   std::string resources = "<< /Font <<";
@@ -166,8 +166,23 @@ void PdfDocument::Finish(const DocumentInfo& info) {
   const int profile = file_->NewObject();
   file_->WriteStream(profile, "/N 3", Deflate(SrgbProfile()));
 
+  const int outline = WriteOutline(*file_, cards, pageIds_);
+  const int labels = WritePageLabels(*file_, cards);
+
   std::string catalog = "<< /Type /Catalog /Pages";
   AppendReference(catalog, pagesId_);
+  if (outline != 0) {
+    catalog += " /Outlines";
+    AppendReference(catalog, outline);
+    catalog += " /PageMode /UseOutlines";
+  }
+  if (labels != 0) {
+    catalog += " /PageLabels";
+    AppendReference(catalog, labels);
+  }
+  // A language tag is letters, digits and hyphens: a literal string as it is.
+  if (!info.language.empty()) catalog += " /Lang (" + info.language + ")";
+  catalog += " /ViewerPreferences << /DisplayDocTitle true >>";
   catalog += " /Metadata";
   AppendReference(catalog, metadata);
   catalog +=

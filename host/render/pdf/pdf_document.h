@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/render/pdf/pdf_metadata.h"
+#include "host/render/pdf/pdf_navigation.h"
 
 namespace nrw::typeset {
 class Face;
@@ -71,10 +72,11 @@ class PdfDocument {
 
   // Writes the pages still in flight, then the fonts the pages used, the
   // resources, the page tree, `info` (as the information and as XMP
-  // metadata), the output intent and the catalog, and ends the file
-  // with its cross-reference table. Throws as AddPage does; write errors
-  // at the end show in Failed().
-  void Finish(const DocumentInfo& info);
+  // metadata), the bookmarks and page labels of `cards`, the output intent
+  // and the catalog (which asks viewers to show the title), and ends the
+  // file with its cross-reference table. Throws as AddPage does; write
+  // errors at the end show in Failed().
+  void Finish(const DocumentInfo& info, const std::vector<CardMark>& cards = {});
 
  private:
   void WritePage(std::string& content);

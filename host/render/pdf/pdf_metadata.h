@@ -22,6 +22,8 @@ struct DocumentInfo {
   std::string author;
   std::string subject;
   std::string keywords;
+  // The language of the text (the catalog's /Lang), "pt-BR"; empty: none said.
+  std::string language;
   // The run-end note; empty for a run that completed.
   std::string runEnd;
   std::time_t creationTime = 0;

@@ -131,17 +131,43 @@ void BandPrinter::Finish(RunEnd end, const std::string& message) {
   if (finished_) return;
   finished_ = true;
   EndPage();
+  // A card cut short by a cancel or an error is not padded.
+  if (end == RunEnd::Completed) PadCard();
   sink_.EndDocument(end, message);
 }
 
+void BandPrinter::PadCard() {
+  if (!paginator_.PageOpen()) PadIfOdd();
+}
+
+void BandPrinter::PadIfOdd() {
+  if (!layout_.duplex || page_ % 2 == 0) return;
+  ++page_;
+  ++physicalPage_;
+  sink_.BlankPage(page_, physicalPage_);
+}
+
 void BandPrinter::OpenPage() {
+  // The paginator has opened the page already: the card before has ended.
+  if (lastPageNo_ == 0) PadIfOdd();
   page_ = ++lastPageNo_;
   ++physicalPage_;
+  if (page_ == 1 && layout_.hasCardNames) TellCard();
   sink_.BeginPage(page_, physicalPage_);
   // The paginator opened this page with the body these leave, measured
   // with the same values a moment before.
   headerMm_ = layout_.hasPageHeader ? EmitFrame(layout_.pageHeader, false) : 0;
   footerMm_ = layout_.hasPageFooter ? FrameHeightMm(layout_.pageFooter, page_) : 0;
+}
+
+void BandPrinter::TellCard() {
+  binding_.ResolveAsNow(layout_.cardNames, page_, cardTexts_);
+  const auto name = [this](CardName which) -> std::string& { return cardTexts_[static_cast<size_t>(which)]; };
+  sink_.BeginCard({.registration = std::move(name(CardName::Registration)),
+                   .employee = std::move(name(CardName::Employee)),
+                   .company = std::move(name(CardName::Company)),
+                   .periodStart = std::move(name(CardName::PeriodStart)),
+                   .periodEnd = std::move(name(CardName::PeriodEnd))});
 }
 
 void BandPrinter::ClosePage() {

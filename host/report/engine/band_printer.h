@@ -49,6 +49,9 @@ class BandPrinter {
   void EndPage();
   // The next page opened is numbered `pageNo` + 1 inside the card.
   void SetLastPageNo(int pageNo) { lastPageNo_ = pageNo; }
+  // With Layout::duplex, a blank page after the card printed last when it
+  // has an odd number of pages and its last page is closed; else nothing.
+  void PadCard();
   // Closes the last page and ends the document (EndDocument). Only the first
   // call acts, even when the sink raised from it.
   void Finish(RunEnd end, const std::string& message);
@@ -58,6 +61,11 @@ class BandPrinter {
  private:
   void OpenPage();
   void ClosePage();
+  // PadCard's blank page, whether or not the paginator has opened the next.
+  void PadIfOdd();
+  // Tells the sink of the card whose first page opens, as the layout's
+  // cardNames resolve now.
+  void TellCard();
   // The page number a page number cell shows: the page open, or else the
   // one the band will open.
   int PageNumberNow() const { return paginator_.PageOpen() ? page_ : lastPageNo_ + 1; }
@@ -119,6 +127,7 @@ class BandPrinter {
   mutable std::vector<std::string> probeTexts_;
   mutable BandLayout frameProbe_;  // FrameHeightMm's
   mutable std::vector<std::string> frameTexts_;
+  std::vector<std::string> cardTexts_;
   std::vector<Piece> pieces_;
 };
 

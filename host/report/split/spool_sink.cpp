@@ -15,6 +15,8 @@ constexpr char kBand = 'B';
 constexpr char kEndPage = 'E';
 constexpr char kProgress = 'G';
 constexpr char kNotice = 'N';
+constexpr char kBeginCard = 'C';
+constexpr char kBlankPage = 'K';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
 
 // Starts a record in `out`; returns where it starts, for EndRecord.
@@ -47,6 +49,16 @@ void SpoolSink::BeginPage(int page, int physicalPage) {
   Hand();
 }
 
+void SpoolSink::BeginCard(const CardStart& card) {
+  const size_t start = BeginRecord(chunk_, kBeginCard);
+  ByteWriter writer(chunk_);
+  for (const std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
+                                  &card.periodEnd})
+    writer.Text(*text);
+  EndRecord(chunk_, start);
+  Hand();
+}
+
 void SpoolSink::Band(const PrintedBand& band) {
   if (layout_ == nullptr) throw Exception("SpoolSink: o layout do relatório não foi dado.");
   const size_t start = BeginRecord(chunk_, kBand);
@@ -58,6 +70,11 @@ void SpoolSink::Band(const PrintedBand& band) {
 
 void SpoolSink::EndPage(int page, int physicalPage) {
   RecordPair(chunk_, kEndPage, page, physicalPage);
+  Hand();
+}
+
+void SpoolSink::BlankPage(int page, int physicalPage) {
+  RecordPair(chunk_, kBlankPage, page, physicalPage);
   Hand();
 }
 
@@ -155,6 +172,13 @@ void SpoolReplay::Play(std::string_view bytes) {
         sink_.EndPage(page, pageOffset_ + physical);
         break;
       }
+      case kBlankPage: {
+        const int page = in.Int();
+        const int physical = in.Int();
+        ++pages_;
+        sink_.BlankPage(page, pageOffset_ + physical);
+        break;
+      }
       case kProgress: {
         const int done = in.Int();
         in.Int();  // the slice's own total
@@ -165,6 +189,14 @@ void SpoolReplay::Play(std::string_view bytes) {
       case kNotice:
         sink_.Notice(std::string(in.Text()));
         break;
+      case kBeginCard: {
+        CardStart card;
+        for (std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
+                                  &card.periodEnd})
+          *text = std::string(in.Text());
+        sink_.BeginCard(card);
+        break;
+      }
       default: throw Exception("Registro de impressão truncado.");
     }
   }

@@ -26,9 +26,11 @@ class SpoolSink : public BandSink {
 
   // BeginDocument and EndDocument are the host's, on the real sink: they
   // record nothing.
+  void BeginCard(const CardStart& card) override;
   void BeginPage(int page, int physicalPage) override;
   void Band(const PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
+  void BlankPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   void Notice(const std::string& text) override;
   void EndDocument(RunEnd end, const std::string& message) override;
