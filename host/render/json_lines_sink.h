@@ -32,6 +32,8 @@ class JsonLinesSink : public report::BandSink {
   // {"blankPage": N}, N the page's number in its card.
   void BlankPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
+  // The band log leaves out page headers and footers.
+  bool PrintsPageFrames() const override { return false; }
   // Throws Exception "Falha ao gravar a saída do relatório." when the stream
   // failed at any point of the run; the other calls only write.
   void EndDocument(report::RunEnd end, const std::string& message) override;

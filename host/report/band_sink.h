@@ -1,5 +1,7 @@
 // BandSink: where the report engine hands each printed band, page end and
-// progress call, as they happen. Sinks stream: nothing waits for the end.
+// progress call, as they happen, or, when the page headers or footers show
+// the card's page count (CellDef::ofPages), a card's calls together when
+// the card ends. Sinks stream: nothing waits for the end of the run.
 #pragma once
 
 #include <iostream>
@@ -126,6 +128,9 @@ class BandSink {
   // installed font draws), in card order: on standard error, as the run
   // goes on. A slice's sink keeps it in its place among the bands.
   virtual void Notice(const std::string& text) { std::cerr << text << std::endl; }
+  // False for a sink that leaves out the page headers and footers, whose
+  // bands then need not wait for the card's page count (see ofPages).
+  virtual bool PrintsPageFrames() const { return true; }
   // The last call: how the run ended. `message` is the error's text for
   // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;

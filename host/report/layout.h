@@ -28,6 +28,10 @@ struct CellDef {
   bool bold = false;
   double fontSizePt = 9;
   std::string prefix;  // copied before a parameter's or field's text
+  // A page number cell of the page's header or footer: when not empty, put
+  // after the page number and followed by the card's page count
+  // ("Página 2 de 3").
+  std::string ofPages;
   bool box = false;    // draw the cell's frame
   // Breaks its text into lines within its width, line feeds included (a
   // cell that does not wrap shows a line feed as a blank, and goes on to

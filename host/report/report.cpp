@@ -66,6 +66,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   void BlankPage(int page, int physicalPage) override { sink_.BlankPage(page, physicalPage); }
   void Progress(int done, int total) override { sink_.Progress(done, total); }
   void Notice(const std::string& text) override { sink_.Notice(text); }
+  bool PrintsPageFrames() const override { return sink_.PrintsPageFrames(); }
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
     EndCard();
     sink_.EndDocument(end, message);
@@ -186,6 +187,9 @@ void TnrwReport::SetCSLIsPageEnd(bool value) {
 
 void TnrwReport::SetPageNo(int pageNo) {
   if (pageNo == 0) {
+    // The card before is over: its pages go to the sink before the next
+    // card is named.
+    engine_->printer.EndCard();
     const TField* company = nullptr;
     const TField* contract = nullptr;
     if (QueryCount() > 0) {
@@ -207,7 +211,7 @@ void TnrwReport::SetPageNo(int pageNo) {
 
 bool TnrwReport::CSLShowProgress(int done, int total) {
   if (engine_->progressDisplay) engine_->progressDisplay(done, total);
-  engine_->sink.Progress(done, total);
+  engine_->printer.Progress(done, total);
   return engine_->cancelProbe && engine_->cancelProbe();
 }
 

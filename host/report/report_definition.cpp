@@ -135,7 +135,7 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
                  const BandRoom& room) {
   const ObjectReader r(node, path, source,
                        {"kind", "value", "xMm", "yMm", "widthMm", "heightMm", "align", "bold", "fontSizePt",
-                        "prefix", "box", "wrap", "title", "repeat"});
+                        "prefix", "ofPages", "box", "wrap", "title", "repeat"});
   CellDef cell;
   if (!r.Has("kind")) r.Fail(path, "falta \"kind\".");
   const std::string kind = r.String("kind", "");
@@ -172,6 +172,13 @@ CellDef ReadCell(const json& node, const std::string& path, const std::string& s
   cell.fontSizePt = r.Number("fontSizePt", cell.fontSizePt);
   if (!(cell.fontSizePt > 0)) r.Fail(r.Path("fontSizePt"), "deve ser maior que zero.");
   cell.prefix = r.String("prefix", "");
+  cell.ofPages = r.String("ofPages", "");
+  if (!cell.ofPages.empty()) {
+    if (cell.source != CellSource::PageNumber) r.Fail(r.Path("ofPages"), "só vale nas células \"pageNumber\".");
+    // The count is known when the card ends: the engine holds the card's
+    // pages until then and writes it into the frames, whose heights are set.
+    if (room.grows) r.Fail(r.Path("ofPages"), "só vale no cabeçalho e no rodapé de página.");
+  }
   cell.box = r.Bool("box", cell.box);
   cell.wrap = r.Bool("wrap", cell.wrap);
   cell.title = r.Bool("title", cell.title);

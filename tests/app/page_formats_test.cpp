@@ -228,7 +228,7 @@ TEST_F(DemoReport, PrintsACardForEveryContract) {
   size_t card = 0;
   for (int sheet = 1; sheet <= sheets; ++sheet) {
     const std::string text = SheetText(pdf, sheet);
-    if (text.find("Página 1\n") == std::string::npos) continue;
+    if (text.find("Página 1 de ") == std::string::npos) continue;
     ASSERT_LT(card, names.size()) << "more cards than contracts";
     EXPECT_NE(text.find(names[card]), std::string::npos) << "sheet " << sheet << " is not the card of " << names[card];
     ++card;

@@ -55,6 +55,7 @@ report::Layout SmallCard() {
   layout.pageHeader = Band(0, 8, {Cell(CellSource::Text, "Atualização da CTPS", 0, 120),
                                   Cell(CellSource::PageNumber, "", 150, 36, "Página ")});
   layout.pageHeader.cells[1].align = report::Align::Right;
+  layout.pageHeader.cells[1].ofPages = " de ";
   const auto add = [&](BandDef band) { layout.bands[band.number] = std::move(band); };
   add(Band(8, 10, {Cell(CellSource::Parameter, "RMatricula", 0, 60)}));
   add(Band(9, 8, {Cell(CellSource::Text, "Salários", 0, 40)}));
@@ -141,9 +142,9 @@ TEST_F(PageReportTest, PdfHasTheEnginesPagesWithPageNumbersPerCard) {
     std::vector<std::string> lacks;
   };
   const Sheet sheets[] = {
-      {1, {"Página 1", "Ficha Primeira", "Salários", "Linha10", "R$ 1.234,50"}, {"Quadro-que-não-cabe", "Férias"}},
-      {2, {"Página 2", "Quadro-que-não-cabe", "Férias", "Rescisão"}, {"Ficha", "Linha"}},
-      {3, {"Página 1", "Ficha Segunda", "Férias"}, {"Rescisão", "Quadro-que-não-cabe"}},
+      {1, {"Página 1 de 2", "Ficha Primeira", "Salários", "Linha10", "R$ 1.234,50"}, {"Quadro-que-não-cabe", "Férias"}},
+      {2, {"Página 2 de 2", "Quadro-que-não-cabe", "Férias", "Rescisão"}, {"Ficha", "Linha"}},
+      {3, {"Página 1 de 1", "Ficha Segunda", "Férias"}, {"Rescisão", "Quadro-que-não-cabe"}},
   };
   for (const Sheet& s : sheets) {
     const std::string text = SheetText(pdf, s.sheet);
@@ -181,11 +182,11 @@ TEST_F(PageReportTest, HtmlHasTheEnginesPagesWithPageNumbersPerCard) {
     std::vector<std::string> lacks;
   };
   const Page expected[] = {
-      {"data-page=\"1\" data-sheet=\"1\"", {">Página 1<", ">Salários<", ">Linha10<"}, {"data-band=\"40\"", ">Férias<"}},
+      {"data-page=\"1\" data-sheet=\"1\"", {">Página 1 de 2<", ">Salários<", ">Linha10<"}, {"data-band=\"40\"", ">Férias<"}},
       {"data-page=\"2\" data-sheet=\"2\"",
-       {">Página 2<", "data-band=\"40\"", ">Quadro-que-não-cabe<", ">Férias<", ">Rescisão<"},
+       {">Página 2 de 2<", "data-band=\"40\"", ">Quadro-que-não-cabe<", ">Férias<", ">Rescisão<"},
        {"data-band=\"8\"", "data-band=\"10\""}},
-      {"data-page=\"1\" data-sheet=\"3\"", {">Página 1<", ">Ficha Segunda<", ">Férias<"}, {">Rescisão<"}},
+      {"data-page=\"1\" data-sheet=\"3\"", {">Página 1 de 1<", ">Ficha Segunda<", ">Férias<"}, {">Rescisão<"}},
   };
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE("page box " + std::to_string(i + 1));

@@ -33,6 +33,10 @@ class LogSink : public BandSink {
       throw Exception("disco cheio");
     }
     printed.push_back(band);
+    std::string lines;
+    for (const PrintedCell& cell : band.cells)
+      for (const PlacedLine& line : cell.lines) lines += line.text;
+    placed.push_back(std::move(lines));
   }
   void EndPage(int page, int physical) override { log.push_back(Format("end", page, physical)); }
   void Progress(int done, int total) override { log.push_back(Format("progress", done, total)); }
@@ -51,6 +55,7 @@ class LogSink : public BandSink {
   }
   std::vector<std::string> log;
   std::vector<PrintedBand> printed;
+  std::vector<std::string> placed;  // per band printed, its placed lines' texts
   size_t taken = 0;
   int failOnce = 0;  // a band whose first print throws, as a full disk would
 };
@@ -165,6 +170,53 @@ TEST(TnrwReport, SetPageNoDuringAPageNumbersTheNextOne) {
     if (!band.pageHeaderOrFooter) pages.push_back(band.page);
   EXPECT_EQ(pages, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(sink.printed.back().physicalPage, 2);
+}
+
+// A sink that, as the band log, leaves out page headers and footers.
+class FramelessLogSink : public LogSink {
+ public:
+  bool PrintsPageFrames() const override { return false; }
+};
+
+// The header and footer show the card's page count: a card's pages reach
+// the sink when the card ends (the plug-in reports progress, the next card
+// begins, the run ends), the count written into each page's frames, with
+// every call in its order.
+TEST(TnrwReport, ACardsPageCountReachesItsPagesWhenTheCardEnds) {
+  Layout layout = SmallPage();
+  layout.pageHeader.cells[0].ofPages = " de ";
+  layout.pageFooter.cells = {Cell(CellSource::PageNumber, "", "Folha ")};
+  layout.pageFooter.cells[0].ofPages = "/";
+  LogSink sink;
+  TnrwReport report(layout, sink);
+  report.SetPageNo(0);
+  for (int i = 0; i < 3; ++i) report.RepPrintSection(2);  // 30 mm each: two on a page
+  report.SetCSLIsPageEnd(true);
+  EXPECT_EQ(sink.Take(), (Lines{"document"})) << "card 1 is held until it ends";
+  report.CSLShowProgress(1, 2);
+  EXPECT_EQ(sink.Take(), (Lines{"begin 1/1", "header p1/1 @10+10", "band 2 p1/1 @20+30", "band 2 p1/1 @50+30",
+                                "footer p1/1 @85+5", "end 1/1", "begin 2/2", "header p2/2 @10+10",
+                                "band 2 p2/2 @20+30", "footer p2/2 @85+5", "end 2/2", "progress 1/2"}));
+  report.SetPageNo(0);
+  report.RepPrintSection(1);
+  report.Finish(RunEnd::Cancelled, "");  // a card cut short counts the pages it printed
+  EXPECT_EQ(sink.Take(), (Lines{"begin 1/3", "header p1/3 @10+10", "band 1 p1/3 @20+20", "footer p1/3 @85+5",
+                                "end 1/3", "finish cancelled"}));
+  std::vector<std::string> frames;
+  for (size_t i = 0; i < sink.printed.size(); ++i)
+    if (sink.printed[i].pageHeaderOrFooter) {
+      frames.push_back(sink.printed[i].cellTexts.at(0));
+      EXPECT_EQ(sink.placed[i], frames.back()) << "the lines drawn say what the cell says";
+    }
+  EXPECT_EQ(frames, (Lines{"Página 1 de 2", "Folha 1/2", "Página 2 de 2", "Folha 2/2", "Página 1 de 1", "Folha 1/1"}));
+
+  // A sink that prints no frames hears of every band as it prints.
+  FramelessLogSink live;
+  TnrwReport unheld(layout, live);
+  unheld.SetPageNo(0);
+  unheld.RepPrintSection(2);
+  EXPECT_EQ(live.Take(), (Lines{"document", "begin 1/1", "header p1/1 @10+10", "band 2 p1/1 @20+30"}));
+  unheld.Finish(RunEnd::Completed, "");
 }
 
 class EngineCells : public ::testing::Test {

@@ -23,6 +23,9 @@ class RecordingSink : public nrw::report::BandSink {
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override;
+  // It keeps no page header or footer, so it hears of each band as it
+  // prints (a test's cancel looks at what printed so far).
+  bool PrintsPageFrames() const override { return false; }
 
   std::vector<RecordedBand> bands;  // page headers and footers left out
   std::vector<std::pair<int, int>> progress;

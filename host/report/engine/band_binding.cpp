@@ -37,7 +37,9 @@ void BandBinding::ResolveCell(const CellDef& cell, const TnpqParamItem* item, in
       text = cell.value;
       return;
     case CellSource::PageNumber:
-      text = cell.prefix + std::to_string(page);
+      // The card's page count is not known until the card ends: the page
+      // counts as the last until then (BandPrinter writes the count in).
+      PageNumberText(cell, page, page, text);
       return;
     case CellSource::Parameter:
       if (item == nullptr)
@@ -61,6 +63,11 @@ void BandBinding::ResolveCell(const CellDef& cell, const TnpqParamItem* item, in
       return;
     }
   }
+}
+
+void BandBinding::PageNumberText(const CellDef& cell, int page, int pages, std::string& text) {
+  (text = cell.prefix) += std::to_string(page);
+  if (!cell.ofPages.empty()) (text += cell.ofPages) += std::to_string(pages);
 }
 
 void BandBinding::Resolve(const BandDef& band, Cells& cells, int page, std::vector<std::string>& texts) const {

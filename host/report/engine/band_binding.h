@@ -48,6 +48,9 @@ class BandBinding {
   // Every cell's text as it would print now, without the items and field
   // places Of keeps (for measuring and for a header kept to print again).
   void ResolveAsNow(const BandDef& band, int page, std::vector<std::string>& texts) const;
+  // The text of a page number cell on page `page` of a card of `pages`
+  // pages (the count shown only when the cell's ofPages asks for it).
+  static void PageNumberText(const CellDef& cell, int page, int pages, std::string& text);
   // Brings `values` (one per output parameter, the same vector on every
   // call) up to date, copying only the values that changed since.
   void RefreshOutputs(std::vector<std::string>& values);

@@ -51,6 +51,13 @@ BandPrinter::BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<c
   printed_.outputNames = &layout_.outputs;
   printed_.outputValues.resize(layout_.outputs.size());
   frame_.outputNames = &layout_.outputs;
+  const auto countsPages = [](const BandDef& band) {
+    return std::any_of(band.cells.begin(), band.cells.end(), [](const CellDef& cell) {
+      return cell.source == CellSource::PageNumber && !cell.ofPages.empty();
+    });
+  };
+  holds_ = sink_.PrintsPageFrames() && ((layout_.hasPageHeader && countsPages(layout_.pageHeader)) ||
+                                        (layout_.hasPageFooter && countsPages(layout_.pageFooter)));
   sink_.BeginDocument(layout_.page);
 }
 
@@ -106,9 +113,14 @@ void BandPrinter::Print(const BandDef& def) {
     printed_.heightMm = piece.toMm - piece.fromMm + piece.leadMm;
     printed_.piece = static_cast<int>(i);
     printed_.lastPiece = i + 1 == pieces_.size();
-    bandLayout_.Place(piece.fromMm, piece.toMm, printed_.lastPiece, printed_.topMm, layout_.page.marginLeftMm,
-                      printed_.cells, piece.leadMm);
-    sink_.Band(printed_);
+    const HeldCard::Placement placement{.fromMm = piece.fromMm,
+                                        .toMm = piece.toMm,
+                                        .topMm = printed_.topMm,
+                                        .leadMm = piece.leadMm,
+                                        .lastPart = printed_.lastPiece};
+    bandLayout_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm,
+                      layout_.page.marginLeftMm, printed_.cells, placement.leadMm);
+    SendBand(printed_, placement);
   }
   if (keep != keepWith_.end()) KeepForContinuation(def, printed_.cellTexts);
   ++bandsPrinted_;
@@ -127,17 +139,63 @@ void BandPrinter::EndPage() {
   }
 }
 
+void BandPrinter::Progress(int done, int total) {
+  // The plug-in reports progress between cards: with no page open, the
+  // card before is whole, and the sink hears of the progress as it is made.
+  if (holds_ && paginator_.PageOpen()) {
+    held_.Progress(done, total);
+    return;
+  }
+  ReleaseCard();
+  sink_.Progress(done, total);
+}
+
+void BandPrinter::EndCard() {
+  if (!paginator_.PageOpen()) ReleaseCard();
+}
+
 void BandPrinter::Finish(RunEnd end, const std::string& message) {
   if (finished_) return;
   finished_ = true;
   EndPage();
+  ReleaseCard();
   // A card cut short by a cancel or an error is not padded.
   if (end == RunEnd::Completed) PadCard();
   sink_.EndDocument(end, message);
 }
 
 void BandPrinter::PadCard() {
+  // The card's last page may still be open, its footer to come; its page
+  // count is known all the same.
+  ReleaseCard();
   if (!paginator_.PageOpen()) PadIfOdd();
+}
+
+void BandPrinter::ReleaseCard() {
+  if (!holds_ || held_.Empty()) return;
+  const int pages = page_;  // the last page the card opened
+  held_.Release(sink_, [this, pages](PrintedBand& band, const HeldCard::Placement& placement) {
+    Restate(band, placement, pages);
+  });
+}
+
+void BandPrinter::Restate(PrintedBand& band, const HeldCard::Placement& placement, int pages) {
+  if (!band.pageHeaderOrFooter) return;
+  const BandDef& def = *band.band;
+  bool counted = false;
+  for (size_t i = 0; i < def.cells.size() && i < band.cellTexts.size(); ++i) {
+    const CellDef& cell = def.cells[i];
+    if (cell.source != CellSource::PageNumber || cell.ofPages.empty()) continue;
+    BandBinding::PageNumberText(cell, band.page, pages, band.cellTexts[i]);
+    counted = true;
+  }
+  if (!counted) return;
+  // The frame keeps the height it was given when its page opened; the last
+  // part takes every line, so a count wider than the one measured loses
+  // nothing.
+  restated_.LayOut(def, band.cellTexts, layout_.page, *metrics_);
+  restated_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm, layout_.page.marginLeftMm,
+                  band.cells, placement.leadMm);
 }
 
 void BandPrinter::PadIfOdd() {
@@ -149,11 +207,14 @@ void BandPrinter::PadIfOdd() {
 
 void BandPrinter::OpenPage() {
   // The paginator has opened the page already: the card before has ended.
-  if (lastPageNo_ == 0) PadIfOdd();
+  if (lastPageNo_ == 0) {
+    ReleaseCard();
+    PadIfOdd();
+  }
   page_ = ++lastPageNo_;
   ++physicalPage_;
   if (page_ == 1 && layout_.hasCardNames) TellCard();
-  sink_.BeginPage(page_, physicalPage_);
+  SendBeginPage();
   // The paginator opened this page with the body these leave, measured
   // with the same values a moment before.
   headerMm_ = layout_.hasPageHeader ? EmitFrame(layout_.pageHeader, false) : 0;
@@ -163,16 +224,41 @@ void BandPrinter::OpenPage() {
 void BandPrinter::TellCard() {
   binding_.ResolveAsNow(layout_.cardNames, page_, cardTexts_);
   const auto name = [this](CardName which) -> std::string& { return cardTexts_[static_cast<size_t>(which)]; };
-  sink_.BeginCard({.registration = std::move(name(CardName::Registration)),
+  CardStart card{.registration = std::move(name(CardName::Registration)),
                    .employee = std::move(name(CardName::Employee)),
                    .company = std::move(name(CardName::Company)),
                    .periodStart = std::move(name(CardName::PeriodStart)),
-                   .periodEnd = std::move(name(CardName::PeriodEnd))});
+                   .periodEnd = std::move(name(CardName::PeriodEnd))};
+  if (holds_)
+    held_.BeginCard(std::move(card));
+  else
+    sink_.BeginCard(card);
+}
+
+void BandPrinter::SendBeginPage() {
+  if (holds_)
+    held_.BeginPage(page_, physicalPage_);
+  else
+    sink_.BeginPage(page_, physicalPage_);
+}
+
+void BandPrinter::SendEndPage() {
+  if (holds_)
+    held_.EndPage(page_, physicalPage_);
+  else
+    sink_.EndPage(page_, physicalPage_);
+}
+
+void BandPrinter::SendBand(PrintedBand& band, const HeldCard::Placement& placement) {
+  if (holds_)
+    held_.Band(band, placement);
+  else
+    sink_.Band(band);
 }
 
 void BandPrinter::ClosePage() {
   if (layout_.hasPageFooter) EmitFrame(layout_.pageFooter, true);
-  sink_.EndPage(page_, physicalPage_);
+  SendEndPage();
 }
 
 double BandPrinter::EmitFrame(const BandDef& band, bool footer) {
@@ -204,8 +290,10 @@ void BandPrinter::SendUnasked(const BandDef& band, const BandLayout& laidOut, do
   frame_.piece = 0;
   frame_.lastPiece = true;
   frame_.continuation = !headerOrFooter;
-  laidOut.Place(0, heightMm, true, topMm, layout_.page.marginLeftMm, frame_.cells);
-  sink_.Band(frame_);
+  const HeldCard::Placement placement{.fromMm = 0, .toMm = heightMm, .topMm = topMm};
+  laidOut.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm, layout_.page.marginLeftMm,
+                frame_.cells);
+  SendBand(frame_, placement);
 }
 
 BandPrinter::Continued& BandPrinter::Continuation(int number) {

@@ -16,6 +16,7 @@
 #include "host/report/band_sink.h"
 #include "host/report/engine/band_binding.h"
 #include "host/report/engine/band_layout.h"
+#include "host/report/engine/held_card.h"
 #include "host/report/engine/pagination.h"
 #include "host/report/engine/text_metrics.h"
 #include "host/report/layout.h"
@@ -49,9 +50,18 @@ class BandPrinter {
   void EndPage();
   // The next page opened is numbered `pageNo` + 1 inside the card.
   void SetLastPageNo(int pageNo) { lastPageNo_ = pageNo; }
-  // With Layout::duplex, a blank page after the card printed last when it
-  // has an odd number of pages and its last page is closed; else nothing.
+  // The plug-in has printed its last card: what is held of it goes to the
+  // sink, and with Layout::duplex, a blank page follows it when it has an
+  // odd number of pages and its last page is closed.
   void PadCard();
+  // Progress as the plug-in reports it, in its place among the bands.
+  void Progress(int done, int total);
+  // A card ends (the next begins, or the plug-in reports progress, which it
+  // does between cards): with its last page closed, what is held of it goes
+  // to the sink. A card whose last page is still open goes when that page's
+  // footer has printed and the next card's first page opens, or at PadCard
+  // or Finish.
+  void EndCard();
   // Closes the last page and ends the document (EndDocument). Only the first
   // call acts, even when the sink raised from it.
   void Finish(RunEnd end, const std::string& message);
@@ -61,6 +71,16 @@ class BandPrinter {
  private:
   void OpenPage();
   void ClosePage();
+  // The sink's calls, or while a card is held (holds_), the hold's.
+  void SendBand(PrintedBand& band, const HeldCard::Placement& placement);
+  void SendBeginPage();
+  void SendEndPage();
+  // The card printed last is over: what is held of it goes to the sink,
+  // its page count written into its headers and footers.
+  void ReleaseCard();
+  // Writes the card's page count `pages` into the page number cells of a
+  // held header or footer, and places its cells again.
+  void Restate(PrintedBand& band, const HeldCard::Placement& placement, int pages);
   // PadCard's blank page, whether or not the paginator has opened the next.
   void PadIfOdd();
   // Tells the sink of the card whose first page opens, as the layout's
@@ -115,6 +135,11 @@ class BandPrinter {
   double headerMm_ = 0;
   double footerMm_ = 0;
   bool finished_ = false;
+  // The page headers or footers show the card's page count, and the sink
+  // prints them: every call of a card waits in held_ until the card ends.
+  bool holds_ = false;
+  HeldCard held_;
+  BandLayout restated_;  // Restate's
   // Reused for every band, so printing a band allocates nothing once the
   // texts have grown to their usual lengths.
   PrintedBand printed_;

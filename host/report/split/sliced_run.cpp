@@ -195,6 +195,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
     slices[i].range = run.ranges[i];
     slices[i].spool = std::make_unique<Spool>(run.spoolFolder, run.spoolMemoryBytes / count);
     slices[i].sink = std::make_unique<SpoolSink>(*slices[i].spool);
+    slices[i].sink->SetPrintsPageFrames(sink.PrintsPageFrames());
   }
   // Every thread is joined however the replay ends: a slice holds its
   // report, its datasets and its connection until it returns.

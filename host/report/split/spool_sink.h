@@ -23,6 +23,10 @@ class SpoolSink : public BandSink {
   // The layout the bands' definitions point into (the report's own), known
   // once the report that prints into the sink is made; before any band.
   void SetLayout(const Layout* layout) { layout_ = layout; }
+  // Whether the sink the records are replayed into prints page headers and
+  // footers (BandSink::PrintsPageFrames).
+  void SetPrintsPageFrames(bool prints) { printsPageFrames_ = prints; }
+  bool PrintsPageFrames() const override { return printsPageFrames_; }
 
   // BeginDocument and EndDocument are the host's, on the real sink: they
   // record nothing.
@@ -49,6 +53,7 @@ class SpoolSink : public BandSink {
   const Layout* layout_ = nullptr;
   std::string chunk_;
   bool closed_ = false;
+  bool printsPageFrames_ = true;
 };
 
 class SpoolReplay {
