@@ -24,7 +24,11 @@ namespace {
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
   return text;

@@ -187,6 +187,14 @@ class OutputFile {
   bool done_ = false;
 };
 
+// Makes a folder for the user's own files under the system's temporary
+// folder, named `prefix` and random characters, a name no folder there
+// had, and gives its path; "" when none could be made. The caller removes
+// it. On POSIX systems it is made mode 0700 (mkdtemp): its owner's alone.
+// On Windows the user's temporary folder (%TEMP%, in the user's profile) is
+// the user's alone already, and the folder inherits its permissions.
+std::string MakePrivateTempFolder(const std::string& prefix);
+
 // A file of scratch space in a folder, for data a run keeps on disk rather
 // than in memory: made with a name of its own and removed from the folder at
 // once, so nothing is left behind however the process ends; its space is
