@@ -97,8 +97,7 @@ StopRequests::~StopRequests() = default;
 StopReason StopRequests::Wait() {
   const sigset_t stops = StopSignalSet();
   int number = 0;
-  while (sigwait(&stops, &number) != 0) {
-  }
+  sigwait(&stops, &number);
   return number == SIGINT ? StopReason::Interrupt : StopReason::Terminate;
 }
 
