@@ -57,7 +57,7 @@ class PrivateFolder {
   }
   ~PrivateFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(nrw::platform::Utf8Path(path_), ec);
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;

@@ -1,7 +1,8 @@
 // How serve stops on Windows: the console's control events, with the
 // handler called as the system would call it (wine delivers no Ctrl-C to a
 // program without a console), and a whole server in this process stopped
-// by Ctrl-C in the middle of a run, its private folder gone.
+// by Ctrl-C in the middle of a run, its private folder gone, in a
+// temporary folder whose name is beyond ASCII.
 // httplib.h first: Winsock's header must come before windows.h.
 #include <httplib.h>
 #include <stdlib.h>
@@ -92,10 +93,12 @@ class ServeInProcess : public ProgramTest {};
 
 TEST_F(ServeInProcess, CtrlCCancelsTheRunAndRemovesThePrivateFolder) {
   AddContracts(40);
-  const fs::path temp = dir_ / "tmp";
+  // A user's temporary folder is in the user's profile, named as the user
+  // is: a name the ANSI code page may not have.
+  const fs::path temp = dir_ / fs::path(u8"tmp-João-Ωμέγα");
   fs::create_directories(temp);
-  const std::string savedTemp = std::getenv("TMP") ? std::getenv("TMP") : "";
-  ::_putenv_s("TMP", temp.string().c_str());
+  const std::wstring savedTemp = ::_wgetenv(L"TMP") ? ::_wgetenv(L"TMP") : L"";
+  ::_wputenv_s(L"TMP", temp.wstring().c_str());
   ::_putenv_s("CTPS_SERVE_SLOW_MS", "200");
   // The registry of commands outlives any one parse: so does the app.
   static CLI::App app;
@@ -115,7 +118,7 @@ TEST_F(ServeInProcess, CtrlCCancelsTheRunAndRemovesThePrivateFolder) {
     address = out.Text();
   }
   ::_putenv_s("CTPS_SERVE_SLOW_MS", "");
-  ::_putenv_s("TMP", savedTemp.c_str());
+  ::_wputenv_s(L"TMP", savedTemp.c_str());
   const size_t port = address.find("127.0.0.1:");
   const size_t token = address.find("/?token=");
   bool started = false;
