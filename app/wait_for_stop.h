@@ -1,6 +1,6 @@
 // Waiting, with nothing to do, until the user stops the program: for a
 // command that holds something open (a database snapshot) while other
-// programs use it.
+// programs use it, or whose other threads do the work (serve).
 #pragma once
 
 #include <functional>
@@ -19,5 +19,30 @@ enum class StopReason { Interrupt, Terminate, InputClosed, Lost };
 // session the server ended); once it says so the wait ends with Lost. It
 // must not wait itself.
 StopReason WaitForStop(const std::function<bool()>& lost = {});
+
+// The stop requests of a program whose other threads go on working while
+// its main thread waits (serve): made first, before any other thread
+// starts, it takes them for Wait alone, and the program ends only after
+// the caller cleaned up. On POSIX systems SIGINT, SIGTERM and SIGHUP are
+// blocked, in every thread since threads inherit the mask, and Wait takes
+// one by sigwait; they stay blocked afterwards, so that a second Ctrl-C
+// while the program cleans up does not cut that short. On Windows a
+// console control handler takes Ctrl-C, Ctrl-Break and the console's
+// closing (and the user's logging off, the system's shutdown), and keeps
+// taking them afterwards; after a closing the system ends the process as
+// soon as the handler returns, so the handler returns only once this
+// object is gone (or after kClosingGraceMs, within the system's own limit).
+class StopRequests {
+ public:
+  static constexpr unsigned kClosingGraceMs = 4500;
+  StopRequests();
+  ~StopRequests();
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+  // Blocks until one arrives: Interrupt for Ctrl-C, Terminate for the
+  // others.
+  StopReason Wait();
+};
 
 }  // namespace ctps::cli

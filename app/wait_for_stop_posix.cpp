@@ -3,6 +3,7 @@
 #include "app/wait_for_stop.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,13 @@ volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void OnStopSignal(int number) { stopSignal = number; }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t StopSignalSet() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int number : kStopSignals) sigaddset(&stops, number);
+  return stops;
+}
 
 // The handlers of kStopSignals while it lives, the signals blocked but
 // inside ppoll, so one that arrives between two waits is not lost.
@@ -77,6 +85,20 @@ StopReason WaitForStop(const std::function<bool()>& lost) {
       if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return StopReason::InputClosed;
     }
   }
+}
+
+StopRequests::StopRequests() {
+  const sigset_t stops = StopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+StopRequests::~StopRequests() = default;
+
+StopReason StopRequests::Wait() {
+  const sigset_t stops = StopSignalSet();
+  int number = 0;
+  sigwait(&stops, &number);
+  return number == SIGINT ? StopReason::Interrupt : StopReason::Terminate;
 }
 
 }  // namespace ctps::cli

@@ -1,11 +1,13 @@
-// WaitForStop on Windows: the console's control events through a handler of
-// its own, standard input read to its end on a thread of its own.
+// WaitForStop and StopRequests on Windows: the console's control events
+// through handlers of their own; WaitForStop reads standard input to its
+// end on a thread of its own.
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
 
 #include "app/wait_for_stop.h"
+#include "app/wait_for_stop_windows.h"
 
 namespace ctps::cli {
 
@@ -29,7 +31,40 @@ DWORD WINAPI DrainInput(void* input) {
   return 0;
 }
 
+// StopRequests': one for the process, made at its first construction.
+HANDLE requested = nullptr;
+HANDLE released = nullptr;
+std::atomic<StopReason> requestedReason{StopReason::Interrupt};
+
+BOOL WINAPI OnStopRequest(DWORD event) { return HandleStopRequest(event) ? TRUE : FALSE; }
+
 }  // namespace
+
+bool HandleStopRequest(unsigned long event) {
+  requestedReason = event == CTRL_C_EVENT ? StopReason::Interrupt : StopReason::Terminate;
+  ::SetEvent(requested);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+    ::WaitForSingleObject(released, StopRequests::kClosingGraceMs);
+  return true;
+}
+
+StopRequests::StopRequests() {
+  if (requested == nullptr) {
+    requested = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    released = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ::ResetEvent(requested);
+  ::ResetEvent(released);
+  ::SetConsoleCtrlHandler(OnStopRequest, TRUE);
+}
+
+// The handler stays: a Ctrl-C after the wait is taken and dropped.
+StopRequests::~StopRequests() { ::SetEvent(released); }
+
+StopReason StopRequests::Wait() {
+  ::WaitForSingleObject(requested, INFINITE);
+  return requestedReason.load();
+}
 
 StopReason WaitForStop(const std::function<bool()>& lost) {
   if (stopEvent == nullptr) stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

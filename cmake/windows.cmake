@@ -40,7 +40,7 @@ set(CTPS_NOTICES_DIR ${PROJECT_BINARY_DIR}/notices)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CTPS_NOTICES_DIR}/LICENSE.txt COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-notices.txt ${CTPS_NOTICES_DIR}/THIRD-PARTY-NOTICES.txt COPYONLY)
 foreach(_pair IN ITEMS sqlite=libsqlite3-0 libpq=libpq5 harfbuzz=libharfbuzz0b fribidi=libfribidi0 zlib=libz-mingw-w64
-    nlohmann-json=nlohmann-json3-dev cli11=libcli11-dev gcc-runtime=gcc-mingw-w64-base
+    nlohmann-json=nlohmann-json3-dev cli11=libcli11-dev cpp-httplib=libcpp-httplib-dev gcc-runtime=gcc-mingw-w64-base
     mingw-w64=mingw-w64-x86-64-dev dejavu-fonts=fonts-dejavu-core
     droid-fallback-font=fonts-droid-fallback icc-profiles=icc-profiles-free)
   string(REPLACE "=" ";" _pair "${_pair}")

@@ -128,6 +128,10 @@ def main():
         includers = owners(path, files, folders)
         if not includers:
             continue
+        # A file this build does not compile (another platform's) belongs to
+        # one of its folder's targets, which one is not known here: its
+        # includes need only follow the links of one of them.
+        one_of = path not in files
         with open(os.path.join(root, path), encoding="utf-8") as text:
             for number, line in enumerate(text, 1):
                 match = INCLUDE.match(line)
@@ -143,14 +147,17 @@ def main():
                     faults.append(f"{where}: {header} does not exist")
                     continue
                 wanted = owners(header, files, folders)
+                found = []
                 for target in sorted(includers):
                     if target in sdk_only and header.startswith("host/"):
                         if header not in sdk_headers:
-                            faults.append(f"{where}: {header} is not in the SDK ({target} includes the SDK alone)")
+                            found.append(f"{where}: {header} is not in the SDK ({target} includes the SDK alone)")
                         continue
                     if wanted and not wanted & closure(target, linked, memo):
-                        faults.append(f"{where}: {header} belongs to {', '.join(sorted(wanted))}, "
-                                      f"which {target} does not link")
+                        found.append(f"{where}: {header} belongs to {', '.join(sorted(wanted))}, "
+                                     f"which {target} does not link")
+                if not one_of or len(found) == len(includers):
+                    faults.extend(found)
     for header in sorted(sdk_headers):
         with open(os.path.join(root, header), encoding="utf-8") as text:
             for number, line in enumerate(text, 1):

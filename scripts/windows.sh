@@ -170,24 +170,27 @@ if ! stamp gtest; then
   done_stamp gtest
 fi
 
-# --- header-only libraries from Debian's packages -------------------------
-# Their own CMake configs name /usr/include, which must not reach a Windows
-# compile; the sysroot gets copies of the headers and configs of its own.
+# --- header-only libraries -----------------------------------------------
+# A CMake config of the sysroot's own for a library of headers there.
+header_config() {  # NAME TARGET [DEFINITION [LIBRARIES]]
+  mkdir -p "$sysroot/lib/cmake/$1"
+  {
+    echo "if(NOT TARGET $2)"
+    echo "  add_library($2 INTERFACE IMPORTED)"
+    echo "  set_target_properties($2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"$sysroot/include\""
+    [ -n "${3:-}" ] && echo "    INTERFACE_COMPILE_DEFINITIONS $3"
+    [ -n "${4:-}" ] && echo "    INTERFACE_LINK_LIBRARIES \"$4\""
+    echo "  )"
+    echo "endif()"
+  } > "$sysroot/lib/cmake/$1/$1Config.cmake"
+}
+# From Debian's packages: their own CMake configs name /usr/include, which
+# must not reach a Windows compile; the sysroot gets copies of the headers
+# and configs of its own.
 if ! stamp headers; then
   for dir in nlohmann CLI; do
     rm -rf "$sysroot/include/$dir" && cp -r "/usr/include/$dir" "$sysroot/include/"
   done
-  header_config() {  # NAME TARGET [DEFINITION]
-    mkdir -p "$sysroot/lib/cmake/$1"
-    {
-      echo "if(NOT TARGET $2)"
-      echo "  add_library($2 INTERFACE IMPORTED)"
-      echo "  set_target_properties($2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"$sysroot/include\""
-      [ -n "${3:-}" ] && echo "    INTERFACE_COMPILE_DEFINITIONS $3"
-      echo "  )"
-      echo "endif()"
-    } > "$sysroot/lib/cmake/$1/$1Config.cmake"
-  }
   header_config nlohmann_json nlohmann_json::nlohmann_json
   header_config CLI11 CLI11::CLI11
   for name in nlohmann_json CLI11; do
@@ -197,6 +200,17 @@ if ! stamp headers; then
       "$version" > "$sysroot/lib/cmake/$name/${name}ConfigVersion.cmake"
   done
   done_stamp headers
+fi
+# cpp-httplib, the HTTP server of `ctps-report serve`: Linux links Debian's
+# compiled split form (libcpp-httplib-dev), which has no Windows build; the
+# source package's httplib.h is the whole library in one header, and builds
+# with mingw-w64 on Winsock (ws2_32), without OpenSSL (serve speaks plain
+# HTTP on loopback). Named as its upstream CMake package names it.
+if ! stamp cpp-httplib; then
+  src=$(fetch_source cpp-httplib)
+  cp "$src/httplib.h" "$sysroot/include/httplib.h"
+  header_config httplib httplib::httplib "" ws2_32
+  done_stamp cpp-httplib
 fi
 
 # --- the project ----------------------------------------------------------

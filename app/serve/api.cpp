@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/serve/lists.h"
+#include "host/platform/platform.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 
@@ -165,7 +166,7 @@ std::string PdfName(const nrw::report::GivenValues& params) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(nrw::platform::Utf8Path(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/report_run.h"
+#include "host/platform/platform.h"
 #include "host/render/sink_factory.h"
 
 namespace ctps::cli::serve {
@@ -24,7 +25,11 @@ namespace {
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
   return text;
@@ -32,7 +37,7 @@ std::string Now() {
 
 void RemoveFile(const std::string& path) {
   std::error_code ec;
-  if (!path.empty()) std::filesystem::remove(path, ec);
+  if (!path.empty()) std::filesystem::remove(nrw::platform::Utf8Path(path), ec);
 }
 
 // The pages of a finished document, told by the mark each page of the
@@ -42,7 +47,7 @@ int CountPages(const std::string& path, nrw::render::OutputFormat format) {
                      : format == nrw::render::OutputFormat::Html ? "<section class=\"page\""
                                                                  : nullptr;
   if (mark == nullptr) return 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(nrw::platform::Utf8Path(path), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int pages = 0;
   for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++pages;

@@ -1,11 +1,8 @@
 // ctps-report serve: the report in the browser. Listens on the loopback
 // interface, prints the address to open (with the token every request must
-// carry), and serves the page and its API (api.h) until Ctrl-C or SIGTERM,
-// which cancel the run under way and remove every output.
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
-
+// carry), and serves the page and its API (api.h) until Ctrl-C or SIGTERM
+// (on Windows Ctrl-C, Ctrl-Break or the console closed), which cancel the
+// run under way and remove every output.
 #include <httplib.h>
 
 #include <cstdlib>
@@ -21,6 +18,7 @@
 #include "app/connection_string.h"
 #include "app/serve/api.h"
 #include "app/serve/run_manager.h"
+#include "app/wait_for_stop.h"
 #include "host/platform/platform.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
@@ -50,20 +48,16 @@ std::string NewToken() {
   return token;
 }
 
-// The folder of the server's outputs, readable by its user only (mkdtemp
-// makes it 0700), removed whole when it goes.
+// The folder of the server's outputs, its user's alone, removed whole when
+// it goes.
 class PrivateFolder {
  public:
-  PrivateFolder() {
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "ctps-report-serve-XXXXXX").string();
-    if (ec || ::mkdtemp(pattern.data()) == nullptr)
-      throw Exception("Não foi possível criar a pasta temporária das saídas.");
-    path_ = pattern;
+  PrivateFolder() : path_(nrw::platform::MakePrivateTempFolder("ctps-report-serve-")) {
+    if (path_.empty()) throw Exception("Não foi possível criar a pasta temporária das saídas.");
   }
   ~PrivateFolder() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(nrw::platform::Utf8Path(path_), ec);
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -94,12 +88,8 @@ int Serve(const ServeOptions& o) {
   // An IPv6 address comes in brackets, as in an address to open.
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
-  // The stop signals wait for the main thread alone: blocked here, before
-  // any thread starts, every thread inherits the block.
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, number);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  // Taken by the main thread alone, before any thread starts.
+  StopRequests stops;
 
   RunRequest base;
   base.database = *database;
@@ -125,8 +115,7 @@ int Serve(const ServeOptions& o) {
     std::thread listening([&server] { server.listen_after_bind(); });
     std::cout << "http://" << context.address << "/?token=" << context.token << std::endl;
     std::cerr << "ctps-report: abra o endereço acima no navegador. Para encerrar: Ctrl-C.\n" << std::flush;
-    int number = 0;
-    sigwait(&stops, &number);
+    stops.Wait();
     runs.CancelAll();
     server.stop();
     listening.join();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -186,6 +187,21 @@ class OutputFile {
   std::ostream stream_{nullptr};
   bool done_ = false;
 };
+
+// A path of std::filesystem from a path in UTF-8, as the platform unit
+// takes them: on Windows a std::string converts by the ANSI code page, which
+// has not every name (a user's folder "C:\Users\João" would not be found).
+inline std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Makes a folder for the user's own files under the system's temporary
+// folder, named `prefix` and random characters, a name no folder there
+// had, and gives its path; "" when none could be made. The caller removes
+// it. On POSIX systems it is made mode 0700 (mkdtemp): its owner's alone.
+// On Windows the user's temporary folder (%TEMP%, in the user's profile) is
+// the user's alone already, and the folder inherits its permissions.
+std::string MakePrivateTempFolder(const std::string& prefix);
 
 // A file of scratch space in a folder, for data a run keeps on disk rather
 // than in memory: made with a name of its own and removed from the folder at

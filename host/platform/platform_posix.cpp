@@ -279,6 +279,13 @@ void OutputFile::Discard() noexcept {
   ReleasePath(this);
 }
 
+std::string MakePrivateTempFolder(const std::string& prefix) {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+  if (ec || ::mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
 ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
   std::string name = (folder.empty() ? std::string(".") : folder) + "/.ctps-spool-XXXXXX";
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);

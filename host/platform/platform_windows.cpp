@@ -295,6 +295,25 @@ void OutputFile::Discard() noexcept {
   ReleasePath(this);
 }
 
+std::string MakePrivateTempFolder(const std::string& prefix) {
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return "";
+  const std::filesystem::path dir(std::wstring(temp, length));
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring candidate =
+        (dir / (Wide(prefix) + Wide(IntToHex(random() & 0xFFFFFFFFFFFFu, 12)))).wstring();
+    // No security attributes: the folder takes those of the user's own
+    // temporary folder.
+    if (::CreateDirectoryW(candidate.c_str(), nullptr))
+      return Narrow(candidate.c_str(), static_cast<int>(candidate.size()));
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+  return "";
+}
+
 ScratchFile::ScratchFile(const std::string& folder) : folder_(folder) {
   const std::filesystem::path dir(Wide(folder.empty() ? std::string(".") : folder));
   std::random_device seed;

@@ -1,9 +1,14 @@
 // The program started in the background and signalled, for the tests of
-// Ctrl-C and of signals (POSIX systems).
+// Ctrl-C and of signals (POSIX systems); on Windows started and ended by
+// force, for the tests of a server.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -15,6 +20,42 @@
 #include "app/program_fixture.h"
 
 namespace ctps::test {
+
+#if defined(_WIN32)
+
+// The program started in the background with `args` (after the program's
+// own name), standard input empty, its standard output and error written to
+// the files named ("": to NUL). wine delivers no console event to a program
+// without a console, so it cannot be asked to stop: Kill ends it.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(std::vector<std::string> args, const std::string& outPath, const std::string& errPath) {
+    args.insert(args.begin(), Program());
+    process_ = StartProgram(args, outPath, errPath);
+  }
+  ~BackgroundProgram() {
+    Kill();
+    if (process_ != nullptr) ::CloseHandle(process_);
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  // Ends it by TerminateProcess, which leaves whatever it made, and waits
+  // for its end.
+  void Kill() {
+    if (process_ == nullptr || ended_) return;
+    ::TerminateProcess(process_, 137);
+    ::WaitForSingleObject(process_, INFINITE);
+    ended_ = true;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  bool ended_ = false;
+};
+
+#else
 
 // The program started in the background with `args` (after the program's
 // own name), its standard output and error written to the files named
@@ -89,5 +130,7 @@ class BackgroundProgram {
   int raw_ = 0;
   bool ended_ = false;
 };
+
+#endif
 
 }  // namespace ctps::test

@@ -63,8 +63,11 @@ class ProgramTest : public ::testing::Test {
   // The test's folder, holding folha.db: one company, two contracts (the
   // first registered on a card, the second in a book).
   void MakeFolder(const std::string& company, const std::string& first, const std::string& second) {
-    dir_ = fs::temp_directory_path() / ("ctps-app-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds a '/' ("Name/Sqlite"): one folder,
+    // not one in another that TearDown would leave behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = fs::temp_directory_path() / ("ctps-app-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     db_ = (dir_ / "folha.db").string();

@@ -6,12 +6,17 @@
 // run at a time, no password in any answer and no file left after exit.
 #include <httplib.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cctype>
 #include <csignal>
 #include <fstream>
 #include <map>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +42,25 @@ enum class Engine { Sqlite, Postgres };
 // the test server trusts its users, so it is never checked) and must never
 // show.
 const char* const kPassword = "segredo-que-nao-aparece";
+
+// Sets a variable of the environment the server starts with; nullptr
+// removes it.
+void SetVariable(const char* name, const char* value) {
+#if defined(_WIN32)
+  ::SetEnvironmentVariableA(name, value);
+#else
+  if (value != nullptr) ::setenv(name, value, 1);
+  else ::unsetenv(name);
+#endif
+}
+
+// The variable that names the user's temporary folder, where the server
+// makes its private folder.
+#if defined(_WIN32)
+const char* const kTempVariable = "TMP";
+#else
+const char* const kTempVariable = "TMPDIR";
+#endif
 
 class ServeApi : public ProgramTest, public ::testing::WithParamInterface<Engine> {
  protected:
@@ -69,14 +93,13 @@ class ServeApi : public ProgramTest, public ::testing::WithParamInterface<Engine
   // and reads the address it prints.
   void Serve(const std::string& slowMs = "") {
     const fs::path out = dir_ / "serve.out";
-    const std::string savedTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", temp_.c_str(), 1);
-    if (!slowMs.empty()) ::setenv("CTPS_SERVE_SLOW_MS", slowMs.c_str(), 1);
+    const std::string savedTemp = std::getenv(kTempVariable) ? std::getenv(kTempVariable) : "";
+    SetVariable(kTempVariable, temp_.string().c_str());
+    if (!slowMs.empty()) SetVariable("CTPS_SERVE_SLOW_MS", slowMs.c_str());
     server_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{"serve", database_[0], database_[1]},
                                                   out.string(), (dir_ / "serve.err").string());
-    ::unsetenv("CTPS_SERVE_SLOW_MS");
-    if (savedTemp.empty()) ::unsetenv("TMPDIR");
-    else ::setenv("TMPDIR", savedTemp.c_str(), 1);
+    SetVariable("CTPS_SERVE_SLOW_MS", nullptr);
+    SetVariable(kTempVariable, savedTemp.empty() ? nullptr : savedTemp.c_str());
     ASSERT_TRUE(server_->Started());
     for (int i = 0; i < 500 && ReadAll(out).find('\n') == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -90,11 +113,22 @@ class ServeApi : public ProgramTest, public ::testing::WithParamInterface<Engine
     host_ = "127.0.0.1:" + std::to_string(port_);
   }
 
-  // Stops the server as SIGTERM does; its exit status.
-  int Stop() {
+  // Stops the server as SIGTERM does: it ends with status 0, its private
+  // folder and outputs gone.
+  void StopCleanly() {
+#if defined(_WIN32)
+    // wine delivers no console event to a program without a console, nor
+    // can a test give it one: here the server is ended by force, which
+    // leaves its folder behind. Its stop is tested in process
+    // (serve_console_stop_test.cpp).
+    server_->Kill();
+#else
     server_->Signal(SIGTERM);
     server_->WaitUpTo(20);
-    return WIFEXITED(server_->Raw()) ? WEXITSTATUS(server_->Raw()) : -1;
+    EXPECT_TRUE(WIFEXITED(server_->Raw())) << "ended by signal " << WTERMSIG(server_->Raw());
+    EXPECT_EQ(WEXITSTATUS(server_->Raw()), 0);
+    EXPECT_TRUE(fs::is_empty(temp_)) << "the private folder and its outputs are gone";
+#endif
   }
 
   httplib::Client Client() const {
@@ -191,6 +225,14 @@ class ServeApi : public ProgramTest, public ::testing::WithParamInterface<Engine
   std::string bodies_;  // every answer's body, for the password check
 };
 
+#if defined(_WIN32)
+// The page objects of a PDF, as the program writes them.
+size_t PdfPageObjects(const std::string& pdf) {
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page "); at != std::string::npos; at = pdf.find("/Type /Page ", at + 1)) ++pages;
+  return pages;
+}
+#else
 // The text of every page of a PDF, one string a page.
 std::vector<std::string> PdfPageTexts(const fs::path& pdf) {
   std::vector<std::string> pages;
@@ -202,6 +244,7 @@ std::vector<std::string> PdfPageTexts(const fs::path& pdf) {
     pages.push_back(all.substr(at, feed - at));
   return pages;
 }
+#endif
 
 TEST_P(ServeApi, LetsInOnlyTheHolderOfTheTokenFromTheListeningAddress) {
   Serve();
@@ -262,7 +305,7 @@ TEST_P(ServeApi, LetsInOnlyTheHolderOfTheTokenFromTheListeningAddress) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
   EXPECT_THAT(page->body, HasSubstr("<html"));
-  EXPECT_EQ(Stop(), 0);
+  StopCleanly();
 }
 
 TEST_P(ServeApi, OffersTheDefinitionAndTheCompaniesAndContractsSearchedAndPaged) {
@@ -307,13 +350,15 @@ TEST_P(ServeApi, OffersTheDefinitionAndTheCompaniesAndContractsSearchedAndPaged)
   EXPECT_EQ(second["items"].size(), static_cast<size_t>(total - 100));
   EXPECT_LT(first["items"][99]["code"], second["items"][0]["code"]);
   const json card = first["items"][0];
-  EXPECT_THAT(card["registration"].get<std::string>(), ::testing::MatchesRegex("(Ficha .+|Livro .+ - Folha .+)"));
-  EXPECT_THAT(card["admission"].get<std::string>(), ::testing::MatchesRegex("[0-9]{2}/[0-9]{2}/[0-9]{4}"));
+  // std::regex: GoogleTest's own on Windows knows no groups nor counts.
+  const std::string registration = card["registration"];
+  const std::string admission = card["admission"];
+  EXPECT_TRUE(std::regex_match(registration, std::regex("(Ficha .+|Livro .+ - Folha .+)"))) << registration;
+  EXPECT_TRUE(std::regex_match(admission, std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4}"))) << admission;
 
   // By name (any case), by CPF, by registration: the contract among those
   // found; a LIKE wildcard in the text is only a character.
   const std::string name = card["name"];
-  const std::string registration = card["registration"];
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const std::string& q : {name, lower,
@@ -326,7 +371,7 @@ TEST_P(ServeApi, OffersTheDefinitionAndTheCompaniesAndContractsSearchedAndPaged)
   }
   EXPECT_EQ(GetJson("/api/contracts?company=1&q=%25")["total"], 0);
   EXPECT_EQ(GetJson("/api/contracts?company=1&q=_")["total"], 0);
-  EXPECT_EQ(Stop(), 0);
+  StopCleanly();
 }
 
 TEST_P(ServeApi, RunsPrintWhatTheRunCommandPrints) {
@@ -357,10 +402,21 @@ TEST_P(ServeApi, RunsPrintWhatTheRunCommandPrints) {
   EXPECT_EQ(document->get_header_value("Content-Type"), "application/pdf");
   EXPECT_EQ(document->get_header_value("Content-Disposition"),
             "attachment; filename=\"atualizacao_ctps_1_01012024-31122024.pdf\"");
+#if defined(_WIN32)
+  // poppler's tools are Linux programs, which a test under wine cannot
+  // start, and the documents differ in their creation time: here they are
+  // compared by their pages' count alone (tests/windows/demo_equals_linux.sh
+  // compares a PDF made under wine with the Linux one page for page).
+  const size_t pageCount = PdfPageObjects(document->body);
+  EXPECT_GE(pageCount, 30U);
+  EXPECT_EQ(pageCount, PdfPageObjects(ReadAll(dir_ / "run.pdf")));
+#else
   std::ofstream(dir_ / "serve.pdf", std::ios::binary) << document->body;
   const std::vector<std::string> pages = PdfPageTexts(dir_ / "serve.pdf");
   EXPECT_GE(pages.size(), 30U);
   EXPECT_EQ(pages, PdfPageTexts(dir_ / "run.pdf"));
+  const size_t pageCount = pages.size();
+#endif
 
   const json runs = GetJson("/api/runs");
   ASSERT_EQ(runs.size(), 2U);
@@ -368,11 +424,10 @@ TEST_P(ServeApi, RunsPrintWhatTheRunCommandPrints) {
   EXPECT_EQ(runs[1]["format"], "pdf");
   EXPECT_EQ(runs[1]["outcome"], "completed");
   EXPECT_EQ(runs[1]["cards"], 30);
-  EXPECT_EQ(runs[1]["pages"], static_cast<int>(pages.size()));
+  EXPECT_EQ(runs[1]["pages"], static_cast<int>(pageCount));
   EXPECT_EQ(runs[1]["params"]["pCodigoFuncContr"], "1-30");
 
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_TRUE(fs::is_empty(temp_)) << "the private folder and its outputs are gone";
+  StopCleanly();
   EXPECT_THAT(bodies_ + ReadAll(dir_ / "serve.out") + ReadAll(dir_ / "serve.err"), Not(HasSubstr(kPassword)));
 }
 
@@ -393,7 +448,7 @@ TEST_P(ServeApi, RefusesWhatRunRefusesAndAnUndeclaredParameter) {
   EXPECT_THAT(problems["pNumeroCopias"], HasSubstr("999"));
   EXPECT_THAT(problems["pInventado"], HasSubstr("pInventado"));
   EXPECT_TRUE(GetJson("/api/runs").empty()) << "no run started";
-  EXPECT_EQ(Stop(), 0);
+  StopCleanly();
 }
 
 TEST_P(ServeApi, CancelsTheRunUnderWayAndRefusesASecond) {
@@ -421,8 +476,7 @@ TEST_P(ServeApi, CancelsTheRunUnderWayAndRefusesASecond) {
   const std::string next = StartRun("bands");
   EXPECT_FALSE(next.empty());
   // SIGTERM in the middle of a run: it is cancelled and every file goes.
-  EXPECT_EQ(Stop(), 0);
-  EXPECT_TRUE(fs::is_empty(temp_)) << "the private folder and its outputs are gone";
+  StopCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ServeApi, ::testing::Values(Engine::Sqlite, Engine::Postgres),

@@ -14,4 +14,12 @@ namespace ctps::test {
 int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
                const std::filesystem::path& err, const std::filesystem::path& folder = {});
 
+#if defined(_WIN32)
+// The program started as RunProgram starts it, not waited for: its process
+// handle (a HANDLE, which the caller closes), or nullptr when it could not
+// be started.
+void* StartProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
+                   const std::filesystem::path& err, const std::filesystem::path& folder = {});
+#endif
+
 }  // namespace ctps::test

@@ -40,8 +40,8 @@ HANDLE Open(const std::filesystem::path& path, bool write) {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
-               const std::filesystem::path& err, const std::filesystem::path& folder) {
+void* StartProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
+                   const std::filesystem::path& err, const std::filesystem::path& folder) {
   std::wstring line;
   for (const std::string& arg : args) line += (line.empty() ? L"" : L" ") + QuoteArgument(Wide(arg));
   const HANDLE in = Open({}, false);
@@ -60,12 +60,19 @@ int RunProgram(const std::vector<std::string>& args, const std::filesystem::path
   ::CloseHandle(in);
   ::CloseHandle(o);
   ::CloseHandle(e);
-  if (!started) return -1;
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.hProcess, &code);
+  if (!started) return nullptr;
   ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  return process.hProcess;
+}
+
+int RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out,
+               const std::filesystem::path& err, const std::filesystem::path& folder) {
+  const HANDLE process = StartProgram(args, out, err, folder);
+  if (process == nullptr) return -1;
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process, &code);
+  ::CloseHandle(process);
   return static_cast<int>(code);
 }
 
