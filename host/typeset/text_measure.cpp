@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/typeset/advance_table.h"
 #include "host/typeset/bidi_order.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/line_breaking.h"
@@ -37,8 +38,16 @@ TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* c
 
 TextMeasure::~TextMeasure() = default;
 
+std::optional<double> TextMeasure::TableWidthMm(std::string_view text, TextStyle style) const {
+  const Face& face = family_->ForStyle(style.bold);
+  const auto advance = face.Advances().Advance(text);
+  if (!advance) return std::nullopt;
+  return FontUnitsToMm(static_cast<double>(*advance), face, style.sizePt);
+}
+
 double TextMeasure::WidthMm(std::string_view text, TextStyle style) const {
   if (text.empty()) return 0;
+  if (const auto width = TableWidthMm(text, style)) return *width;
   const Face& face = family_->ForStyle(style.bold);
   const BidiText bidi(text);
   return FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, 0, static_cast<uint32_t>(text.size()))),

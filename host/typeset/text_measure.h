@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ class TextMeasure {
   // The advance width of `text` (valid UTF-8, one paragraph) in `style`,
   // as drawn: right-to-left runs are shaped in their own direction.
   double WidthMm(std::string_view text, TextStyle style) const;
+  // The same width when the face's advance table holds every character of
+  // `text` (AdvanceTable), at the cost of a look-up per character; nullopt
+  // when the text must be shaped.
+  std::optional<double> TableWidthMm(std::string_view text, TextStyle style) const;
   // From one baseline to the next: the face's ascender less its descender
   // plus its line gap, at the style's size.
   double LineHeightMm(TextStyle style) const;
