@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <climits>
+#include <vector>
 
 #include "host/sysutils/utf8.h"
 #include "host/typeset/font_family.h"
@@ -289,15 +290,18 @@ bool HasOtherLayout(hb_face_t* face, bool positioning) {
 }  // namespace
 
 struct AdvanceTable::Plan {
+  // What the table knows of one character.
+  struct Entry {
+    mutable std::atomic<int32_t> advance{kNotShaped};
+    hb_codepoint_t glyph = 0;
+    uint16_t kerned = 0;  // its row and column among the pairs, from 1; 0: it kerns with nothing
+    bool held = false;
+    bool latin = false;   // of the Latin script
+  };
   hb_segment_properties_t properties{};
-  std::vector<uint8_t> held;  // by slot
-  std::vector<hb_codepoint_t> glyphs;
-  std::unique_ptr<std::atomic<int32_t>[]> advances;
-  // Slots whose glyph some kerning pair holds, numbered from 1; the pairs
-  // of those, row by first.
-  std::vector<uint16_t> kerned;
+  std::unique_ptr<Entry[]> entries;  // by slot
   size_t kernedCount = 0;
-  std::unique_ptr<std::atomic<int32_t>[]> pairs;
+  std::unique_ptr<std::atomic<int32_t>[]> pairs;  // row by first character, column by second
 };
 
 namespace {
@@ -325,7 +329,7 @@ int32_t ShapedAdvance(const Face& face, const hb_segment_properties_t& propertie
 
 }  // namespace
 
-AdvanceTable::AdvanceTable(const Face& face) : face_(face), latinScript_(kSlots, 0) {
+AdvanceTable::AdvanceTable(const Face& face) : face_(face) {
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   hb_face_t* hbFace = face.HbFace();
   const Bytes gsub(hb_face_reference_table(hbFace, HB_TAG('G', 'S', 'U', 'B')));
@@ -333,24 +337,20 @@ AdvanceTable::AdvanceTable(const Face& face) : face_(face), latinScript_(kSlots,
   const bool usable = !HasOtherLayout(hbFace, !gpos.Empty());
   std::vector<char32_t> characters(kSlots);
   for (int slot = 0; slot < kSlots; ++slot) characters[static_cast<size_t>(slot)] = CharacterOf(slot);
-  for (int slot = 0; slot < kSlots; ++slot)
-    latinScript_[static_cast<size_t>(slot)] = hb_unicode_script(unicode, characters[static_cast<size_t>(slot)]) == HB_SCRIPT_LATIN ? 1 : 0;
 
   for (const bool latin : {true, false}) {
     auto plan = std::make_unique<Plan>();
     plan->properties = PropertiesOf(latin ? "a" : "1");
-    plan->held.assign(kSlots, 0);
-    plan->glyphs.assign(kSlots, 0);
-    plan->kerned.assign(kSlots, 0);
-    plan->advances = std::make_unique<std::atomic<int32_t>[]>(kSlots);
-    for (int slot = 0; slot < kSlots; ++slot) plan->advances[static_cast<size_t>(slot)].store(kNotShaped);
+    plan->entries = std::make_unique<Plan::Entry[]>(kSlots);
 
     // The characters the table could hold, before the layout tables speak.
     const GlyphSet candidates;
     for (int slot = 0; usable && slot < kSlots; ++slot) {
       const auto s = static_cast<size_t>(slot);
       const char32_t c = characters[s];
+      Plan::Entry& entry = plan->entries[s];
       const hb_script_t script = hb_unicode_script(unicode, c);
+      entry.latin = script == HB_SCRIPT_LATIN;
       if (script != HB_SCRIPT_COMMON && !(latin && script == HB_SCRIPT_LATIN)) continue;
       if (!IsTableCharacter(unicode, c)) continue;
       hb_codepoint_t glyph = 0;
@@ -358,8 +358,8 @@ AdvanceTable::AdvanceTable(const Face& face) : face_(face), latinScript_(kSlots,
       const hb_ot_layout_glyph_class_t glyphClass = hb_ot_layout_get_glyph_class(hbFace, glyph);
       if (glyphClass != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && glyphClass != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH)
         continue;
-      plan->held[s] = 1;
-      plan->glyphs[s] = glyph;
+      entry.held = true;
+      entry.glyph = glyph;
       hb_set_add(candidates.get(), glyph);
     }
 
@@ -379,13 +379,13 @@ AdvanceTable::AdvanceTable(const Face& face) : face_(face), latinScript_(kSlots,
 
     const bool understood = !gsub.Broken() && !gpos.Broken();
     for (int slot = 0; slot < kSlots; ++slot) {
-      const auto s = static_cast<size_t>(slot);
-      if (plan->held[s] == 0) continue;
-      if (!understood || unsafe.Has(plan->glyphs[s])) {
-        plan->held[s] = 0;
+      Plan::Entry& entry = plan->entries[static_cast<size_t>(slot)];
+      if (!entry.held) continue;
+      if (!understood || unsafe.Has(entry.glyph)) {
+        entry.held = false;
         continue;
       }
-      if (kerned.Has(plan->glyphs[s])) plan->kerned[s] = static_cast<uint16_t>(++plan->kernedCount);
+      if (kerned.Has(entry.glyph)) entry.kerned = static_cast<uint16_t>(++plan->kernedCount);
     }
     const size_t pairs = plan->kernedCount * plan->kernedCount;
     plan->pairs = std::make_unique<std::atomic<int32_t>[]>(pairs);
@@ -398,56 +398,62 @@ AdvanceTable::~AdvanceTable() = default;
 
 bool AdvanceTable::Holds(char32_t character, bool latinText) const {
   const int slot = Slot(character);
-  return slot >= 0 && (latinText ? latin_ : common_)->held[static_cast<size_t>(slot)] != 0;
+  return slot >= 0 && (latinText ? latin_ : common_)->entries[static_cast<size_t>(slot)].held;
 }
 
-int32_t AdvanceTable::Kerning(const Plan& plan, int first, int second) const {
-  const size_t row = plan.kerned[static_cast<size_t>(first)];
-  const size_t column = plan.kerned[static_cast<size_t>(second)];
-  if (row == 0 || column == 0) return 0;
-  std::atomic<int32_t>& kept = plan.pairs[(row - 1) * plan.kernedCount + (column - 1)];
-  int32_t kerning = kept.load(std::memory_order_relaxed);
-  if (kerning != kNotShaped) return kerning;
-  // Shaped once; two threads that ask at once store the same figure.
+int32_t AdvanceTable::ShapeAdvance(const Plan& plan, int slot) const {
+  const Plan::Entry& entry = plan.entries[static_cast<size_t>(slot)];
+  const uint32_t code = CharacterOf(slot);
+  const int32_t advance = ShapedAdvance(face_, plan.properties, &code, &entry.glyph, 1);
+  entry.advance.store(advance, std::memory_order_relaxed);
+  return advance;
+}
+
+int32_t AdvanceTable::ShapeKerning(const Plan& plan, int first, int second) const {
+  const Plan::Entry& a = plan.entries[static_cast<size_t>(first)];
+  const Plan::Entry& b = plan.entries[static_cast<size_t>(second)];
   const uint32_t pair[2] = {CharacterOf(first), CharacterOf(second)};
-  const hb_codepoint_t glyphs[2] = {plan.glyphs[static_cast<size_t>(first)], plan.glyphs[static_cast<size_t>(second)]};
+  const hb_codepoint_t glyphs[2] = {a.glyph, b.glyph};
   const int32_t both = ShapedAdvance(face_, plan.properties, pair, glyphs, 2);
-  const int32_t alone = plan.advances[static_cast<size_t>(first)].load(std::memory_order_relaxed) +
-                        plan.advances[static_cast<size_t>(second)].load(std::memory_order_relaxed);
-  kerning = both == kNotSimple ? kNotSimple : both - alone;
-  kept.store(kerning, std::memory_order_relaxed);
+  // Both advances are known: a pair is asked for once its second character
+  // has been measured.
+  const int32_t kerning = both == kNotSimple ? kNotSimple
+                                             : both - a.advance.load(std::memory_order_relaxed) -
+                                                   b.advance.load(std::memory_order_relaxed);
+  plan.pairs[(a.kerned - 1u) * plan.kernedCount + (b.kerned - 1u)].store(kerning, std::memory_order_relaxed);
   return kerning;
 }
 
 std::optional<int64_t> AdvanceTable::AdvanceIn(const Plan& plan, std::string_view text, bool& latin) const {
+  // Shaped the first time they are asked for; two threads that ask at once
+  // store the same figure.
   int64_t advance = 0;
   int previous = -1;
+  size_t row = 0;  // the previous character's among the pairs
   for (size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    int slot = 0;
+    int slot = byte;
     if (byte < 0x80) {
-      slot = byte;
       ++at;
     } else {
       slot = Slot(Utf8Decode(text, at));
       if (slot < 0) return std::nullopt;
     }
-    const auto s = static_cast<size_t>(slot);
-    if (plan.held[s] == 0) return std::nullopt;
-    latin = latin || latinScript_[s] != 0;
-    int32_t own = plan.advances[s].load(std::memory_order_relaxed);
-    if (own == kNotShaped) {
-      const uint32_t code = CharacterOf(slot);
-      own = ShapedAdvance(face_, plan.properties, &code, &plan.glyphs[s], 1);
-      plan.advances[s].store(own, std::memory_order_relaxed);
-    }
+    const Plan::Entry& entry = plan.entries[static_cast<size_t>(slot)];
+    if (!entry.held) return std::nullopt;
+    latin = latin || entry.latin;
+    int32_t own = entry.advance.load(std::memory_order_relaxed);
+    if (own == kNotShaped) own = ShapeAdvance(plan, slot);
     if (own == kNotSimple) return std::nullopt;
     advance += own;
-    if (previous >= 0) {
-      const int32_t kerning = Kerning(plan, previous, slot);
+    const size_t column = entry.kerned;
+    if (row != 0 && column != 0) {
+      int32_t kerning = plan.pairs[(row - 1) * plan.kernedCount + (column - 1)].load(std::memory_order_relaxed);
+      if (kerning == kNotShaped) kerning = ShapeKerning(plan, previous, slot);
       if (kerning == kNotSimple) return std::nullopt;
       advance += kerning;
     }
+    row = column;
     previous = slot;
   }
   return advance;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace nrw::typeset {
 
@@ -63,12 +62,12 @@ class AdvanceTable {
   // Latin script's features, one without takes the default script's.
   struct Plan;
   std::optional<int64_t> AdvanceIn(const Plan& plan, std::string_view text, bool& latin) const;
-  int32_t Kerning(const Plan& plan, int first, int second) const;
+  int32_t ShapeAdvance(const Plan& plan, int slot) const;
+  int32_t ShapeKerning(const Plan& plan, int first, int second) const;
 
   const Face& face_;
   std::unique_ptr<Plan> latin_;
   std::unique_ptr<Plan> common_;
-  std::vector<uint8_t> latinScript_;  // by slot, whether the character is Latin
 };
 
 }  // namespace nrw::typeset

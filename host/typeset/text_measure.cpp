@@ -34,14 +34,16 @@ int64_t Advance(ShapeCache& cache, const Face& face, const BidiText& bidi, std::
 }  // namespace
 
 TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache)
-    : family_(std::move(family)), cache_(cache != nullptr ? cache : &ShapeCache::Shared()) {}
+    : family_(std::move(family)),
+      cache_(cache != nullptr ? cache : &ShapeCache::Shared()),
+      tables_{&family_->Regular().Advances(), &family_->Bold().Advances()} {}
 
 TextMeasure::~TextMeasure() = default;
 
 std::optional<double> TextMeasure::TableWidthMm(std::string_view text, TextStyle style) const {
-  const Face& face = family_->ForStyle(style.bold);
-  const auto advance = face.Advances().Advance(text);
+  const auto advance = tables_[style.bold ? 1 : 0]->Advance(text);
   if (!advance) return std::nullopt;
+  const Face& face = family_->ForStyle(style.bold);
   return FontUnitsToMm(static_cast<double>(*advance), face, style.sizePt);
 }
 

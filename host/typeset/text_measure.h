@@ -13,6 +13,7 @@
 
 namespace nrw::typeset {
 
+class AdvanceTable;
 class FontFamily;
 class ShapeCache;
 
@@ -58,6 +59,7 @@ class TextMeasure {
  private:
   std::shared_ptr<const FontFamily> family_;
   ShapeCache* cache_;
+  const AdvanceTable* tables_[2];  // of the regular face and the bold
 };
 
 }  // namespace nrw::typeset
