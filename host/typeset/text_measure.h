@@ -16,6 +16,7 @@ namespace nrw::typeset {
 class AdvanceTable;
 class FontFamily;
 class ShapeCache;
+enum class BreakAfter : char;  // break_opportunities.h
 
 struct TextStyle {
   bool bold = false;
@@ -28,6 +29,14 @@ struct LineSpan {
   uint32_t begin = 0;
   uint32_t length = 0;
   double widthMm = 0;
+};
+
+// Room a caller keeps for Wrap from one text to the next: breaking a text
+// into lines then allocates nothing once the room is big enough.
+struct WrapRoom {
+  std::vector<double> before;
+  std::vector<uint8_t> boundary;
+  std::vector<BreakAfter> breaks;
 };
 
 class TextMeasure {
@@ -54,7 +63,8 @@ class TextMeasure {
   // which force a break) into lines no wider than `widthMm`, replacing the
   // contents of `lines`. An empty text gives no line; a text that fits
   // gives one. A width of zero or less puts each character on its own line.
-  void Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines) const;
+  void Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines,
+            WrapRoom* room = nullptr) const;
 
  private:
   std::shared_ptr<const FontFamily> family_;

@@ -43,7 +43,7 @@ double FontMetrics::AscentMm(typeset::TextStyle style) const { return measure_->
 
 void FontMetrics::Wrap(std::string_view text, typeset::TextStyle style, double widthMm,
                        std::vector<typeset::LineSpan>& lines) const {
-  measure_->Wrap(text, style, widthMm, lines);
+  measure_->Wrap(text, style, widthMm, lines, &wrapRoom_);
 }
 
 }  // namespace nrw::report

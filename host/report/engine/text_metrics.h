@@ -58,6 +58,7 @@ class FontMetrics final : public TextMetrics {
 
   std::unique_ptr<typeset::TextMeasure> measure_;
   mutable std::vector<StyleWidths> widths_;
+  mutable typeset::WrapRoom wrapRoom_;
 };
 
 }  // namespace nrw::report
