@@ -93,14 +93,17 @@ TEST(BandLayoutAllocations, AWarmLayoutAllocatesNothingForBandAfterBand) {
     layout.LayOut(band, texts, page, metrics);
     layout.Place(0, layout.HeightMm(), true, 20, 10, printed);
   };
-  // Warm: every band and every text once, as the first cards of a run.
+  // Warm: every band and every text once, as the first cards of a run,
+  // and a value as long as the new ones to come.
+  std::vector<std::string> fresh = rounds[0].large;
+  fresh[1] = "R$ 0000,00 a mais do que antes";
   for (const Round& round : rounds) {
     print(small, round.small);
     print(large, round.large);
+    print(large, fresh);
   }
   // The texts the table measures may be new ones; a text harfbuzz shapes
   // ("Profissional": its f may start a ligature) is measured once a run.
-  std::vector<std::string> fresh = rounds[0].large;
   counting = true;
   for (int card = 0; card < 49; ++card) {
     const Round& round = rounds[static_cast<size_t>(card) % rounds.size()];

@@ -43,6 +43,12 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
   const size_t count = band.cells.size();
   if (cells_.size() < count) cells_.resize(count);
   count_ = count;
+  BandMeasures& measured = measured_[&band];
+  if (measured.metrics != &metrics) {
+    measured.metrics = &metrics;
+    measured.cells.clear();
+  }
+  if (measured.cells.size() < count) measured.cells.resize(count);
   needs_.resize(count);
   growths_.clear();
   extents_.clear();
@@ -69,12 +75,22 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     const typeset::TextStyle style{def.bold, def.fontSizePt};
     const double padding = CellPaddingMm(box.widthMm);
     const double inner = box.widthMm - 2 * padding;
-    LinesOf(cell.text, style, inner, metrics, spans_);
-    need.lineMm = metrics.LineHeightMm(style);
-    need.ascentMm = metrics.AscentMm(style);
+    // The lines depend on the text, its style and its width alone.
+    Measured& last = measured.cells[i];
+    if (last.innerMm != inner || last.style.bold != style.bold || last.style.sizePt != style.sizePt ||
+        last.text != cell.text) {
+      LinesOf(cell.text, style, inner, metrics, last.lines);
+      last.lineMm = metrics.LineHeightMm(style);
+      last.ascentMm = metrics.AscentMm(style);
+      last.text = cell.text;
+      last.style = style;
+      last.innerMm = inner;
+    }
+    need.lineMm = last.lineMm;
+    need.ascentMm = last.ascentMm;
     need.paddingMm = std::max(0.0, (boxHeight - need.lineMm) / 2);
-    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(spans_.size()) * need.lineMm);
-    for (const typeset::LineSpan& span : spans_) {
+    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(last.lines.size()) * need.lineMm);
+    for (const typeset::LineSpan& span : last.lines) {
       const double free = inner - span.widthMm;
       const double offset = def.align == Align::Right    ? free
                             : def.align == Align::Center ? free / 2

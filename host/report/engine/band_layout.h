@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/report/band_sink.h"
@@ -96,7 +97,22 @@ class BandLayout {
   std::vector<Need> needs_;
   std::vector<Growth> growths_;
   std::vector<size_t> byFoot_;
-  std::vector<typeset::LineSpan> spans_;
+  // What each cell of a band measured the last time the band was laid out:
+  // a band prints the same captions, and often the same values, card after
+  // card, and a text its cell printed last time is not measured again.
+  struct Measured {
+    std::string text;
+    typeset::TextStyle style;
+    double innerMm = -1;  // the width its lines had
+    std::vector<typeset::LineSpan> lines;
+    double lineMm = 0;
+    double ascentMm = 0;
+  };
+  struct BandMeasures {
+    const TextMetrics* metrics = nullptr;
+    std::vector<Measured> cells;
+  };
+  std::unordered_map<const BandDef*, BandMeasures> measured_;
   // Printed cells a band with fewer cells left over, for the next with more.
   mutable std::vector<PrintedCell> sparePrinted_;
 };
