@@ -396,11 +396,6 @@ AdvanceTable::AdvanceTable(const Face& face) : face_(face) {
 
 AdvanceTable::~AdvanceTable() = default;
 
-bool AdvanceTable::Holds(char32_t character, bool latinText) const {
-  const int slot = Slot(character);
-  return slot >= 0 && (latinText ? latin_ : common_)->entries[static_cast<size_t>(slot)].held;
-}
-
 int32_t AdvanceTable::ShapeAdvance(const Plan& plan, int slot) const {
   const Plan::Entry& entry = plan.entries[static_cast<size_t>(slot)];
   const uint32_t code = CharacterOf(slot);

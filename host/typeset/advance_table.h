@@ -34,9 +34,11 @@ class AdvanceTable {
   // holds; nullopt when it must be shaped (or is empty).
   std::optional<int64_t> Advance(std::string_view text) const;
 
-  // Whether `character` alone is measured from the table, in a text with
-  // Latin letters (`latinText`) or in one of digits and punctuation only.
-  bool Holds(char32_t character, bool latinText) const;
+ private:
+  static constexpr char32_t kLatinEnd = 0x250;
+  static constexpr char32_t kPunctuationBegin = 0x2000;
+  static constexpr char32_t kPunctuationEnd = 0x20D0;
+  static constexpr int kSlots = static_cast<int>(kLatinEnd + (kPunctuationEnd - kPunctuationBegin));
 
   // The characters the table may hold: Latin, Latin-1, Latin Extended-A and
   // -B, and general punctuation with the currency signs.
@@ -46,12 +48,6 @@ class AdvanceTable {
       return static_cast<int>(kLatinEnd + (character - kPunctuationBegin));
     return -1;
   }
-
- private:
-  static constexpr char32_t kLatinEnd = 0x250;
-  static constexpr char32_t kPunctuationBegin = 0x2000;
-  static constexpr char32_t kPunctuationEnd = 0x20D0;
-  static constexpr int kSlots = static_cast<int>(kLatinEnd + (kPunctuationEnd - kPunctuationBegin));
 
   static char32_t CharacterOf(int slot) {
     return slot < static_cast<int>(kLatinEnd) ? static_cast<char32_t>(slot)

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/sysutils/utf8.h"
@@ -104,6 +105,38 @@ TEST(AdvanceTable, EveryFigureItGivesIsHarfbuzzsForRandomTexts) {
   // Most of these are plain enough for the table; a table that held none
   // would pass the loop above and measure nothing.
   EXPECT_GT(held, total / 4);
+}
+
+// A table is filled as texts ask for its advances and pairs, from any
+// thread: threads that meet the same pairs first at once all get
+// harfbuzz's figures.
+TEST(AdvanceTable, ThreadsFillingOneTableAtOnceAllGetHarfbuzzsFigures) {
+  const Face& face = Dejavu().Regular();
+  const nrw::typeset::AdvanceTable table(face);  // nothing shaped yet
+  std::vector<std::string> texts;
+  for (char32_t first = 'A'; first <= 'z'; ++first) {
+    std::string text;
+    for (char32_t second = 'A'; second <= 'z'; second += 3) {
+      Utf8Append(text, first);
+      Utf8Append(text, second);
+      Utf8Append(text, 0xE1);  // á
+    }
+    texts.push_back(text);
+  }
+  std::vector<int64_t> expected;
+  for (const std::string& text : texts) expected.push_back(Shaped(face, text));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(8, 0);
+  for (size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const auto advance = table.Advance(texts[i]);
+        if (advance && *advance != expected[i]) ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  EXPECT_TRUE(table.Advance(texts[0]).has_value());
 }
 
 // The table through TextMeasure: the same millimetres as the shaped width.
