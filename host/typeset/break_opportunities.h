@@ -10,9 +10,10 @@ namespace nrw::typeset {
 
 enum class BreakAfter : char { None, Allowed, Forced };
 
-// One entry per byte of `text` (valid UTF-8): whether a line may or must
-// break after that byte. A line feed, and the end of the text, force a
-// break; a byte inside a UTF-8 sequence allows none.
-std::vector<BreakAfter> LineBreakOpportunities(std::string_view text);
+// One entry per byte of `text` (valid UTF-8), replacing the contents of
+// `breaks`: whether a line may or must break after that byte. A line feed,
+// and the end of the text, force a break; a byte inside a UTF-8 sequence
+// allows none.
+void LineBreakOpportunities(std::string_view text, std::vector<BreakAfter>& breaks);
 
 }  // namespace nrw::typeset

@@ -35,20 +35,22 @@ utf32_t NextCharacterForUnibreak(const void* text, size_t length, size_t* at) {
 
 }  // namespace
 
-std::vector<BreakAfter> LineBreakOpportunities(std::string_view text) {
-  std::vector<BreakAfter> breaks(text.size(), BreakAfter::None);
-  if (text.empty()) return breaks;
+void LineBreakOpportunities(std::string_view text, std::vector<BreakAfter>& breaks) {
+  breaks.resize(text.size());
+  if (text.empty()) return;
   static std::once_flag initialised;
   std::call_once(initialised, [] { init_linebreak(); });
-  std::vector<char> brks(text.size());
-  set_linebreaks(text.data(), text.size(), "pt", brks.data(), NextCharacterForUnibreak);
+  // libunibreak's answers are written over the entries, one byte each, and
+  // turned into ours in place.
+  static_assert(sizeof(BreakAfter) == sizeof(char));
+  char* brks = reinterpret_cast<char*>(breaks.data());
+  set_linebreaks(text.data(), text.size(), "pt", brks, NextCharacterForUnibreak);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (brks[i] == LINEBREAK_MUSTBREAK)
-      breaks[i] = BreakAfter::Forced;
-    else if (brks[i] == LINEBREAK_ALLOWBREAK)
-      breaks[i] = BreakAfter::Allowed;
+    const char brk = brks[i];
+    breaks[i] = brk == LINEBREAK_MUSTBREAK    ? BreakAfter::Forced
+                : brk == LINEBREAK_ALLOWBREAK ? BreakAfter::Allowed
+                                              : BreakAfter::None;
   }
-  return breaks;
 }
 
 }  // namespace nrw::typeset

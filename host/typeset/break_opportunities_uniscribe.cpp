@@ -93,9 +93,9 @@ std::vector<SCRIPT_LOGATTR> LogicalAttributes(const std::wstring& units) {
 
 }  // namespace
 
-std::vector<BreakAfter> LineBreakOpportunities(std::string_view text) {
-  std::vector<BreakAfter> breaks(text.size(), BreakAfter::None);
-  if (text.empty()) return breaks;
+void LineBreakOpportunities(std::string_view text, std::vector<BreakAfter>& breaks) {
+  breaks.assign(text.size(), BreakAfter::None);
+  if (text.empty()) return;
   const Utf16Text wide = ToUtf16(text);
   const std::vector<SCRIPT_LOGATTR> attributes = LogicalAttributes(wide.units);
   const size_t count = wide.units.size();
@@ -111,7 +111,6 @@ std::vector<BreakAfter> LineBreakOpportunities(std::string_view text) {
     breaks[last] = EndsLine(wide.units, j) ? BreakAfter::Forced : BreakAfter::None;
   }
   breaks.back() = BreakAfter::Forced;
-  return breaks;
 }
 
 }  // namespace nrw::typeset

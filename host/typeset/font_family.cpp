@@ -9,6 +9,7 @@
 
 #include "host/sysutils/sysutils.h"
 #include "host/sysutils/utf8.h"
+#include "host/typeset/advance_table.h"
 #include "host/typeset/font_lookup.h"
 
 namespace nrw::typeset {
@@ -52,6 +53,11 @@ Face::Face(const std::string& path, unsigned index) {
   if (hb_ot_name_get_utf8(face_, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name) > 0)
     postScriptName_ = name;
   if (postScriptName_.empty()) postScriptName_ = "Font";
+}
+
+const AdvanceTable& Face::Advances() const {
+  std::call_once(advancesRead_, [this] { advances_ = std::make_unique<AdvanceTable>(*this); });
+  return *advances_;
 }
 
 Face::~Face() {

@@ -19,6 +19,8 @@ struct hb_font_t;
 
 namespace nrw::typeset {
 
+class AdvanceTable;
+
 // How a face draws its glyphs: TrueType quadratic outlines (a 'glyf'
 // table), PostScript cubic ones in a Compact Font Format program (a 'CFF '
 // table, the usual .otf), or otherwise (variable CFF2 outlines, bitmaps
@@ -51,6 +53,9 @@ class Face {
   // The PostScript name, for the PDF's font objects ("DejaVuSans-Bold").
   const std::string& PostScriptName() const { return postScriptName_; }
   Outlines OutlineFormat() const { return outlines_; }
+  // The advances and kerning pairs of the characters whose shaping comes
+  // down to them, read the first time they are asked for.
+  const AdvanceTable& Advances() const;
 
   // The face that draws `character`, which this one lacks: another
   // installed font's, as the family chose it; nullptr when no installed
@@ -71,6 +76,8 @@ class Face {
   std::string postScriptName_;
   Outlines outlines_ = Outlines::TrueType;
   std::function<const Face*(char32_t)> fallback_;
+  mutable std::once_flag advancesRead_;
+  mutable std::unique_ptr<AdvanceTable> advances_;
 };
 
 class FontFamily {

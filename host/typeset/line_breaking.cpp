@@ -73,10 +73,13 @@ class LineMaker {
 
 }  // namespace
 
-void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines) {
+void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines,
+                    std::vector<BreakAfter>* kept) {
   lines.clear();
   if (text.empty()) return;
-  std::vector<BreakAfter> breaks = LineBreakOpportunities(text);
+  std::vector<BreakAfter> own;
+  std::vector<BreakAfter>& breaks = kept != nullptr ? *kept : own;
+  LineBreakOpportunities(text, breaks);
   KeepClustersWhole(text, breaks);
 
   LineMaker maker(text, width, widthOf, lines);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/typeset/break_opportunities.h"
 #include "host/typeset/text_measure.h"
 
 namespace nrw::typeset {
@@ -25,6 +26,9 @@ using WidthOf = std::function<double(std::string_view piece)>;
 // the blanks at breaks lands on exactly one line, in order. An empty text
 // gives no line. Any bytes are taken, malformed UTF-8 and characters the
 // break rules do not know included.
-void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines);
+// `breaks`, when given, is room for the break opportunities that a caller
+// keeps from one text to the next.
+void BreakIntoLines(std::string_view text, double width, const WidthOf& widthOf, std::vector<LineSpan>& lines,
+                    std::vector<BreakAfter>* breaks = nullptr);
 
 }  // namespace nrw::typeset

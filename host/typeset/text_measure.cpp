@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/typeset/advance_table.h"
 #include "host/typeset/bidi_order.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/line_breaking.h"
@@ -33,12 +34,22 @@ int64_t Advance(ShapeCache& cache, const Face& face, const BidiText& bidi, std::
 }  // namespace
 
 TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache)
-    : family_(std::move(family)), cache_(cache != nullptr ? cache : &ShapeCache::Shared()) {}
+    : family_(std::move(family)),
+      cache_(cache != nullptr ? cache : &ShapeCache::Shared()),
+      tables_{&family_->Regular().Advances(), &family_->Bold().Advances()} {}
 
 TextMeasure::~TextMeasure() = default;
 
+std::optional<double> TextMeasure::TableWidthMm(std::string_view text, TextStyle style) const {
+  const auto advance = tables_[style.bold ? 1 : 0]->Advance(text);
+  if (!advance) return std::nullopt;
+  const Face& face = family_->ForStyle(style.bold);
+  return FontUnitsToMm(static_cast<double>(*advance), face, style.sizePt);
+}
+
 double TextMeasure::WidthMm(std::string_view text, TextStyle style) const {
   if (text.empty()) return 0;
+  if (const auto width = TableWidthMm(text, style)) return *width;
   const Face& face = family_->ForStyle(style.bold);
   const BidiText bidi(text);
   return FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, 0, static_cast<uint32_t>(text.size()))),
@@ -55,7 +66,8 @@ double TextMeasure::AscentMm(TextStyle style) const {
   return FontUnitsToMm(face.Ascender(), face, style.sizePt);
 }
 
-void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines) const {
+void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines,
+                       WrapRoom* kept) const {
   const Face& face = family_->ForStyle(style.bold);
   if (text.empty()) {
     lines.clear();
@@ -67,13 +79,17 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
   // they are drawn with (the cache keeps them for the page that draws them),
   // their right-to-left runs ordered over the whole paragraph.
   const auto run = cache_->Shape(face, text);
-  std::vector<double> before(text.size() + 1, 0);  // advance of text[0, i)
-  std::vector<bool> boundary(text.size() + 1, false);
-  boundary[text.size()] = true;
+  WrapRoom own;
+  WrapRoom& room = kept != nullptr ? *kept : own;
+  std::vector<double>& before = room.before;  // advance of text[0, i)
+  std::vector<uint8_t>& boundary = room.boundary;
+  before.assign(text.size() + 1, 0);
+  boundary.assign(text.size() + 1, 0);
+  boundary[text.size()] = 1;
   int64_t sum = 0;
   for (const Glyph& glyph : run->glyphs) {
-    if (glyph.cluster < text.size() && !boundary[glyph.cluster]) {
-      boundary[glyph.cluster] = true;
+    if (glyph.cluster < text.size() && boundary[glyph.cluster] == 0) {
+      boundary[glyph.cluster] = 1;
       before[glyph.cluster] = static_cast<double>(sum);
     }
     sum += glyph.advance;
@@ -82,13 +98,18 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
   // Offsets inside a cluster take the cluster's start (clusters ascend
   // with the text, left to right).
   for (size_t i = 1; i < text.size(); ++i)
-    if (!boundary[i]) before[i] = before[i - 1];
-  const double scale = FontUnitsToMm(1, face, style.sizePt);
-  const WidthOf byClusters = [&](std::string_view piece) {
-    const auto begin = static_cast<size_t>(piece.data() - text.data());
-    return (before[begin + piece.size()] - before[begin]) * scale;
+    if (boundary[i] == 0) before[i] = before[i - 1];
+  // The measure holds a pointer alone, which std::function keeps in itself.
+  struct Pieces {
+    const char* text;
+    const double* before;
+    double scale;
+  } const pieces{text.data(), before.data(), FontUnitsToMm(1, face, style.sizePt)};
+  const WidthOf byClusters = [of = &pieces](std::string_view piece) {
+    const auto begin = static_cast<size_t>(piece.data() - of->text);
+    return (of->before[begin + piece.size()] - of->before[begin]) * of->scale;
   };
-  BreakIntoLines(text, widthMm, byClusters, lines);
+  BreakIntoLines(text, widthMm, byClusters, lines, &room.breaks);
   const BidiText bidi(text);
   for (LineSpan& line : lines)
     line.widthMm = FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, line.begin, line.length)),

@@ -7,13 +7,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace nrw::typeset {
 
+class AdvanceTable;
 class FontFamily;
 class ShapeCache;
+enum class BreakAfter : char;  // break_opportunities.h
 
 struct TextStyle {
   bool bold = false;
@@ -28,6 +31,14 @@ struct LineSpan {
   double widthMm = 0;
 };
 
+// Room a caller keeps for Wrap from one text to the next: breaking a text
+// into lines then allocates nothing once the room is big enough.
+struct WrapRoom {
+  std::vector<double> before;
+  std::vector<uint8_t> boundary;
+  std::vector<BreakAfter> breaks;
+};
+
 class TextMeasure {
  public:
   // Measures with `family`, shaping through `cache` (ShapeCache::Shared()
@@ -38,6 +49,10 @@ class TextMeasure {
   // The advance width of `text` (valid UTF-8, one paragraph) in `style`,
   // as drawn: right-to-left runs are shaped in their own direction.
   double WidthMm(std::string_view text, TextStyle style) const;
+  // The same width when the face's advance table holds every character of
+  // `text` (AdvanceTable), at the cost of a look-up per character; nullopt
+  // when the text must be shaped.
+  std::optional<double> TableWidthMm(std::string_view text, TextStyle style) const;
   // From one baseline to the next: the face's ascender less its descender
   // plus its line gap, at the style's size.
   double LineHeightMm(TextStyle style) const;
@@ -48,11 +63,13 @@ class TextMeasure {
   // which force a break) into lines no wider than `widthMm`, replacing the
   // contents of `lines`. An empty text gives no line; a text that fits
   // gives one. A width of zero or less puts each character on its own line.
-  void Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines) const;
+  void Wrap(std::string_view text, TextStyle style, double widthMm, std::vector<LineSpan>& lines,
+            WrapRoom* room = nullptr) const;
 
  private:
   std::shared_ptr<const FontFamily> family_;
   ShapeCache* cache_;
+  const AdvanceTable* tables_[2];  // of the regular face and the bold
 };
 
 }  // namespace nrw::typeset

@@ -41,7 +41,14 @@ double BandLayout::Moved(double yMm) const {
 void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
                         const TextMetrics& metrics) {
   const size_t count = band.cells.size();
-  cells_.resize(count);
+  if (cells_.size() < count) cells_.resize(count);
+  count_ = count;
+  BandMeasures& measured = measured_[&band];
+  if (measured.metrics != &metrics) {
+    measured.metrics = &metrics;
+    measured.cells.clear();
+  }
+  if (measured.cells.size() < count) measured.cells.resize(count);
   needs_.resize(count);
   growths_.clear();
   extents_.clear();
@@ -53,7 +60,10 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     need = Need{};
     cell.xMm = box.xMm;
     cell.widthMm = box.widthMm;
-    cell.text = i < texts.size() ? PrintableText(texts[i], def.wrap) : std::string();
+    if (i < texts.size())
+      PrintableText(texts[i], def.wrap, cell.text);
+    else
+      cell.text.clear();
     cell.repeat = def.repeat;
     const double boxHeight = std::max(box.heightMm, 0.0);
     need.topMm = box.yMm;
@@ -65,12 +75,22 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     const typeset::TextStyle style{def.bold, def.fontSizePt};
     const double padding = CellPaddingMm(box.widthMm);
     const double inner = box.widthMm - 2 * padding;
-    LinesOf(cell.text, style, inner, metrics, spans_);
-    need.lineMm = metrics.LineHeightMm(style);
-    need.ascentMm = metrics.AscentMm(style);
+    // The lines depend on the text, its style and its width alone.
+    Measured& last = measured.cells[i];
+    if (last.innerMm != inner || last.style.bold != style.bold || last.style.sizePt != style.sizePt ||
+        last.text != cell.text) {
+      LinesOf(cell.text, style, inner, metrics, last.lines);
+      last.lineMm = metrics.LineHeightMm(style);
+      last.ascentMm = metrics.AscentMm(style);
+      last.text = cell.text;
+      last.style = style;
+      last.innerMm = inner;
+    }
+    need.lineMm = last.lineMm;
+    need.ascentMm = last.ascentMm;
     need.paddingMm = std::max(0.0, (boxHeight - need.lineMm) / 2);
-    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(spans_.size()) * need.lineMm);
-    for (const typeset::LineSpan& span : spans_) {
+    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(last.lines.size()) * need.lineMm);
+    for (const typeset::LineSpan& span : last.lines) {
       const double free = inner - span.widthMm;
       const double offset = def.align == Align::Right    ? free
                             : def.align == Align::Center ? free / 2
@@ -86,10 +106,16 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
 
   // Boxes grow from the top of the band down: a box whose foot lies lower
   // sees what the boxes above it already grew.
+  // By foot, in the cells' order where feet are level: an insertion sort,
+  // which needs no buffer, over a band's few dozen cells.
   byFoot_.resize(count);
   std::iota(byFoot_.begin(), byFoot_.end(), size_t{0});
-  std::stable_sort(byFoot_.begin(), byFoot_.end(),
-                   [&](size_t a, size_t b) { return needs_[a].bottomMm < needs_[b].bottomMm; });
+  for (size_t i = 1; i < count; ++i) {
+    const size_t cell = byFoot_[i];
+    size_t at = i;
+    for (; at > 0 && needs_[byFoot_[at - 1]].bottomMm > needs_[cell].bottomMm; --at) byFoot_[at] = byFoot_[at - 1];
+    byFoot_[at] = cell;
+  }
   for (const size_t i : byFoot_) {
     const Need& need = needs_[i];
     const double more = need.heightMm - (Moved(need.bottomMm) - Moved(need.topMm));
@@ -117,17 +143,31 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
 
 void BandLayout::Place(double fromMm, double toMm, bool lastPart, double topMm, double leftMm,
                        std::vector<PrintedCell>& cells, double leadMm) const {
-  cells.resize(cells_.size());
+  // The cells a band of fewer leaves over wait, with their room, for the
+  // next band of more.
+  while (cells.size() > count_) {
+    sparePrinted_.push_back(std::move(cells.back()));
+    cells.pop_back();
+  }
+  while (cells.size() < count_) {
+    if (sparePrinted_.empty()) {
+      cells.emplace_back();
+      continue;
+    }
+    cells.push_back(std::move(sparePrinted_.back()));
+    sparePrinted_.pop_back();
+  }
   const double firstTop = topMm + leadMm;  // where the part's first line stands
   // Whether a line of the band lands on this part: a part that holds only
   // the padding below the last line repeats nothing.
   const auto inPart = [&](const LaidOutLine& line) {
     return line.topMm >= fromMm - kToleranceMm && (lastPart || line.topMm < toMm - kToleranceMm);
   };
-  const bool linesHere = fromMm > kToleranceMm && std::any_of(cells_.begin(), cells_.end(), [&](const LaidOutCell& cell) {
+  const auto laidOut = Cells();
+  const bool linesHere = fromMm > kToleranceMm && std::any_of(laidOut.begin(), laidOut.end(), [&](const LaidOutCell& cell) {
                            return std::any_of(cell.lines.begin(), cell.lines.end(), inPart);
                          });
-  for (size_t i = 0; i < cells_.size(); ++i) {
+  for (size_t i = 0; i < count_; ++i) {
     const LaidOutCell& from = cells_[i];
     PrintedCell& cell = cells[i];
     cell.xMm = leftMm + from.xMm;

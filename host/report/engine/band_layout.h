@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/report/band_sink.h"
@@ -43,6 +45,9 @@ struct LaidOutCell {
 // foot moves down by as much, and a box that spans it (a frame around the
 // grown value, a neighbour in the same row) grows with it. The band grows
 // by what its foot moved.
+//
+// Once a run is warm, laying out and placing a band allocates nothing: the
+// cells, their texts and lines keep their room from one band to the next.
 class BandLayout {
  public:
   // Lays out `band` with `texts` (one per cell, as resolved for this print;
@@ -51,7 +56,7 @@ class BandLayout {
               const TextMetrics& metrics);
 
   double HeightMm() const { return heightMm_; }
-  const std::vector<LaidOutCell>& Cells() const { return cells_; }
+  std::span<const LaidOutCell> Cells() const { return {cells_.data(), count_}; }
   // Every line's top and foot, for the paginator.
   const std::vector<LineExtent>& Lines() const { return extents_; }
 
@@ -84,12 +89,32 @@ class BandLayout {
   double Moved(double yMm) const;
 
   double heightMm_ = 0;
+  // The band's cells are the first count_; those after keep their room for
+  // a band with more.
   std::vector<LaidOutCell> cells_;
+  size_t count_ = 0;
   std::vector<LineExtent> extents_;
   std::vector<Need> needs_;
   std::vector<Growth> growths_;
   std::vector<size_t> byFoot_;
-  std::vector<typeset::LineSpan> spans_;
+  // What each cell of a band measured the last time the band was laid out:
+  // a band prints the same captions, and often the same values, card after
+  // card, and a text its cell printed last time is not measured again.
+  struct Measured {
+    std::string text;
+    typeset::TextStyle style;
+    double innerMm = -1;  // the width its lines had
+    std::vector<typeset::LineSpan> lines;
+    double lineMm = 0;
+    double ascentMm = 0;
+  };
+  struct BandMeasures {
+    const TextMetrics* metrics = nullptr;
+    std::vector<Measured> cells;
+  };
+  std::unordered_map<const BandDef*, BandMeasures> measured_;
+  // Printed cells a band with fewer cells left over, for the next with more.
+  mutable std::vector<PrintedCell> sparePrinted_;
 };
 
 }  // namespace nrw::report

@@ -6,8 +6,17 @@ namespace nrw::report {
 
 std::string PrintableText(std::string_view text, bool keepLineFeeds) {
   std::string line;
-  line.reserve(text.size());
+  PrintableText(text, keepLineFeeds, line);
+  return line;
+}
+
+void PrintableText(std::string_view text, bool keepLineFeeds, std::string& line) {
+  // Most texts are printable ASCII already, and are copied whole.
   size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 && static_cast<unsigned char>(text[i]) < 0x7F) ++i;
+  line.assign(text.substr(0, i));
+  if (i == text.size()) return;
+  line.reserve(text.size());
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -29,7 +38,6 @@ std::string PrintableText(std::string_view text, bool keepLineFeeds) {
       i += length;
     }
   }
-  return line;
 }
 
 }  // namespace nrw::report

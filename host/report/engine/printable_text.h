@@ -13,6 +13,9 @@ namespace nrw::report {
 // a forced break: "\r\n" and a lone "\r" become "\n". Without it (a cell
 // that is one line of a printed form) a line break is a blank too.
 std::string PrintableText(std::string_view text, bool keepLineFeeds);
+// The same into `out`, replacing its contents: a string kept from one text
+// to the next allocates nothing once it is long enough.
+void PrintableText(std::string_view text, bool keepLineFeeds, std::string& out);
 
 inline std::string PrintableLine(std::string_view text) { return PrintableText(text, false); }
 

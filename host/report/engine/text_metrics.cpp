@@ -25,6 +25,9 @@ FontMetrics::Widths& FontMetrics::WidthsOf(typeset::TextStyle style) const {
 }
 
 double FontMetrics::WidthMm(std::string_view text, typeset::TextStyle style) const {
+  // A text the advance table holds costs less to measure again than to
+  // find among the kept ones.
+  if (const auto width = measure_->TableWidthMm(text, style)) return *width;
   Widths& widths = WidthsOf(style);
   const auto found = widths.find(text);
   if (found != widths.end()) return found->second;
@@ -40,7 +43,7 @@ double FontMetrics::AscentMm(typeset::TextStyle style) const { return measure_->
 
 void FontMetrics::Wrap(std::string_view text, typeset::TextStyle style, double widthMm,
                        std::vector<typeset::LineSpan>& lines) const {
-  measure_->Wrap(text, style, widthMm, lines);
+  measure_->Wrap(text, style, widthMm, lines, &wrapRoom_);
 }
 
 }  // namespace nrw::report

@@ -28,9 +28,11 @@ class TextMetrics {
                     std::vector<typeset::LineSpan>& lines) const = 0;
 };
 
-// One report's measure, used from the one thread that prints it: the widths
-// it measured are kept for it alone, so the report asks the shaping cache,
-// which every thread of the process shares, only for texts new to it.
+// One report's measure, used from the one thread that prints it. A text the
+// face's advance table holds is measured from it (typeset::AdvanceTable);
+// the widths of the others are kept for the report alone, so it asks the
+// shaping cache, which every thread of the process shares, only for texts
+// new to it.
 class FontMetrics final : public TextMetrics {
  public:
   // Raises Exception naming the family when fontconfig does not find it.
@@ -58,6 +60,7 @@ class FontMetrics final : public TextMetrics {
 
   std::unique_ptr<typeset::TextMeasure> measure_;
   mutable std::vector<StyleWidths> widths_;
+  mutable typeset::WrapRoom wrapRoom_;
 };
 
 }  // namespace nrw::report

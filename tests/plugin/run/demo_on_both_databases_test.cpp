@@ -5,14 +5,11 @@
 
 #include <sstream>
 
-#include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
 #include "host/render/json_lines_sink.h"
-#include "host/report/report_builder.h"
-#include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
-#include "plugin/nrwBaseDllReg.h"
+#include "support/demo_print.h"
 #include "support/shipped_queries.h"
 #include "support/test_database.h"
 
@@ -21,25 +18,11 @@ namespace {
 
 // The JSON lines of one run of the shipped report over the demo data.
 std::string DemoReport(nrw::data::Connection& db) {
-  nrw::demo::CreateDemoDatabase(db, nrw::demo::DemoOptions{});
-  Nutildb::SetDefaultConnection(&db);
   std::ostringstream out;
   {
     nrw::render::JsonLinesSink sink(out);
-    const nrw::report::ReportDefinition definition =
-        nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
-    std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(
-        definition,
-        {{"pDataInicial", nrw::demo::kDemoPeriodStart},
-         {"pDataFinal", nrw::demo::kDemoPeriodEnd},
-         {"pDataEmissao", nrw::demo::kDemoEmissionDate},
-         {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"},
-         {"pTipoGRCSCHeck", "1;2;3;4;5"}},
-        {}, sink);
-    Imprimir(report.get());
-    report->Finish(nrw::report::RunEnd::Completed, "");
+    PrintDemo(db, sink);
   }
-  Nutildb::SetDefaultConnection(nullptr);
   return out.str();
 }
 
