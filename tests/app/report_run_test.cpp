@@ -114,26 +114,30 @@ TEST_F(ReportRunTest, ACancelEndsItsRunsStatementOnTheServerAndNoOther) {
   const std::string whole = Printed(going, alone);
   ASSERT_EQ(LastLine(whole), "{\"end\": \"completed\"}");
   going.sqlDir = (dir_ / "sql").string();
-  RunRequest stuck = going;
-  stuck.database = nrw::data::DatabaseName::Server(stuckSchema.Conninfo());
-
-  nrw::CancelToken cancelled;
-  nrw::CancelToken goingToken;
-  std::string stopped;
-  std::string printed;
-  std::thread first([&] { stopped = Printed(stuck, cancelled); });
-  std::thread second([&] { printed = Printed(going, goingToken); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const auto asked = std::chrono::steady_clock::now();
-  cancelled.Cancel();
-  first.join();
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-  second.join();
+  // One connection, and a split run's two, each slice waiting on its own.
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE("--jobs " + std::to_string(jobs));
+    RunRequest stuck = going;
+    stuck.database = nrw::data::DatabaseName::Server(stuckSchema.Conninfo());
+    stuck.jobs = jobs;
+    nrw::CancelToken cancelled;
+    nrw::CancelToken goingToken;
+    std::string stopped;
+    std::string printed;
+    std::thread first([&] { stopped = Printed(stuck, cancelled); });
+    std::thread second([&] { printed = Printed(going, goingToken); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto asked = std::chrono::steady_clock::now();
+    cancelled.Cancel();
+    first.join();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    second.join();
+    EXPECT_EQ(LastLine(stopped), "{\"end\": \"cancelled\"}");
+    EXPECT_LT(took, 1.5) << "the run went on waiting on the server after its cancel";
+    EXPECT_EQ(printed, whole) << "the other run printed every card";
+  }
   stuckSchema.Drop();
   goingSchema.Drop();
-  EXPECT_EQ(LastLine(stopped), "{\"end\": \"cancelled\"}");
-  EXPECT_LT(took, 1.5) << "the run went on waiting on the server after its cancel";
-  EXPECT_EQ(printed, whole) << "the other run printed every card";
 }
 
 }  // namespace
