@@ -161,14 +161,15 @@ def click_to_preview(program, db, runs):
     return times
 
 
-def cancel_to_end(program, db, runs, after):
-    """A run of the whole database, cancelled `after` seconds in: the time
-    from POST cancel to its `end` event, and the cards it had done."""
+def cancel_to_end(program, db, runs, after, fmt):
+    """A run of the whole database to `fmt`, cancelled `after` seconds in:
+    the time from POST cancel to its `end` event, and the cards it had
+    done."""
     server = Server(program, db)
     figures = []
     try:
         for _ in range(runs):
-            run = server.start("html")
+            run = server.start(fmt)
             events = server.events(run)
             started = time.monotonic()
             done = 0
@@ -284,9 +285,12 @@ def main():
     demo, large = database(o.demo), database(o.large)
     print("%s: click on Run to the preview, 40 cards (POST html, SSE to end, GET output): %s"
           % (o.label, median_max(click_to_preview(o.program, demo, o.preview_runs))), flush=True)
-    figures = cancel_to_end(o.program, large, o.cancel_runs, 1.0)
-    print("%s: Cancelar to the run's end, 20,000 cards (POST cancel to the end event): %s; cards done %s"
-          % (o.label, median_max([t for t, _ in figures]), ", ".join(str(d) for _, d in figures)), flush=True)
+    # Run previews HTML; Salvar PDF runs the same values to PDF.
+    for fmt in ("html", "pdf"):
+        figures = cancel_to_end(o.program, large, o.cancel_runs, 1.0, fmt)
+        print("%s: Cancelar to the run's end, 20,000 cards to %s (POST cancel to the end event): %s; cards done %s"
+              % (o.label, fmt, median_max([t for t, _ in figures]), ", ".join(str(d) for _, d in figures)),
+              flush=True)
     if o.medium:
         direct, api, fetched, directCpu, apiCpu = overhead(o.program, database(o.medium), o.overhead_runs, o.folder)
 
