@@ -1,6 +1,7 @@
 #include "app/report_run.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -28,12 +29,32 @@ std::string SpoolFolder(const nrw::platform::OutputFile* file) {
   return ec ? std::string(".") : temp.string();
 }
 
+// While it lives, a cancel of the run also cancels the statements its
+// connections are running on a server; untied before the transactions end,
+// so that their COMMIT is not cancelled.
+class CancelFollowed {
+ public:
+  CancelFollowed(const Connections& connections, const nrw::CancelToken& token) : connections_(connections) {
+    connections_.FollowCancel(&token);
+  }
+  ~CancelFollowed() { connections_.FollowCancel(nullptr); }
+  CancelFollowed(const CancelFollowed&) = delete;
+  CancelFollowed& operator=(const CancelFollowed&) = delete;
+
+ private:
+  const Connections& connections_;
+};
+
 }  // namespace
 
 std::vector<nrw::data::Connection*> Connections::All() const {
   std::vector<nrw::data::Connection*> all;
   for (const auto& connection : open) all.push_back(connection.get());
   return all;
+}
+
+void Connections::FollowCancel(const nrw::CancelToken* token) const {
+  for (const auto& connection : open) connection->FollowCancel(token);
 }
 
 void Connections::Commit(bool cancelledOnServer) {
@@ -114,6 +135,7 @@ void ReportRun::BuildReport() {
 nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const ProgressDisplay& progress) {
   bool cancelled = false;
   bool cancelledOnServer = false;
+  std::optional<CancelFollowed> followed(std::in_place, connections_, token);
   if (request_.Sliced() && report_->QueryCount() > 0) {
     cancelled = PrintSliced(token, progress) == nrw::report::RunEnd::Cancelled;
     cancelledOnServer = token.Cancelled();
@@ -126,13 +148,14 @@ nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const Progre
       // The engine stopped the run in the middle of a card: a cancel as
       // the plug-in's own, which the probe has already recorded.
     } catch (const Exception&) {
-      // The Ctrl-C also asks the server to cancel the statement it is
-      // running, which then fails: that failure is the cancel the user
+      // A cancel (the token's, or Ctrl-C) also asks the server to cancel
+      // the statement it is running, which then fails: that failure is the cancel the user
       // asked for. A write that failed stays a failure.
       if (!token.Cancelled() || (file_ && file_->Failed())) throw;
       cancelled = cancelledOnServer = true;
     }
   }
+  followed.reset();
   connections_.Commit(cancelledOnServer);
   return cancelled ? nrw::report::RunEnd::Cancelled : nrw::report::RunEnd::Completed;
 }

@@ -29,6 +29,9 @@ struct Connections {
   bool inTransaction = false;
 
   std::vector<nrw::data::Connection*> All() const;
+  // Ties every connection's statements to `token`, nullptr unties
+  // (Connection::FollowCancel).
+  void FollowCancel(const nrw::CancelToken* token) const;
   // Ends every transaction. A server that answered neither a statement nor
   // the cancel had its connection cut; the run only read, so nothing is
   // lost, and after a cancel that failure is no error.

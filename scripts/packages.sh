@@ -50,12 +50,13 @@ CTPS_PACKAGES_windows=(
   tcl dpkg-dev googletest
   wine wine64 zip unzip
 )
-# bench: what bench/run.sh and bench/jobs.sh add (they build without the
-# tests). Google Benchmark, the sqlite3 shell (the version the table prints),
-# GNU time (the peak memory of a run), pdfinfo (the pages of --pdf) and a
-# PostgreSQL server for --postgres.
+# bench: what bench/run.sh, bench/jobs.sh and bench/serve.sh add (they
+# build without the tests). Google Benchmark, the sqlite3 shell (the version
+# the table prints), GNU time (the peak memory of a run), pdfinfo (the pages
+# of --pdf), a PostgreSQL server for --postgres, and Debian's Python 3 for
+# bench/serve.py (its standard library only).
 CTPS_PACKAGES_bench=(
-  libbenchmark-dev sqlite3 time poppler-utils postgresql
+  libbenchmark-dev sqlite3 time poppler-utils postgresql python3
 )
 
 ctps_install_packages() {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -172,6 +173,23 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// The file as the answer's body, read a piece at a time as the connection
+// takes it: a document of thousands of cards is not held whole by the
+// server (a copy per request, in memory each server thread keeps).
+bool SendFile(const std::string& path, const std::string& type, httplib::Response& res) {
+  auto in = std::make_shared<std::ifstream>(nrw::platform::Utf8Path(path), std::ios::binary | std::ios::ate);
+  if (!*in) return false;
+  const auto size = static_cast<size_t>(in->tellg());
+  res.set_content_provider(size, type, [in](size_t offset, size_t length, httplib::DataSink& sink) {
+    char piece[64 * 1024];
+    in->seekg(static_cast<std::streamoff>(offset));
+    in->read(piece, static_cast<std::streamsize>(std::min(length, sizeof piece)));
+    const auto got = static_cast<size_t>(in->gcount());
+    return got > 0 && sink.write(piece, got);
+  });
+  return true;
+}
+
 // POST /api/runs: the body's values checked as `run` checks them.
 void StartRun(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
   const json body = json::parse(req.body, nullptr, false);
@@ -300,7 +318,8 @@ void InstallApi(httplib::Server& server, const ApiContext& context) {
     if (!s) return Refuse(res, 404, "Execução desconhecida.");
     if (!s->ended) return Refuse(res, 409, "A execução ainda não terminou.");
     if (s->output.empty()) return Refuse(res, 404, "A execução não deixou documento: " + s->message);
-    res.set_content(ReadFile(s->output), ContentType(s->format));
+    if (!SendFile(s->output, ContentType(s->format), res))
+      return Refuse(res, 404, "O documento da execução não está mais no servidor.");
     if (s->format == nrw::render::OutputFormat::Pdf)
       res.set_header("Content-Disposition", "attachment; filename=\"" + PdfName(s->params) + "\"");
   });

@@ -1,12 +1,14 @@
 #include "app/serve/run_manager.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/report_run.h"
 #include "host/platform/platform.h"
@@ -18,6 +20,8 @@ struct RunManager::Run {
   RunState state;
   RunRequest request;
   nrw::CancelToken token;
+  // When the waiters last heard of its progress.
+  std::chrono::steady_clock::time_point told{};
 };
 
 namespace {
@@ -47,10 +51,21 @@ int CountPages(const std::string& path, nrw::render::OutputFormat format) {
                      : format == nrw::render::OutputFormat::Html ? "<section class=\"page\""
                                                                  : nullptr;
   if (mark == nullptr) return 0;
+  // Read a piece at a time: the document of thousands of cards is tens of
+  // megabytes, which the server need not hold at once.
+  const std::string_view wanted(mark);
   std::ifstream in(nrw::platform::Utf8Path(path), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string piece;
+  std::vector<char> read(1 << 20);
   int pages = 0;
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++pages;
+  while (in) {
+    in.read(read.data(), static_cast<std::streamsize>(read.size()));
+    // What could begin a mark cut by the piece's end stays for the next.
+    const size_t kept = std::min(piece.size(), wanted.size() - 1);
+    piece.erase(0, piece.size() - kept);
+    piece.append(read.data(), static_cast<size_t>(in.gcount()));
+    for (size_t at = piece.find(wanted); at != std::string::npos; at = piece.find(wanted, at + 1)) ++pages;
+  }
   return pages;
 }
 
@@ -94,10 +109,19 @@ void RunManager::DropOld() {
   }
 }
 
+// The waiters (the page's event stream) hear of a run's progress at most
+// this often, and of its last card and its end at once: an event for every
+// card cost the server a tenth more processor time than the run itself on
+// 10,000 cards, for a bar no eye follows that fast.
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+
 void RunManager::Update(Run& run, const std::function<void(RunState&)>& change) {
+  const auto now = std::chrono::steady_clock::now();
   {
     const std::lock_guard lock(mutex_);
     change(run.state);
+    if (now - run.told < kProgressEvery && run.state.done < run.state.total) return;
+    run.told = now;
     ++run.state.version;
   }
   changed_.notify_all();

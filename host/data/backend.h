@@ -19,6 +19,10 @@
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/variant.h"
 
+namespace nrw {
+class CancelToken;
+}  // namespace nrw
+
 namespace nrw::data {
 
 // What a connection was asked to do, kept only while logging is on: lets a
@@ -212,6 +216,14 @@ class Connection {
     (void)why;
     return false;
   }
+
+  // Ties the connection's statements to a run's cancel (nullptr unties;
+  // the token must outlive the tie): once `token` is cancelled, the
+  // statement the server runs then, and any begun until the tie ends, is
+  // cancelled there and raises, as the process's Ctrl-C does (PostgreSQL).
+  // Only this connection's: another run's go on. SQLite runs a statement
+  // inside the process, between the run's polls of the token: nothing.
+  virtual void FollowCancel(const CancelToken* token) { (void)token; }
 
   // "sqlite" or "postgresql": selects the dialect of macros and literals.
   virtual std::string Dialect() const = 0;

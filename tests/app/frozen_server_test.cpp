@@ -2,7 +2,7 @@
 // and never says a word (a loopback listener of the test's own) gives up
 // at the connect timeout, the text's or 10 s by default; and a statement
 // running on a real server (CTPS_PG_CONNINFO) is cancelled there by the
-// path the first Ctrl-C takes.
+// path the first Ctrl-C takes, or by a run's own cancel.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,6 +27,7 @@
 #include "host/data/backend.h"
 #include "host/data/open_database.h"
 #include "host/platform/platform.h"
+#include "host/sysutils/cancel_token.h"
 #include "host/sysutils/sysutils.h"
 
 namespace {
@@ -136,6 +137,63 @@ TEST(FrozenServer, CtrlCCancelsTheStatementRunningOnTheServer) {
   EXPECT_LT(took, 1.5) << "the statement went on after the Ctrl-C";
   // The connection serves on after the cancel.
   db->ExecuteDirect("select 1");
+}
+
+// A run's own cancel (its token, as the page's Cancelar asks it) reaches
+// the statements of the connections tied to that token alone: the one
+// waiting on the server when it comes, and one begun after it, end at once;
+// a connection tied to another token runs its statement to the end, and
+// one untied runs on as before.
+TEST(FrozenServer, ARunsCancelStopsItsOwnStatementsOnTheServerAlone) {
+  const char* conninfo = std::getenv("CTPS_PG_CONNINFO");
+  if (!conninfo || !*conninfo) GTEST_SKIP() << "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test";
+  const struct {
+    const char* name;
+    bool cancelFirst;  // cancelled before the statement begins, not 300 ms into it
+  } cases[] = {{"cancelled while the statement runs", false}, {"statement begun after the cancel", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The tokens outlive the connections tied to them.
+    nrw::CancelToken token;
+    nrw::CancelToken otherToken;
+    auto cancelled = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
+    auto other = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
+    cancelled->FollowCancel(&token);
+    other->FollowCancel(&otherToken);
+    if (c.cancelFirst) token.Cancel();
+    std::string otherMessage = "ran to its end";
+    double otherTook = 0;
+    std::thread neighbour([&] {
+      const auto start = Clock::now();
+      try {
+        other->ExecuteDirect("select pg_sleep(1.5)");
+      } catch (const Exception& e) {
+        otherMessage = e.Message();
+      }
+      otherTook = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    std::thread asker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      token.Cancel();
+    });
+    const auto start = Clock::now();
+    std::string message = "ran to its end";
+    try {
+      cancelled->ExecuteDirect("select pg_sleep(30)");
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    asker.join();
+    neighbour.join();
+    EXPECT_THAT(message, HasSubstr("canceling statement due to user request"));
+    EXPECT_LT(took, c.cancelFirst ? 1.0 : 1.5) << "the statement went on after its run's cancel";
+    EXPECT_EQ(otherMessage, "ran to its end") << "another run's statement was cancelled";
+    EXPECT_GE(otherTook, 1.4);
+    // Untied, the connection's statements run on, the token cancelled or not.
+    cancelled->FollowCancel(nullptr);
+    EXPECT_NO_THROW(cancelled->ExecuteDirect("select pg_sleep(0.3)"));
+  }
 }
 
 // The server process of the session stopped (SIGSTOP), so that neither the

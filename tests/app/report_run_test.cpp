@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,6 +79,65 @@ TEST_F(ReportRunTest, ACancelStopsItsRunAloneAmongSeveralInTheProcess) {
   EXPECT_LT(stopped.size(), whole.size());
   EXPECT_FALSE(going.Cancelled());
   EXPECT_EQ(printed, whole) << "the other run printed every card";
+}
+
+// On PostgreSQL a run's cancel reaches the statement the server is
+// running for it: a run waiting half a minute on every card's annotations
+// ends as cancelled at once, while another run in the process, waiting on
+// its own statements at that moment, prints every card. (The query folder
+// is the process's, so the runs' waits differ by their schemas' data.)
+TEST_F(ReportRunTest, ACancelEndsItsRunsStatementOnTheServerAndNoOther) {
+  namespace fs = std::filesystem;
+  ctps::test::ServerSchema stuckSchema;
+  ctps::test::ServerSchema goingSchema;
+  if (!stuckSchema.Open("cancela_run_") || !goingSchema.Open("segue_run_")) CTPS_SKIP_WITHOUT_SERVER();
+  const struct {
+    ctps::test::ServerSchema* schema;
+    const char* seconds;
+  } waits[] = {{&stuckSchema, "30"}, {&goingSchema, "0.6"}};
+  for (const auto& wait : waits) {
+    ASSERT_EQ(Ctps({"demo", "--pg", wait.schema->Conninfo(), "--contracts", "3"}).status, 0);
+    wait.schema->Admin().ExecuteDirect(std::string("Create Table Espera (Segundos Float); Insert Into Espera Values (") +
+                                       wait.seconds + ")");
+  }
+  std::string slow = ctps::test::ReadAll(std::string(CTPS_SOURCE_DIR) + "/queries/FuncAnotacao02.sql");
+  const std::size_t where = slow.find(" Where ");
+  ASSERT_NE(where, std::string::npos);
+  slow.insert(where + 7, "(Select pg_sleep(Segundos) From Espera) Is Not Null And ");
+  fs::create_directories(dir_ / "sql");
+  std::ofstream(dir_ / "sql" / "FuncAnotacao02.sql") << slow;
+
+  RunRequest going = Request();
+  going.database = nrw::data::DatabaseName::Server(goingSchema.Conninfo());
+  going.params = {{"pDataInicial", "01/01/2024"}, {"pDataFinal", "31/12/2024"}};
+  nrw::CancelToken alone;
+  const std::string whole = Printed(going, alone);
+  ASSERT_EQ(LastLine(whole), "{\"end\": \"completed\"}");
+  going.sqlDir = (dir_ / "sql").string();
+  // One connection, and a split run's two, each slice waiting on its own.
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE("--jobs " + std::to_string(jobs));
+    RunRequest stuck = going;
+    stuck.database = nrw::data::DatabaseName::Server(stuckSchema.Conninfo());
+    stuck.jobs = jobs;
+    nrw::CancelToken cancelled;
+    nrw::CancelToken goingToken;
+    std::string stopped;
+    std::string printed;
+    std::thread first([&] { stopped = Printed(stuck, cancelled); });
+    std::thread second([&] { printed = Printed(going, goingToken); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto asked = std::chrono::steady_clock::now();
+    cancelled.Cancel();
+    first.join();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    second.join();
+    EXPECT_EQ(LastLine(stopped), "{\"end\": \"cancelled\"}");
+    EXPECT_LT(took, 1.5) << "the run went on waiting on the server after its cancel";
+    EXPECT_EQ(printed, whole) << "the other run printed every card";
+  }
+  stuckSchema.Drop();
+  goingSchema.Drop();
 }
 
 }  // namespace

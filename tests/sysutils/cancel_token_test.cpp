@@ -34,4 +34,31 @@ TEST(CancelToken, ATokenThatAlsoAsksTheProcessSeesItsInterrupt) {
   processInterrupted = false;
 }
 
+// What cannot poll is told: a function tied to the token is called at its
+// first cancel (once, however often asked), or at once when tied to a token
+// already cancelled; an untied one, or one of another token, is not.
+TEST(CancelToken, ItsFirstCancelTellsTheFunctionsTiedToIt) {
+  nrw::CancelToken token;
+  nrw::CancelToken other;
+  int told = 0;
+  int untied = 0;
+  int otherTold = 0;
+  const nrw::CancelToken::Tied tied = token.Tie([&told] { ++told; });
+  nrw::CancelToken::Tied loose = token.Tie([&untied] { ++untied; });
+  const nrw::CancelToken::Tied elsewhere = other.Tie([&otherTold] { ++otherTold; });
+  loose.Untie();
+  EXPECT_EQ(told, 0);
+  std::thread asker([&token] { token.Cancel(); });
+  asker.join();
+  token.Cancel();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(untied, 0);
+  EXPECT_EQ(otherTold, 0);
+  int late = 0;
+  {
+    const nrw::CancelToken::Tied after = token.Tie([&late] { ++late; });
+    EXPECT_EQ(late, 1) << "tied to a token already cancelled";
+  }
+}
+
 }  // namespace

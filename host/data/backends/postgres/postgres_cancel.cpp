@@ -26,8 +26,21 @@ struct CancelTarget {
   PGcancel* cancel;
   int socket;
   std::atomic<int> waiting{0};
+  // Its run's token was cancelled: every wait is cancelled until untied.
+  std::atomic<bool> asked{false};
   bool closed = false;  // under the registry's mutex
+  // Last, so that it is untied before the rest goes.
+  CancelToken::Tied tied;
 };
+
+// What a byte on the watcher's pipe asks for: every waiting connection
+// (Ctrl-C), or those whose run was cancelled.
+constexpr char kCancelAll = 1;
+constexpr char kCancelAsked = 2;
+
+// How often a cancelled run's connection still waiting is asked again: a
+// request that reached the server before the statement did is lost.
+constexpr auto kCancelRepeat = std::chrono::milliseconds(100);
 
 // How long a connection may go on waiting after its cancel request before
 // it is cut.
@@ -50,6 +63,7 @@ class CancelRegistry {
     const auto it = targets_.find(conn);
     if (it == targets_.end()) return;
     it->second->closed = true;
+    it->second->tied.Untie();
     targets_.erase(it);
   }
   std::shared_ptr<CancelTarget> Find(PGconn* conn) {
@@ -74,28 +88,37 @@ class CancelRegistry {
 
   void Watch(int readFd) {
     char byte = 0;
-    while (::read(readFd, &byte, 1) >= 0) CancelWaiting();
+    while (::read(readFd, &byte, 1) >= 0) CancelWaiting(byte != kCancelAsked);
   }
 
-  void CancelWaiting() {
+  // The request opens a connection of its own, which a server that does
+  // not answer may hold: each is sent from a thread of its own.
+  static void SendCancel(const std::shared_ptr<CancelTarget>& target) {
+    std::thread([target] {
+      char error[256];
+      PQcancel(target->cancel, error, sizeof error);
+    }).detach();
+  }
+
+  void CancelWaiting(bool all) {
     std::vector<std::shared_ptr<CancelTarget>> waiting;
     {
       std::lock_guard lock(mutex_);
       for (const auto& [conn, target] : targets_)
-        if (target->waiting.load() > 0) waiting.push_back(target);
+        if (target->waiting.load() > 0 && (all || target->asked.load())) waiting.push_back(target);
     }
-    // The request opens a connection of its own, which a server that does
-    // not answer may hold: each is sent from a thread of its own.
+    for (const auto& target : waiting) SendCancel(target);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kCancelGrace;
+    auto repeat = start + kCancelRepeat;
     for (const auto& target : waiting) {
-      std::thread([target] {
-        char error[256];
-        PQcancel(target->cancel, error, sizeof error);
-      }).detach();
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kCancelGrace;
-    for (const auto& target : waiting) {
-      while (target->waiting.load() > 0 && std::chrono::steady_clock::now() < deadline)
+      while (target->waiting.load() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (target->asked.load() && std::chrono::steady_clock::now() >= repeat) {
+          SendCancel(target);
+          repeat += kCancelRepeat;
+        }
+      }
       std::lock_guard lock(mutex_);
       // Shutting the socket down ends libpq's wait with a lost connection.
       if (target->waiting.load() > 0 && !target->closed) ShutDownSocket(target->socket);
@@ -110,18 +133,40 @@ std::atomic<int> CancelRegistry::wakeFd{-1};
 
 }  // namespace
 
-void CancelRunningStatements() noexcept {
+namespace {
+
+void WakeWatcher(char byte) noexcept {
   const int fd = CancelRegistry::wakeFd.load();
   if (fd < 0) return;
-  const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
 }
+
+}  // namespace
+
+void CancelRunningStatements() noexcept { WakeWatcher(kCancelAll); }
 
 void RegisterForCancel(PGconn* conn) { CancelRegistry::Instance().Add(conn); }
 void UnregisterForCancel(PGconn* conn) { CancelRegistry::Instance().Remove(conn); }
 
+void FollowCancel(PGconn* conn, const CancelToken* token) {
+  const auto target = CancelRegistry::Instance().Find(conn);
+  if (!target) return;
+  target->tied.Untie();
+  target->asked = false;
+  if (token == nullptr) return;
+  CancelTarget* told = target.get();
+  target->tied = token->Tie([told] {
+    told->asked = true;
+    WakeWatcher(kCancelAsked);
+  });
+}
+
 ServerWait::ServerWait(PGconn* conn) : conn_(conn) {
-  if (const auto target = CancelRegistry::Instance().Find(conn_)) ++target->waiting;
+  const auto target = CancelRegistry::Instance().Find(conn_);
+  if (!target) return;
+  ++target->waiting;
+  // Begun after its run was cancelled: the watcher cancels it too.
+  if (target->asked.load()) WakeWatcher(kCancelAsked);
 }
 
 ServerWait::~ServerWait() {

@@ -123,6 +123,7 @@ class PostgresConnection final : public Connection {
   std::unique_ptr<Statement> Prepare(const std::string& sql, const std::string& name) override;
   void ExecuteDirect(const std::string& sql) override;
   bool SessionEnded(std::string* why = nullptr) override;
+  void FollowCancel(const CancelToken* token) override { postgres::FollowCancel(conn_.get(), token); }
   bool SendsAhead() const override { return true; }
   std::string Dialect() const override { return "postgresql"; }
   std::string DateLiteral(TDateTime d) const override;
