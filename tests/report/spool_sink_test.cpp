@@ -23,6 +23,8 @@ class LogSink : public nrw::report::BandSink {
   }
   void EndPage(int page, int physical) override { log += "end page " + Pair(page, physical); }
   void Progress(int done, int total) override { log += "progress " + Pair(done, total); }
+  void BeginCard(const nrw::report::CardStart& card) override { log += "card " + card.registration + "\n"; }
+  void Notice(const std::string& text) override { log += "notice " + text + "\n"; }
   void EndDocument(nrw::report::RunEnd, const std::string&) override {}
   static std::string Pair(int a, int b) { return std::to_string(a) + " " + std::to_string(b) + "\n"; }
   std::string log;
@@ -80,6 +82,59 @@ TEST(SpoolReplay, NumbersPagesAndProgressThroughTheSlicesAndDropsAnUnfinishedCar
   EXPECT_EQ(out.log, expected);
   EXPECT_EQ(replay.Cards(), 4);
   EXPECT_EQ(replay.Pages(), 4);
+}
+
+// A slice's run prints its lookback first: those cards are left out, up to
+// the first page of the slice's own first card, whose start (told before
+// the last lookback card's page ends and its notice comes, as the engine
+// tells them) is kept; the pages and progress recorded count from there.
+TEST(SpoolReplay, ALookbackIsLeftOutAndTheOwnCardsCountFromTheirFirstPage) {
+  Layout layout;
+  layout.bands[8].number = 8;
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  nrw::report::Spool spool(folder, 1 << 20);
+  nrw::report::SpoolSink sink(spool, 16);
+  sink.SetLayout(&layout);
+  sink.LeaveOut(2);
+  PrintedBand band;
+  band.band = layout.Find(8);
+  band.number = 8;
+  // Cards 1 and 2 (the lookback, card 2 of two pages) and 3 and 4 (the
+  // slice's own), each card's last page ending once the next card began.
+  int physical = 0;
+  for (int card = 1; card <= 4; ++card) {
+    const int pages = card == 2 ? 2 : 1;
+    nrw::report::CardStart start;
+    start.registration = std::to_string(card);
+    sink.BeginCard(start);
+    if (card > 1) {
+      sink.EndPage(card == 3 ? 2 : 1, physical);
+      sink.Notice("about card " + std::to_string(card - 1));
+    }
+    for (int page = 1; page <= pages; ++page) {
+      if (page > 1) sink.EndPage(page - 1, physical);
+      sink.BeginPage(page, ++physical);
+      band.page = page;
+      band.physicalPage = physical;
+      band.outputValues = {"card " + std::to_string(card)};
+      sink.Band(band);
+    }
+    sink.Progress(card, 4);
+  }
+  sink.EndPage(1, physical);
+  sink.Notice("about card 4");
+  sink.Close();
+
+  LogSink out;
+  nrw::report::SpoolReplay replay(out, layout, 12);
+  replay.Replay(spool, 7);
+  replay.Flush();
+  EXPECT_EQ(out.log,
+            "card 3\npage 1 1\nband 8 1 1 card 3\nprogress 8 12\n"
+            "card 4\nend page 1 1\nnotice about card 3\npage 1 2\nband 8 1 2 card 4\nprogress 9 12\n"
+            "end page 1 2\nnotice about card 4\n");
+  EXPECT_EQ(replay.Cards(), 2);
+  EXPECT_EQ(replay.Pages(), 2);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ constexpr char kProgress = 'G';
 constexpr char kNotice = 'N';
 constexpr char kBeginCard = 'C';
 constexpr char kBlankPage = 'K';
+// The physical page the slice's first page recorded had in its run.
+constexpr char kFirstPage = 'F';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
 
 // Starts a record in `out`; returns where it starts, for EndRecord.
@@ -45,11 +47,28 @@ void RecordPair(std::string& out, char tag, int first, int second) {
 SpoolSink::SpoolSink(Spool& spool, std::size_t chunkBytes) : spool_(spool), chunkBytes_(chunkBytes) {}
 
 void SpoolSink::BeginPage(int page, int physicalPage) {
+  if (inLookback_) {
+    if (cardsLeft_ > 0 || page != 1) return;
+    // The first page of the slice's own first card.
+    inLookback_ = false;
+    RecordPair(chunk_, kFirstPage, physicalPage, 0);
+    if (cardWaits_) {
+      cardWaits_ = false;
+      BeginCard(waitingCard_);
+    }
+  }
   RecordPair(chunk_, kBeginPage, page, physicalPage);
   Hand();
 }
 
 void SpoolSink::BeginCard(const CardStart& card) {
+  if (LeftOut()) {
+    if (cardsLeft_ == 0) {
+      waitingCard_ = card;
+      cardWaits_ = true;
+    }
+    return;
+  }
   const size_t start = BeginRecord(chunk_, kBeginCard);
   ByteWriter writer(chunk_);
   for (const std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
@@ -60,6 +79,7 @@ void SpoolSink::BeginCard(const CardStart& card) {
 }
 
 void SpoolSink::Band(const PrintedBand& band) {
+  if (LeftOut()) return;
   if (layout_ == nullptr) throw Exception("SpoolSink: o layout do relatório não foi dado.");
   const size_t start = BeginRecord(chunk_, kBand);
   ByteWriter writer(chunk_);
@@ -69,21 +89,28 @@ void SpoolSink::Band(const PrintedBand& band) {
 }
 
 void SpoolSink::EndPage(int page, int physicalPage) {
+  if (LeftOut()) return;
   RecordPair(chunk_, kEndPage, page, physicalPage);
   Hand();
 }
 
 void SpoolSink::BlankPage(int page, int physicalPage) {
+  if (LeftOut()) return;
   RecordPair(chunk_, kBlankPage, page, physicalPage);
   Hand();
 }
 
 void SpoolSink::Progress(int done, int total) {
-  RecordPair(chunk_, kProgress, done, total);
+  if (cardsLeft_ > 0) {
+    --cardsLeft_;
+    return;
+  }
+  RecordPair(chunk_, kProgress, done - lookback_, total - lookback_);
   Hand();
 }
 
 void SpoolSink::Notice(const std::string& text) {
+  if (LeftOut()) return;
   const size_t start = BeginRecord(chunk_, kNotice);
   ByteWriter writer(chunk_);
   writer.Text(text);
@@ -154,6 +181,9 @@ void SpoolReplay::Play(std::string_view bytes) {
     ByteReader in(bytes.substr(at + kHeaderBytes, length));
     at += kHeaderBytes + length;
     switch (tag) {
+      case kFirstPage:
+        pageOffset_ = pages_ + 1 - in.Int();
+        break;
       case kBeginPage: {
         const int page = in.Int();
         const int physical = in.Int();

@@ -20,6 +20,17 @@ class SpoolSink : public BandSink {
   // `chunkBytes`.
   explicit SpoolSink(Spool& spool, std::size_t chunkBytes = 256 * 1024);
 
+  // Records all but what the first `cards` cards print: the cards before
+  // the slice's own, which its run prints first so that its own begin with
+  // the output parameters as they leave them. Those cards' pages, bands,
+  // notices and progress are left out, up to the first page of the card
+  // after them; the pages and progress recorded are counted from there.
+  // Before any call.
+  void LeaveOut(int cards) {
+    lookback_ = cardsLeft_ = cards;
+    inLookback_ = cards > 0;
+  }
+
   // The layout the bands' definitions point into (the report's own), known
   // once the report that prints into the sink is made; before any band.
   void SetLayout(const Layout* layout) { layout_ = layout; }
@@ -41,11 +52,20 @@ class SpoolSink : public BandSink {
   void Close();
 
  private:
-  void Record(char tag);
   void Hand();
+  // Whether the call belongs to a card of the lookback.
+  bool LeftOut() const { return cardsLeft_ > 0 || inLookback_; }
 
   Spool& spool_;
   const std::size_t chunkBytes_;
+  int lookback_ = 0;
+  // The lookback's cards whose progress has not come yet, and whether the
+  // calls of the last one (its last page ends after its progress) still
+  // come; the first card after it may have begun meanwhile.
+  int cardsLeft_ = 0;
+  bool inLookback_ = false;
+  bool cardWaits_ = false;
+  CardStart waitingCard_;
   const Layout* layout_ = nullptr;
   std::string chunk_;
   bool closed_ = false;
@@ -82,7 +102,7 @@ class SpoolReplay {
   const Layout& layout_;
   const int total_;
   int cardsBefore_ = 0;
-  int pageOffset_ = 0;  // pages of the slices before the one replayed
+  int pageOffset_ = 0;  // to add to a page of the slice replayed
   int pages_ = 0;
   int cards_ = 0;
   std::string chunk_;
