@@ -113,14 +113,20 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
   const std::string json = Printed("cartoes.jsonl", 1);
   ASSERT_THAT(json, HasSubstr("{\"band\": 32,")) << "the teachers' tables are in the mix";
   ASSERT_THAT(json, HasSubstr("{\"progress\": [60, 60]}\n{\"end\": \"completed\"}\n"));
-  EXPECT_EQ(Printed("cartoes.jsonl", 4), json);
-  EXPECT_EQ(Printed("cartoes.txt", 4), Printed("cartoes.txt", 1));
-  EXPECT_EQ(Printed("cartoes.html", 4), Printed("cartoes.html", 1));
+  const std::string text = Printed("cartoes.txt", 1);
+  const std::string html = Printed("cartoes.html", 1);
   Printed("cartoes.pdf", 1);
-  Printed("cartoes.pdf", 4);
   const std::string one = PdfPages(dir_ / "1cartoes.pdf");
   ASSERT_GE(std::count(one.begin(), one.end(), '\f'), 120) << "two copies of 60 cards, a page or more each";
-  EXPECT_EQ(PdfPages(dir_ / "4cartoes.pdf"), one);
+  // Four slices a thread: 16 of 4 cards or so, and with 16 jobs more
+  // slices asked for than there are cards, one card each.
+  for (const int jobs : {4, 16}) {
+    EXPECT_EQ(Printed("cartoes.jsonl", jobs), json) << jobs;
+    EXPECT_EQ(Printed("cartoes.txt", jobs), text) << jobs;
+    EXPECT_EQ(Printed("cartoes.html", jobs), html) << jobs;
+    Printed("cartoes.pdf", jobs);
+    EXPECT_EQ(PdfPages(dir_ / (std::to_string(jobs) + "cartoes.pdf")), one) << jobs;
+  }
 }
 
 // What merge joins: each slice a whole document of its own cards, its

@@ -25,6 +25,8 @@ constexpr size_t kNoSlice = static_cast<size_t>(-1);
 struct Shared {
   const SlicedRun& run;
   const TnrwReport* report = nullptr;
+  // The run's real sink, which a slice may ask for a piece of its own.
+  const BandSink* sink = nullptr;
   const RowTable* table = nullptr;
   int total = 0;
   // Every slice stops: the sink failed, or the run is over.
@@ -114,6 +116,7 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results)
       bool longer = false;
       slice.sink = std::make_unique<SpoolSink>(*slice.spool);
       slice.sink->LeaveOut(lookback);
+      slice.sink->FormatFor(*shared.sink, slice.range.begin - run.ranges.front().begin, shared.total);
       std::unique_ptr<TnrwReport> report =
           CopyReportOver(*shared.report, *slice.sink, shared.table->Range({from, slice.range.end}));
       slice.sink->SetLayout(&report->GetLayout());
@@ -182,6 +185,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   const size_t count = run.ranges.size();
   Shared shared{run};
   shared.report = &report;
+  shared.sink = &sink;
   shared.total = run.ranges.back().end - run.ranges.front().begin;
 
   const RowTable table(*report.GetQueries(0)->GetDataQuery());

@@ -17,6 +17,9 @@ constexpr char kProgress = 'G';
 constexpr char kNotice = 'N';
 constexpr char kBeginCard = 'C';
 constexpr char kBlankPage = 'K';
+// Piece mode: bytes of the output as they are, and a card's end.
+constexpr char kBytes = 'Y';
+constexpr char kCardEnd = 'D';
 // The physical page the slice's first page recorded had in its run.
 constexpr char kFirstPage = 'F';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
@@ -46,6 +49,36 @@ void RecordPair(std::string& out, char tag, int first, int second) {
 
 SpoolSink::SpoolSink(Spool& spool, std::size_t chunkBytes) : spool_(spool), chunkBytes_(chunkBytes) {}
 
+SpoolSink::ChunkBuffer::int_type SpoolSink::ChunkBuffer::overflow(int_type c) {
+  if (!traits_type::eq_int_type(c, traits_type::eof())) chunk_.push_back(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
+}
+
+std::streamsize SpoolSink::ChunkBuffer::xsputn(const char* s, std::streamsize n) {
+  chunk_.append(s, static_cast<size_t>(n));
+  return n;
+}
+
+bool SpoolSink::FormatFor(const BandSink& real, int cardsBefore, int total) {
+  piece_ = real.NewPiece(stream_);
+  cardsBefore_ = cardsBefore;
+  total_ = total;
+  return piece_ != nullptr;
+}
+
+void SpoolSink::OpenBytes() {
+  if (bytesStart_ == std::string::npos) bytesStart_ = BeginRecord(chunk_, kBytes);
+}
+
+void SpoolSink::CloseBytes() {
+  if (bytesStart_ == std::string::npos) return;
+  if (chunk_.size() == bytesStart_ + kHeaderBytes)
+    chunk_.resize(bytesStart_);
+  else
+    EndRecord(chunk_, bytesStart_);
+  bytesStart_ = std::string::npos;
+}
+
 void SpoolSink::BeginPage(int page, int physicalPage) {
   if (inLookback_) {
     if (cardsLeft_ > 0 || page != 1) return;
@@ -56,6 +89,11 @@ void SpoolSink::BeginPage(int page, int physicalPage) {
       cardWaits_ = false;
       BeginCard(waitingCard_);
     }
+  }
+  if (piece_) {
+    OpenBytes();
+    piece_->BeginPage(page, physicalPage);
+    return;
   }
   RecordPair(chunk_, kBeginPage, page, physicalPage);
   Hand();
@@ -69,6 +107,11 @@ void SpoolSink::BeginCard(const CardStart& card) {
     }
     return;
   }
+  if (piece_) {
+    OpenBytes();
+    piece_->BeginCard(card);
+    return;
+  }
   const size_t start = BeginRecord(chunk_, kBeginCard);
   ByteWriter writer(chunk_);
   for (const std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
@@ -80,6 +123,11 @@ void SpoolSink::BeginCard(const CardStart& card) {
 
 void SpoolSink::Band(const PrintedBand& band) {
   if (LeftOut()) return;
+  if (piece_) {
+    OpenBytes();
+    piece_->Band(band);
+    return;
+  }
   if (layout_ == nullptr) throw Exception("SpoolSink: o layout do relatório não foi dado.");
   const size_t start = BeginRecord(chunk_, kBand);
   ByteWriter writer(chunk_);
@@ -90,12 +138,22 @@ void SpoolSink::Band(const PrintedBand& band) {
 
 void SpoolSink::EndPage(int page, int physicalPage) {
   if (LeftOut()) return;
+  if (piece_) {
+    OpenBytes();
+    piece_->EndPage(page, physicalPage);
+    return;
+  }
   RecordPair(chunk_, kEndPage, page, physicalPage);
   Hand();
 }
 
 void SpoolSink::BlankPage(int page, int physicalPage) {
   if (LeftOut()) return;
+  if (piece_) {
+    OpenBytes();
+    piece_->BlankPage(page, physicalPage);
+    return;
+  }
   RecordPair(chunk_, kBlankPage, page, physicalPage);
   Hand();
 }
@@ -105,12 +163,21 @@ void SpoolSink::Progress(int done, int total) {
     --cardsLeft_;
     return;
   }
+  if (piece_) {
+    OpenBytes();
+    piece_->Progress(cardsBefore_ + done - lookback_, total_);
+    CloseBytes();
+    RecordPair(chunk_, kCardEnd, 0, 0);
+    Hand();
+    return;
+  }
   RecordPair(chunk_, kProgress, done - lookback_, total - lookback_);
   Hand();
 }
 
 void SpoolSink::Notice(const std::string& text) {
   if (LeftOut()) return;
+  CloseBytes();
   const size_t start = BeginRecord(chunk_, kNotice);
   ByteWriter writer(chunk_);
   writer.Text(text);
@@ -131,6 +198,7 @@ void SpoolSink::Close() {
     Spool& spool;
     ~CloseOnExit() { spool.Close(); }
   } close{spool_};
+  CloseBytes();
   if (!chunk_.empty()) spool_.Push(chunk_);
 }
 
@@ -151,7 +219,7 @@ void SpoolReplay::Replay(Spool& spool, int cardsBefore) {
       std::memcpy(&length, bytes.data() + at + 1, sizeof length);
       const size_t end = at + kHeaderBytes + length;
       if (end > bytes.size()) throw Exception("Registro de impressão truncado.");
-      if (bytes[at] == kProgress) {
+      if (bytes[at] == kProgress || bytes[at] == kCardEnd) {
         // The card is complete: what waited goes out, then this chunk's
         // records up to and with the progress call.
         if (!pending_.empty()) {
@@ -178,9 +246,16 @@ void SpoolReplay::Play(std::string_view bytes) {
     const char tag = bytes[at];
     uint32_t length = 0;
     std::memcpy(&length, bytes.data() + at + 1, sizeof length);
-    ByteReader in(bytes.substr(at + kHeaderBytes, length));
+    const std::string_view body = bytes.substr(at + kHeaderBytes, length);
+    ByteReader in(body);
     at += kHeaderBytes + length;
     switch (tag) {
+      case kBytes:
+        sink_.WritePiece(body);
+        break;
+      case kCardEnd:
+        ++cards_;
+        break;
       case kFirstPage:
         pageOffset_ = pages_ + 1 - in.Int();
         break;

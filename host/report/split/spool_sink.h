@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "host/report/band_sink.h"
@@ -31,6 +34,14 @@ class SpoolSink : public BandSink {
     inLookback_ = cards > 0;
   }
 
+  // Formats the slice's output itself, through a piece of `real`
+  // (BandSink::NewPiece), when `real` makes pieces: the spool then holds
+  // its bytes, with the card ends and notices between them. `cardsBefore`:
+  // the run's cards before the slice's; `total`: the run's, for the
+  // progress the piece tells. Returns false, recording calls as before,
+  // when `real` makes none. Before any call.
+  bool FormatFor(const BandSink& real, int cardsBefore, int total);
+
   // The layout the bands' definitions point into (the report's own), known
   // once the report that prints into the sink is made; before any band.
   void SetLayout(const Layout* layout) { layout_ = layout; }
@@ -53,6 +64,10 @@ class SpoolSink : public BandSink {
 
  private:
   void Hand();
+  // Piece mode: the bytes the piece writes go into chunk_, inside a record
+  // of bytes opened before a call and closed where another record comes.
+  void OpenBytes();
+  void CloseBytes();
   // Whether the call belongs to a card of the lookback.
   bool LeftOut() const { return cardsLeft_ > 0 || inLookback_; }
 
@@ -69,6 +84,25 @@ class SpoolSink : public BandSink {
   const Layout* layout_ = nullptr;
   std::string chunk_;
   bool closed_ = false;
+  // Piece mode: the piece, the stream it writes into chunk_ through, and
+  // where the open record of bytes starts (npos: none).
+  class ChunkBuffer : public std::streambuf {
+   public:
+    explicit ChunkBuffer(std::string& chunk) : chunk_(chunk) {}
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+   private:
+    std::string& chunk_;
+  };
+  ChunkBuffer buffer_{chunk_};
+  std::ostream stream_{&buffer_};
+  std::unique_ptr<BandSink> piece_;
+  std::size_t bytesStart_ = std::string::npos;
+  int cardsBefore_ = 0;
+  int total_ = 0;
 };
 
 class SpoolReplay {
