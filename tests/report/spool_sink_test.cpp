@@ -3,6 +3,8 @@
 // and a card a stopped slice left unfinished left out.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "host/report/split/spool_sink.h"
@@ -28,6 +30,26 @@ class LogSink : public nrw::report::BandSink {
   void EndDocument(nrw::report::RunEnd, const std::string&) override {}
   static std::string Pair(int a, int b) { return std::to_string(a) + " " + std::to_string(b) + "\n"; }
   std::string log;
+};
+
+// The log as bytes, in pieces a slice makes on its own: each call a line to
+// its stream, a piece written back as it is; notices stay with the sink.
+class StreamLogSink : public nrw::report::BandSink {
+ public:
+  explicit StreamLogSink(std::ostream& out) : out_(out) {}
+  void BeginPage(int page, int physical) override { out_ << "page " << page << " " << physical << "\n"; }
+  void Band(const PrintedBand& band) override { out_ << "band " << band.outputValues.at(0) << "\n"; }
+  void EndPage(int page, int) override { out_ << "end page " << page << "\n"; }
+  void Progress(int done, int total) override { out_ << "progress " << done << " " << total << "\n"; }
+  void Notice(const std::string& text) override { out_ << "notice " << text << "\n"; }
+  void EndDocument(nrw::report::RunEnd, const std::string&) override {}
+  std::unique_ptr<nrw::report::BandSink> NewPiece(std::ostream& out) const override {
+    return std::make_unique<StreamLogSink>(out);
+  }
+  void WritePiece(std::string_view bytes) override { out_ << bytes; }
+
+ private:
+  std::ostream& out_;
 };
 
 // One card per page: its page, a band 8, the page's end, its progress.
@@ -135,6 +157,39 @@ TEST(SpoolReplay, ALookbackIsLeftOutAndTheOwnCardsCountFromTheirFirstPage) {
             "end page 1 2\nnotice about card 4\n");
   EXPECT_EQ(replay.Cards(), 2);
   EXPECT_EQ(replay.Pages(), 2);
+}
+
+// A slice that formats its own output: its bytes go out as they were
+// written, its progress counted over the run from the cards before it, its
+// notices in their place, and the card it left unfinished dropped.
+TEST(SpoolReplay, PiecesASliceFormattedGoOutWholeCardByCard) {
+  Layout layout;
+  layout.bands[8].number = 8;
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  std::ostringstream written;
+  StreamLogSink real(written);
+  nrw::report::Spool spool(folder, 0);
+  nrw::report::SpoolSink sink(spool, 16);
+  ASSERT_TRUE(sink.FormatFor(real, 5, 9));
+  PrintedBand band;
+  band.band = layout.Find(8);
+  for (int card = 1; card <= 3; ++card) {
+    sink.BeginPage(1, card);
+    band.outputValues = {"card " + std::to_string(card)};
+    sink.Band(band);
+    if (card == 2) sink.Notice("about card 2");
+    sink.EndPage(1, card);
+    if (card < 3) sink.Progress(card, 3);
+  }
+  sink.Close();
+
+  nrw::report::SpoolReplay replay(real, layout, 9);
+  replay.Replay(spool, 5);
+  replay.Drop();
+  EXPECT_EQ(written.str(),
+            "page 1 1\nband card 1\nend page 1\nprogress 6 9\n"
+            "page 1 2\nband card 2\nnotice about card 2\nend page 1\nprogress 7 9\n");
+  EXPECT_EQ(replay.Cards(), 2);
 }
 
 }  // namespace
