@@ -124,7 +124,7 @@ std::unique_ptr<report::BandSink> JsonLinesSink::NewPiece(std::ostream& out) con
   return std::make_unique<JsonLinesSink>(out);
 }
 
-void JsonLinesSink::WritePiece(std::string_view bytes) { WriteOut(bytes); }
+void JsonLinesSink::WritePiece(std::string_view bytes, int) { WriteOut(bytes); }
 
 void JsonLinesSink::Band(const report::PrintedBand& band) {
   // One line per band the plug-in printed, on the page where it began: what

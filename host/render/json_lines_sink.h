@@ -35,7 +35,7 @@ class JsonLinesSink : public report::BandSink {
   void Progress(int done, int total) override;
   // A JSON lines sink of its own over `out`: no line depends on another.
   std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
-  void WritePiece(std::string_view bytes) override;
+  void WritePiece(std::string_view bytes, int pagesBefore) override;
   // Throws Exception "Falha ao gravar a saída do relatório." when the stream
   // failed at any point of the run; the other calls only write.
   void EndDocument(report::RunEnd end, const std::string& message) override;

@@ -129,16 +129,17 @@ class BandSink {
   virtual void Notice(const std::string& text) { std::cerr << text << std::endl; }
   // A split run's slices print on threads of their own. A sink that can
   // make its output in pieces returns, for a slice, a sink like itself
-  // that writes to `out` exactly the bytes this one would write for the
-  // same calls (the slice's cards, from the first page of its first card;
-  // its progress already counted over the run), and takes those pieces
-  // back, in order, through WritePiece. Notices, the document's beginning
-  // and its end stay with this sink. nullptr (the default): the slices'
-  // calls are recorded and replayed into this sink. Called from the
-  // slices' threads while this sink prints: it only reads what
-  // BeginDocument set.
+  // that writes to `out` the bytes this one would write for the same calls
+  // (the slice's cards, from the first page of its first card, their pages
+  // numbered from 1 in the output; their progress already counted over the
+  // run), and takes those pieces back, in order, through WritePiece, with
+  // the pages of the output before the slice's: all that a piece may have
+  // left to fix. Notices, the document's beginning and its end stay with
+  // this sink. nullptr (the default): the slices' calls are recorded and
+  // replayed into this sink. Called from the slices' threads while this
+  // sink prints: it only reads what BeginDocument set.
   virtual std::unique_ptr<BandSink> NewPiece(std::ostream& /*out*/) const { return nullptr; }
-  virtual void WritePiece(std::string_view /*bytes*/) {}
+  virtual void WritePiece(std::string_view /*bytes*/, int /*pagesBefore*/) {}
   // The last call: how the run ended. `message` is the error's text for
   // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;

@@ -129,6 +129,26 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
   }
 }
 
+// With --duplex a card of an odd number of pages is followed by a blank
+// page, a sheet of the output: the slices after it number theirs on from
+// it, in every format.
+TEST_P(Jobs, TheBlankPagesOfDuplexCountInTheSheetsOfTheSlicesAfter) {
+  Demo(20);
+  for (const std::string name : {"frente.html", "frente.jsonl", "frente.txt"}) {
+    std::string outputs[2];
+    for (const int jobs : {1, 4}) {
+      const fs::path out = dir_ / (std::to_string(jobs) + name);
+      const Outcome run = Run({"--duplex", "--jobs", std::to_string(jobs), "--out", out.string()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      outputs[jobs == 1 ? 0 : 1] = ReadAll(out);
+    }
+    if (name == "frente.html") {
+      ASSERT_THAT(outputs[0], HasSubstr("data-sheet=\"40\"")) << "blank pages in the mix";
+    }
+    EXPECT_EQ(outputs[1], outputs[0]) << name;
+  }
+}
+
 // What merge joins: each slice a whole document of its own cards, its
 // progress counting them; in order, the slices' bands are the run's, the
 // output parameters a card before a slice left included, so the slices

@@ -46,7 +46,7 @@ class StreamLogSink : public nrw::report::BandSink {
   std::unique_ptr<nrw::report::BandSink> NewPiece(std::ostream& out) const override {
     return std::make_unique<StreamLogSink>(out);
   }
-  void WritePiece(std::string_view bytes) override { out_ << bytes; }
+  void WritePiece(std::string_view bytes, int pagesBefore) override { out_ << "[" << pagesBefore << "]" << bytes; }
 
  private:
   std::ostream& out_;
@@ -159,37 +159,50 @@ TEST(SpoolReplay, ALookbackIsLeftOutAndTheOwnCardsCountFromTheirFirstPage) {
   EXPECT_EQ(replay.Pages(), 2);
 }
 
-// A slice that formats its own output: its bytes go out as they were
-// written, its progress counted over the run from the cards before it, its
-// notices in their place, and the card it left unfinished dropped.
-TEST(SpoolReplay, PiecesASliceFormattedGoOutWholeCardByCard) {
+// Slices that format their own output: their bytes go out as they were
+// written, with the pages of the slices before; their progress counted
+// over the run from the cards before them, their notices in their place,
+// and the card the last left unfinished dropped.
+TEST(SpoolReplay, PiecesTheSlicesFormattedGoOutWholeCardByCard) {
   Layout layout;
   layout.bands[8].number = 8;
   const std::string folder = std::filesystem::temp_directory_path().string();
   std::ostringstream written;
   StreamLogSink real(written);
-  nrw::report::Spool spool(folder, 0);
-  nrw::report::SpoolSink sink(spool, 16);
-  ASSERT_TRUE(sink.FormatFor(real, 5, 9));
+  nrw::report::Spool first(folder, 0), second(folder, 0);
+  nrw::report::SpoolSink a(first, 16), b(second, 16);
+  ASSERT_TRUE(a.FormatFor(real, 0, 9));
+  ASSERT_TRUE(b.FormatFor(real, 5, 9));
   PrintedBand band;
   band.band = layout.Find(8);
+  // The first slice's card of two pages, the second's cards of one.
+  a.BeginPage(1, 1);
+  a.EndPage(1, 1);
+  a.BeginPage(2, 2);
+  a.Progress(1, 1);
+  a.EndPage(2, 2);
+  a.Close();
   for (int card = 1; card <= 3; ++card) {
-    sink.BeginPage(1, card);
+    b.BeginPage(1, card);
     band.outputValues = {"card " + std::to_string(card)};
-    sink.Band(band);
-    if (card == 2) sink.Notice("about card 2");
-    sink.EndPage(1, card);
-    if (card < 3) sink.Progress(card, 3);
+    b.Band(band);
+    if (card == 2) b.Notice("about card 2");
+    b.EndPage(1, card);
+    if (card < 3) b.Progress(card, 3);
   }
-  sink.Close();
+  b.Close();
 
   nrw::report::SpoolReplay replay(real, layout, 9);
-  replay.Replay(spool, 5);
+  replay.Replay(first, 0);
+  replay.Flush();
+  replay.Replay(second, 5);
   replay.Drop();
   EXPECT_EQ(written.str(),
-            "page 1 1\nband card 1\nend page 1\nprogress 6 9\n"
-            "page 1 2\nband card 2\nnotice about card 2\nend page 1\nprogress 7 9\n");
-  EXPECT_EQ(replay.Cards(), 2);
+            "[0]page 1 1\nend page 1\npage 2 2\nprogress 1 9\n[0]end page 2\n"
+            "[2]page 1 1\nband card 1\nend page 1\nprogress 6 9\n"
+            "[2]page 1 2\nband card 2\nnotice about card 2\n[2]end page 1\nprogress 7 9\n");
+  EXPECT_EQ(replay.Cards(), 3);
+  EXPECT_EQ(replay.Pages(), 4);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr char kBlankPage = 'K';
 // Piece mode: bytes of the output as they are, and a card's end.
 constexpr char kBytes = 'Y';
 constexpr char kCardEnd = 'D';
+// The slice's pages so far, at its end: pages may follow its last card's end.
+constexpr char kPageCount = 'Q';
 // The physical page the slice's first page recorded had in its run.
 constexpr char kFirstPage = 'F';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
@@ -84,6 +86,7 @@ void SpoolSink::BeginPage(int page, int physicalPage) {
     if (cardsLeft_ > 0 || page != 1) return;
     // The first page of the slice's own first card.
     inLookback_ = false;
+    pageShift_ = physicalPage - 1;
     RecordPair(chunk_, kFirstPage, physicalPage, 0);
     if (cardWaits_) {
       cardWaits_ = false;
@@ -92,7 +95,8 @@ void SpoolSink::BeginPage(int page, int physicalPage) {
   }
   if (piece_) {
     OpenBytes();
-    piece_->BeginPage(page, physicalPage);
+    ++pages_;
+    piece_->BeginPage(page, physicalPage - pageShift_);
     return;
   }
   RecordPair(chunk_, kBeginPage, page, physicalPage);
@@ -140,7 +144,7 @@ void SpoolSink::EndPage(int page, int physicalPage) {
   if (LeftOut()) return;
   if (piece_) {
     OpenBytes();
-    piece_->EndPage(page, physicalPage);
+    piece_->EndPage(page, physicalPage - pageShift_);
     return;
   }
   RecordPair(chunk_, kEndPage, page, physicalPage);
@@ -151,7 +155,8 @@ void SpoolSink::BlankPage(int page, int physicalPage) {
   if (LeftOut()) return;
   if (piece_) {
     OpenBytes();
-    piece_->BlankPage(page, physicalPage);
+    ++pages_;
+    piece_->BlankPage(page, physicalPage - pageShift_);
     return;
   }
   RecordPair(chunk_, kBlankPage, page, physicalPage);
@@ -167,7 +172,7 @@ void SpoolSink::Progress(int done, int total) {
     OpenBytes();
     piece_->Progress(cardsBefore_ + done - lookback_, total_);
     CloseBytes();
-    RecordPair(chunk_, kCardEnd, 0, 0);
+    RecordPair(chunk_, kCardEnd, pages_, 0);
     Hand();
     return;
   }
@@ -199,6 +204,7 @@ void SpoolSink::Close() {
     ~CloseOnExit() { spool.Close(); }
   } close{spool_};
   CloseBytes();
+  if (piece_) RecordPair(chunk_, kPageCount, pages_, 0);
   if (!chunk_.empty()) spool_.Push(chunk_);
 }
 
@@ -208,6 +214,7 @@ SpoolReplay::SpoolReplay(BandSink& sink, const Layout& layout, int total)
 void SpoolReplay::Replay(Spool& spool, int cardsBefore) {
   cardsBefore_ = cardsBefore;
   pageOffset_ = pages_;
+  sliceStart_ = pages_;
   while (spool.Pop(chunk_)) {
     // Records never straddle chunks: a chunk is handed over between records.
     const std::string_view bytes(chunk_);
@@ -251,10 +258,14 @@ void SpoolReplay::Play(std::string_view bytes) {
     at += kHeaderBytes + length;
     switch (tag) {
       case kBytes:
-        sink_.WritePiece(body);
+        sink_.WritePiece(body, sliceStart_);
         break;
       case kCardEnd:
         ++cards_;
+        pages_ = sliceStart_ + in.Int();
+        break;
+      case kPageCount:
+        pages_ = sliceStart_ + in.Int();
         break;
       case kFirstPage:
         pageOffset_ = pages_ + 1 - in.Int();

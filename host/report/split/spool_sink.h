@@ -101,6 +101,10 @@ class SpoolSink : public BandSink {
   std::ostream stream_{&buffer_};
   std::unique_ptr<BandSink> piece_;
   std::size_t bytesStart_ = std::string::npos;
+  // The slice's pages so far, and what to take from a physical page of
+  // its run to number it from 1.
+  int pages_ = 0;
+  int pageShift_ = 0;
   int cardsBefore_ = 0;
   int total_ = 0;
 };
@@ -137,6 +141,7 @@ class SpoolReplay {
   const int total_;
   int cardsBefore_ = 0;
   int pageOffset_ = 0;  // to add to a page of the slice replayed
+  int sliceStart_ = 0;  // the pages before the slice replayed
   int pages_ = 0;
   int cards_ = 0;
   std::string chunk_;
