@@ -3,7 +3,9 @@
 // spool, by one of a few threads that each have a connection of their own
 // and take the next slice as they free up; the spools are handed to the
 // run's real sink in order as they fill, so the output is the one a single
-// instance printing every row would have made.
+// instance printing every row would have made. Where the real sink makes
+// pieces (BandSink::NewPiece) a slice's spool holds its formatted bytes,
+// and the calling thread only writes them.
 //
 // Cards cost unevenly along the rows (in 8 equal slices of the demo's
 // 100,000 cards the dearest took 3.5 times the cheapest): more slices than
