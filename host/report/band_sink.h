@@ -140,6 +140,11 @@ class BandSink {
   // sink prints: it only reads what BeginDocument set.
   virtual std::unique_ptr<BandSink> NewPiece(std::ostream& /*out*/) const { return nullptr; }
   virtual void WritePiece(std::string_view /*bytes*/, int /*pagesBefore*/) {}
+  // Whether EndDocument may draw on the page under way (a stopped run's
+  // note): a split run that stops then hands this sink, as calls, the
+  // bands of the page under way when the last whole card ended, which a
+  // piece had not finished.
+  virtual bool DrawsOnThePageUnderWay() const { return false; }
   // The last call: how the run ended. `message` is the error's text for
   // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;

@@ -115,7 +115,16 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
   ASSERT_THAT(json, HasSubstr("{\"progress\": [60, 60]}\n{\"end\": \"completed\"}\n"));
   const std::string text = Printed("cartoes.txt", 1);
   const std::string html = Printed("cartoes.html", 1);
-  Printed("cartoes.pdf", 1);
+  // One creation date for every PDF, so that they can be the same bytes.
+  const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? ::setenv("SOURCE_DATE_EPOCH", value.c_str(), 1) : ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } restore{saved != nullptr, before};
+  const std::string pdf = Printed("cartoes.pdf", 1);
   const std::string one = PdfPages(dir_ / "1cartoes.pdf");
   ASSERT_GE(std::count(one.begin(), one.end(), '\f'), 120) << "two copies of 60 cards, a page or more each";
   // Four slices a thread: 16 of 4 cards or so, and with 16 jobs more
@@ -124,7 +133,7 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
     EXPECT_EQ(Printed("cartoes.jsonl", jobs), json) << jobs;
     EXPECT_EQ(Printed("cartoes.txt", jobs), text) << jobs;
     EXPECT_EQ(Printed("cartoes.html", jobs), html) << jobs;
-    Printed("cartoes.pdf", jobs);
+    EXPECT_TRUE(Printed("cartoes.pdf", jobs) == pdf) << jobs << " jobs: the PDF's bytes differ";
     EXPECT_EQ(PdfPages(dir_ / (std::to_string(jobs) + "cartoes.pdf")), one) << jobs;
   }
 }

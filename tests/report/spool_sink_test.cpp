@@ -205,4 +205,44 @@ TEST(SpoolReplay, PiecesTheSlicesFormattedGoOutWholeCardByCard) {
   EXPECT_EQ(replay.Pages(), 4);
 }
 
+// A sink that draws on the page under way at the end (a PDF's note of a
+// stopped run) is handed that page of the last whole card, its bands as
+// calls, when the slice stopped after it: the piece had not finished it.
+TEST(SpoolReplay, AStoppedSliceHandsTheSinkThatDrawsOnItThePageUnderWay) {
+  class DrawingLogSink : public StreamLogSink {
+   public:
+    using StreamLogSink::StreamLogSink;
+    bool DrawsOnThePageUnderWay() const override { return true; }
+  };
+  Layout layout;
+  layout.bands[8].number = 8;
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  std::ostringstream written;
+  DrawingLogSink real(written);
+  nrw::report::Spool spool(folder, 0);
+  nrw::report::SpoolSink sink(spool, 16);
+  sink.SetLayout(&layout);
+  ASSERT_TRUE(sink.FormatFor(real, 0, 2));
+  PrintedBand band;
+  band.band = layout.Find(8);
+  band.number = 8;
+  const auto print = [&](const std::string& value) {
+    band.outputValues = {value};
+    sink.Band(band);
+  };
+  sink.BeginPage(1, 1);
+  print("card 1");
+  sink.Progress(1, 2);
+  print("foot of card 1");
+  sink.EndPage(1, 1);
+  sink.BeginPage(1, 2);
+  print("card 2");
+  sink.Close();
+
+  nrw::report::SpoolReplay replay(real, layout, 2);
+  replay.Replay(spool, 0);
+  replay.Drop();
+  EXPECT_EQ(written.str(), "[0]page 1 1\nband card 1\nprogress 1 2\npage 1 1\nband card 1\n");
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ constexpr char kBytes = 'Y';
 constexpr char kCardEnd = 'D';
 // The slice's pages so far, at its end: pages may follow its last card's end.
 constexpr char kPageCount = 'Q';
+// The records of the page under way at a card's end, for Drop.
+constexpr char kOpenPage = 'O';
 // The physical page the slice's first page recorded had in its run.
 constexpr char kFirstPage = 'F';
 constexpr size_t kHeaderBytes = 1 + sizeof(uint32_t);
@@ -63,6 +65,7 @@ std::streamsize SpoolSink::ChunkBuffer::xsputn(const char* s, std::streamsize n)
 
 bool SpoolSink::FormatFor(const BandSink& real, int cardsBefore, int total) {
   piece_ = real.NewPiece(stream_);
+  keepsPage_ = real.DrawsOnThePageUnderWay();
   cardsBefore_ = cardsBefore;
   total_ = total;
   return piece_ != nullptr;
@@ -97,6 +100,10 @@ void SpoolSink::BeginPage(int page, int physicalPage) {
     OpenBytes();
     ++pages_;
     piece_->BeginPage(page, physicalPage - pageShift_);
+    if (keepsPage_) {
+      page_.clear();
+      RecordPair(page_, kBeginPage, page, physicalPage - pageShift_);
+    }
     return;
   }
   RecordPair(chunk_, kBeginPage, page, physicalPage);
@@ -130,6 +137,12 @@ void SpoolSink::Band(const PrintedBand& band) {
   if (piece_) {
     OpenBytes();
     piece_->Band(band);
+    if (keepsPage_ && layout_ != nullptr) {
+      const size_t start = BeginRecord(page_, kBand);
+      ByteWriter writer(page_);
+      WritePrintedBand(writer, band, *layout_);
+      EndRecord(page_, start);
+    }
     return;
   }
   if (layout_ == nullptr) throw Exception("SpoolSink: o layout do relatório não foi dado.");
@@ -145,6 +158,7 @@ void SpoolSink::EndPage(int page, int physicalPage) {
   if (piece_) {
     OpenBytes();
     piece_->EndPage(page, physicalPage - pageShift_);
+    page_.clear();
     return;
   }
   RecordPair(chunk_, kEndPage, page, physicalPage);
@@ -157,6 +171,7 @@ void SpoolSink::BlankPage(int page, int physicalPage) {
     OpenBytes();
     ++pages_;
     piece_->BlankPage(page, physicalPage - pageShift_);
+    page_.clear();
     return;
   }
   RecordPair(chunk_, kBlankPage, page, physicalPage);
@@ -173,6 +188,11 @@ void SpoolSink::Progress(int done, int total) {
     piece_->Progress(cardsBefore_ + done - lookback_, total_);
     CloseBytes();
     RecordPair(chunk_, kCardEnd, pages_, 0);
+    if (!page_.empty()) {
+      const size_t start = BeginRecord(chunk_, kOpenPage);
+      chunk_.append(page_);
+      EndRecord(chunk_, start);
+    }
     Hand();
     return;
   }
@@ -242,6 +262,15 @@ void SpoolReplay::Replay(Spool& spool, int cardsBefore) {
   }
 }
 
+void SpoolReplay::Drop() {
+  if (!pending_.empty() && pending_[0] == kOpenPage) {
+    uint32_t length = 0;
+    std::memcpy(&length, pending_.data() + 1, sizeof length);
+    Play(std::string_view(pending_).substr(kHeaderBytes, length));
+  }
+  pending_.clear();
+}
+
 void SpoolReplay::Flush() {
   Play(pending_);
   pending_.clear();
@@ -266,6 +295,8 @@ void SpoolReplay::Play(std::string_view bytes) {
         break;
       case kPageCount:
         pages_ = sliceStart_ + in.Int();
+        break;
+      case kOpenPage:  // for Drop alone
         break;
       case kFirstPage:
         pageOffset_ = pages_ + 1 - in.Int();

@@ -105,6 +105,10 @@ class SpoolSink : public BandSink {
   // its run to number it from 1.
   int pages_ = 0;
   int pageShift_ = 0;
+  // For a real sink that draws on the page under way: the records of the
+  // page under way (its start and bands), handed over with each card's end.
+  bool keepsPage_ = false;
+  std::string page_;
   int cardsBefore_ = 0;
   int total_ = 0;
 };
@@ -126,7 +130,11 @@ class SpoolReplay {
   // and ReadPrintedBand do.
   void Replay(Spool& spool, int cardsBefore);
   void Flush();
-  void Drop() { pending_.clear(); }
+  // A sink that draws on the page under way at the end (BandSink::
+  // DrawsOnThePageUnderWay) is handed the bands of the page under way when
+  // the last whole card ended, as one printing only the cards kept would
+  // have left it.
+  void Drop();
 
   // Cards and pages handed over so far.
   int Cards() const { return cards_; }
