@@ -20,6 +20,9 @@ namespace ctps::cli {
 
 namespace {
 
+// How many slices a split run cuts for each of its threads.
+constexpr int kSlicesPerThread = 4;
+
 // The folder a split run's spools spill into: beside the output file, whose
 // disk the output takes anyway, or the system's temporary folder.
 std::string SpoolFolder(const nrw::platform::OutputFile* file) {
@@ -170,9 +173,9 @@ nrw::report::RunEnd ReportRun::PrintSliced(const nrw::CancelToken& token,
       request_.sliceCount > 0 ? nrw::report::SliceRows(rows, request_.sliceIndex, request_.sliceCount)
                               : nrw::report::RowRange{0, rows};
   nrw::report::SlicedRun run;
-  // One slice a thread: each slice pays for a set-up of the plug-in
-  // (sliced_run.h), which more and smaller slices would repeat.
-  run.ranges = nrw::report::SplitRange(whole, request_.jobs);
+  // Slices finer than the threads, taken as threads free up, so that a
+  // stretch of dear cards does not hold the run (sliced_run.h).
+  run.ranges = nrw::report::SplitRange(whole, request_.jobs > 1 ? request_.jobs * kSlicesPerThread : 1);
   run.connections = connections_.All();
   run.imprimir = [this](TObject* slice) { plugin_->Imprimir(slice); };
   run.interrupted = [&token] { return token.Cancelled(); };

@@ -8,6 +8,7 @@
 #include "host/data/sql_provider.h"
 #include "host/data/sql_repository.h"
 #include "host/data/interval_list.h"
+#include "host/data/shared_results.h"
 #include "host/sysutils/per_thread.h"
 #include "host/sysutils/sysutils.h"
 
@@ -17,6 +18,7 @@ namespace {
 using nrw::data::SqlProvider;
 
 thread_local nrw::data::Connection* defaultConnection = nullptr;
+thread_local nrw::data::SharedResults* sharedResults = nullptr;
 
 // What ExecutarSQL prepares: a stored query by name, or the text itself.
 struct QuerySource {
@@ -63,7 +65,10 @@ std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir,
   dataset->SetName(source.name);
   if (abrir) {
     bind(*provider);
-    provider->Fill(*dataset);
+    if (sharedResults != nullptr && &connection == defaultConnection)
+      sharedResults->Fill(*provider, *dataset);
+    else
+      provider->Fill(*dataset);
   }
   dataset->SetProvider(std::move(provider));
   return dataset;
@@ -80,6 +85,8 @@ SqlProvider& ProviderOf(TDataSet* dataset) {
 }  // namespace
 
 void SetDefaultConnection(nrw::data::Connection* connection) { defaultConnection = connection; }
+
+void SetSharedResults(nrw::data::SharedResults* shared) { sharedResults = shared; }
 
 nrw::data::Connection* DefaultConnection() {
   if (!defaultConnection) throw Exception("Nenhuma conexão com o banco de dados foi definida.");

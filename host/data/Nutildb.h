@@ -11,6 +11,10 @@
 #include "host/dataset/client_dataset.h"
 #include "host/dataset/params.h"
 
+namespace nrw::data {
+class SharedResults;
+}
+
 namespace Nutildb {
 
 // The connection the services use when a call passes none, one for each
@@ -22,6 +26,13 @@ namespace Nutildb {
 // foi definida." when none is set.
 void SetDefaultConnection(nrw::data::Connection* connection);
 nrw::data::Connection* DefaultConnection();
+
+// Results shared with the other instances that read the same state of the
+// database (shared_results.h), for this thread: while it is set, the
+// ExecutarSQL calls on the default connection that open their dataset take
+// their rows through it; nullptr (as at first) runs every one. RefreshSQL
+// always runs its query. Not owned: it must outlive the calls.
+void SetSharedResults(nrw::data::SharedResults* shared);
 
 // Runs `sql` and returns a new open client dataset on its first row, owned by
 // the caller (release it with DestruirSQL). Its name is the stored query's

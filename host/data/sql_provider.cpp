@@ -92,7 +92,7 @@ void SqlProvider::AppendConverted(nrw::dataset::ColumnStore& store, int c, Varia
   }
 }
 
-void SqlProvider::Fill(TnClientDataSet& dataset) {
+void SqlProvider::Fill(TnClientDataSet& dataset, StoredResult* kept) {
   Statement& statement = Prepared();
   statement.Execute();
   Describe(statement);
@@ -104,7 +104,14 @@ void SqlProvider::Fill(TnClientDataSet& dataset) {
   if (!keepPrepared_) statement_.reset();
   StoreWaitingColumns(store);
   store.Seal(count);
+  if (kept != nullptr) *kept = {columns_, store.Copy()};
   GiveRows(dataset, std::move(store));
+}
+
+void SqlProvider::FillFrom(const StoredResult& result, TnClientDataSet& dataset) {
+  columns_ = result.columns;
+  described_ = true;
+  GiveRows(dataset, result.rows.Copy());
 }
 
 // Read once the statement has run with values: a server types the

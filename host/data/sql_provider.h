@@ -14,6 +14,13 @@
 
 namespace nrw::data {
 
+// What one fill read: the columns as that run typed them and the rows in
+// the query's own order, before any key list sorts them.
+struct StoredResult {
+  std::vector<ResultColumn> columns;
+  nrw::dataset::ColumnStore rows;
+};
+
 class SqlProvider : public TObject {
  public:
   // Prepares `sql` (already in the connection's dialect) on `connection`,
@@ -25,6 +32,11 @@ class SqlProvider : public TObject {
   ~SqlProvider() override;
 
   const std::string& QueryName() const { return name_; }
+  // The text as prepared, the row limit, and the values bound last: with
+  // the state of the database, what selects the rows a fill gives.
+  const std::string& Text() const { return sql_; }
+  int MaxRows() const { return maxRows_; }
+  const std::vector<Variant>& Bound() const { return bound_; }
   const std::vector<ResultColumn>& Columns() const { return columns_; }
 
   // Each :Name takes the parameter of that name (case-insensitive); unused
@@ -50,7 +62,13 @@ class SqlProvider : public TObject {
   // Raises Exception with the backend's message, or naming the query and the
   // column for a value its type cannot hold (ToColumnValue); the dataset
   // then keeps the rows it had.
-  void Fill(TnClientDataSet& dataset);
+  // With `kept`, a copy of what the run read is left there too.
+  void Fill(TnClientDataSet& dataset, StoredResult* kept = nullptr);
+  // Gives the dataset the rows of `result`, which a fill of a provider of
+  // the same text read with the same values on the same state of the
+  // database, as a fill of this one would have: nothing runs. Later fills
+  // run the statement as usual.
+  void FillFrom(const StoredResult& result, TnClientDataSet& dataset);
 
  private:
   Statement& Prepared();

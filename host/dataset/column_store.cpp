@@ -74,6 +74,10 @@ T GetAs(const std::uint8_t* at) {
 
 // ---- bytes ----
 
+ByteBuffer::ByteBuffer(const ByteBuffer& other) {
+  if (other.size_ > 0) std::memcpy(Extend(other.size_), other.data_, other.size_);
+}
+
 void ByteBuffer::Grow(std::size_t more) {
   const std::size_t needed = size_ + more;
   std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 64);

@@ -27,8 +27,16 @@ namespace nrw::dataset {
 class ByteBuffer {
  public:
   ByteBuffer() = default;
-  ByteBuffer(const ByteBuffer&) = delete;
-  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  // A copy holds the contents in a buffer of their size.
+  ByteBuffer(const ByteBuffer& other);
+  ByteBuffer& operator=(const ByteBuffer& other) {
+    if (this != &other) {
+      ByteBuffer copy(other);
+      Release();
+      Take(copy);
+    }
+    return *this;
+  }
   ByteBuffer(ByteBuffer&& other) noexcept { Take(other); }
   ByteBuffer& operator=(ByteBuffer&& other) noexcept {
     if (this != &other) {
@@ -76,6 +84,11 @@ class ColumnStore {
  public:
   ColumnStore() = default;
   explicit ColumnStore(const std::vector<TFieldType>& types) { Reset(types); }
+  ColumnStore(ColumnStore&&) = default;
+  ColumnStore& operator=(ColumnStore&&) = default;
+  // A store of the same rows, on memory of its own: copies are only ever
+  // made this way, never by accident.
+  ColumnStore Copy() const { return *this; }
 
   // Empties the store for columns of these types. The memory it already
   // holds is kept, so a store refilled for every contract allocates only
@@ -214,6 +227,9 @@ class ColumnStore {
     int Compare(std::size_t a, std::size_t b) const;
     int CompareTo(std::size_t row, const Variant& value) const;
   };
+
+  ColumnStore(const ColumnStore&) = default;
+  ColumnStore& operator=(const ColumnStore&) = default;
 
   Column& At(int column) { return columns_[static_cast<std::size_t>(column)]; }
 

@@ -30,6 +30,16 @@ std::string Number(double value) {
 
 std::string Mm(double mm) { return Number(mm) + "mm"; }
 
+// What a piece (HtmlSink::NewPiece) marks: a sheet number (its digits
+// between kSheet and kEnd), a line of the table of contents (between
+// kContents and kEnd), a page opened and one closed. No page holds a
+// control character: the texts are printable (PrintableText).
+constexpr char kSheet = '\x01';
+constexpr char kContents = '\x02';
+constexpr char kEnd = '\x03';
+constexpr char kOpened = '\x04';
+constexpr char kClosed = '\x05';
+
 std::string Escaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -180,6 +190,51 @@ void HtmlSink::BeginCard(const report::CardStart& card) {
   nextCard_ = report::PrintableLine(text);
 }
 
+std::unique_ptr<report::BandSink> HtmlSink::NewPiece(std::ostream& out) const {
+  auto piece = std::make_unique<HtmlSink>(out, title_);
+  piece->page_ = page_;
+  piece->begun_ = begun_;
+  piece->piece_ = true;
+  return piece;
+}
+
+void HtmlSink::WritePiece(std::string_view bytes, int pagesBefore) {
+  if (!begun_) return;
+  // The sheet's number the piece marked, counted over the whole output.
+  const auto sheetAt = [&bytes, pagesBefore](size_t& at) {
+    const size_t end = bytes.find(kEnd, at);
+    int local = 0;
+    std::from_chars(bytes.data() + at, bytes.data() + end, local);
+    at = end + 1;
+    return std::to_string(pagesBefore + local);
+  };
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t mark = bytes.find_first_of("\x01\x02\x04\x05", at);
+    out_ << bytes.substr(at, mark == std::string_view::npos ? std::string_view::npos : mark - at);
+    if (mark == std::string_view::npos) break;
+    at = mark + 1;
+    switch (bytes[mark]) {
+      case kSheet: out_ << sheetAt(at); break;
+      case kContents:
+        while (bytes[at] != kEnd) {
+          const size_t next = bytes.find_first_of("\x01\x03", at);
+          contents_.append(bytes.substr(at, next - at));
+          at = next;
+          if (bytes[at] == kSheet) {
+            ++at;
+            contents_ += sheetAt(at);
+          }
+        }
+        ++at;
+        break;
+      case kOpened: pageOpen_ = true; break;
+      case kClosed: pageOpen_ = false; break;
+    }
+  }
+  ThrowOnStreamError();
+}
+
 void HtmlSink::BeginPage(int page, int physicalPage) {
   if (!begun_) return;
   if (pageOpen_) ClosePage();
@@ -187,11 +242,19 @@ void HtmlSink::BeginPage(int page, int physicalPage) {
 }
 
 void HtmlSink::OpenPage(int page, int physicalPage) {
-  const std::string sheet = std::to_string(physicalPage);
+  // A piece's sheets count from its first: WritePiece numbers them.
+  const std::string sheet =
+      piece_ ? kSheet + std::to_string(physicalPage) + kEnd : std::to_string(physicalPage);
+  if (piece_) out_ << kOpened;
   out_ << "<section class=\"page\" data-page=\"" << std::to_string(page) << "\" data-sheet=\"" << sheet << "\"";
   if (nextCard_) {
     out_ << " id=\"" << kCardAnchor << sheet << "\"";
-    contents_ += "<li><a href=\"#" + std::string(kCardAnchor) + sheet + "\">" + Escaped(*nextCard_) + "</a></li>\n";
+    const std::string line =
+        "<li><a href=\"#" + std::string(kCardAnchor) + sheet + "\">" + Escaped(*nextCard_) + "</a></li>\n";
+    if (piece_)
+      out_ << kContents << line << kEnd;
+    else
+      contents_ += line;
     nextCard_.reset();
   }
   out_ << "><div class=\"area\">\n";
@@ -200,6 +263,7 @@ void HtmlSink::OpenPage(int page, int physicalPage) {
 
 void HtmlSink::ClosePage() {
   out_ << "</div></section>\n";
+  if (piece_) out_ << kClosed;
   pageOpen_ = false;
 }
 

@@ -5,6 +5,7 @@
 // stream as it is printed; nothing is kept for the whole document.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -43,6 +44,12 @@ class HtmlSink : public report::BandSink {
   // gravação falhou." when the stream failed.
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
+  // An HTML sink of its own over `out` for a slice's pages. What depends on
+  // the slices before, its sheet numbers, and what goes to the end, the
+  // table of contents' lines, it writes between control characters no
+  // page holds, and WritePiece puts right.
+  std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
+  void WritePiece(std::string_view bytes, int pagesBefore) override;
   // Closes the page under way, writes the table of contents and closes the
   // document, whatever the end, so a
   // cancelled run leaves a well-formed file of what was printed; nothing
@@ -64,6 +71,8 @@ class HtmlSink : public report::BandSink {
   // file can only write at its end).
   std::optional<std::string> nextCard_;
   std::string contents_;
+  // A piece of a slice's pages (NewPiece): sheets and contents marked.
+  bool piece_ = false;
 };
 
 }  // namespace nrw::render

@@ -107,18 +107,24 @@ char* JsonLinesSink::Room(size_t bytes) {
   return buffer_.data();
 }
 
-void JsonLinesSink::WriteOut(const char* end) {
+void JsonLinesSink::WriteOut(std::string_view bytes) {
   // Straight to the stream's buffer, without the sentry that write builds
   // for every line, unless the stream asks for what the sentry does (flush
   // a tied stream first, or itself after each write). A failure stays in the
   // stream's state for EndDocument to report.
-  const auto size = static_cast<std::streamsize>(end - buffer_.data());
+  const auto size = static_cast<std::streamsize>(bytes.size());
   if (out_.tie() != nullptr || (out_.flags() & std::ios::unitbuf)) {
-    out_.write(buffer_.data(), size);
-  } else if (out_.good() && out_.rdbuf()->sputn(buffer_.data(), size) != size) {
+    out_.write(bytes.data(), size);
+  } else if (out_.good() && out_.rdbuf()->sputn(bytes.data(), size) != size) {
     out_.setstate(std::ios::badbit);
   }
 }
+
+std::unique_ptr<report::BandSink> JsonLinesSink::NewPiece(std::ostream& out) const {
+  return std::make_unique<JsonLinesSink>(out);
+}
+
+void JsonLinesSink::WritePiece(std::string_view bytes, int) { WriteOut(bytes); }
 
 void JsonLinesSink::Band(const report::PrintedBand& band) {
   // One line per band the plug-in printed, on the page where it began: what

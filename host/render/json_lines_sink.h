@@ -12,6 +12,7 @@
 // on to a new page, are not written.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class JsonLinesSink : public report::BandSink {
   void Progress(int done, int total) override;
   // The band log leaves out page headers and footers.
   bool PrintsPageFrames() const override { return false; }
+  // A JSON lines sink of its own over `out`: no line depends on another.
+  std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
+  void WritePiece(std::string_view bytes, int pagesBefore) override;
   // Throws Exception "Falha ao gravar a saída do relatório." when the stream
   // failed at any point of the run; the other calls only write.
   void EndDocument(report::RunEnd end, const std::string& message) override;
@@ -42,7 +46,8 @@ class JsonLinesSink : public report::BandSink {
   // The buffer with room for at least `bytes`, to write a line into.
   char* Room(size_t bytes);
   // Hands the stream the buffer's bytes up to `end`.
-  void WriteOut(const char* end);
+  void WriteOut(const char* end) { WriteOut(std::string_view(buffer_.data(), static_cast<size_t>(end - buffer_.data()))); }
+  void WriteOut(std::string_view bytes);
 
   std::ostream& out_;
   std::vector<char> buffer_;  // reused for every line

@@ -1,6 +1,7 @@
 #include "host/render/pdf_sink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -35,6 +36,38 @@ std::string PeriodText(const std::string& start, const std::string& end) {
   if (hasStart) return "Período a partir de " + start;
   if (hasEnd) return "Período até " + end;
   return "";
+}
+
+// A piece's frames: a tag, the length of what follows, then that. A page
+// built, a card (its texts, each a frame of its own) told as its first page
+// opens.
+constexpr char kPageFrame = 'P';
+constexpr char kCardFrame = 'C';
+constexpr char kTextFrame = 'T';
+
+void WriteFrame(std::string& out, char tag, std::string_view body) {
+  const auto length = static_cast<uint32_t>(body.size());
+  out.push_back(tag);
+  out.append(reinterpret_cast<const char*>(&length), sizeof length);
+  out.append(body);
+}
+
+void WriteFrame(std::ostream& out, char tag, std::string_view body) {
+  std::string frame;
+  frame.reserve(body.size() + 8);
+  WriteFrame(frame, tag, body);
+  out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
+}
+
+// The body of the frame `bytes` begins with; `bytes` moves past it.
+std::string_view ReadFrame(std::string_view& bytes) {
+  uint32_t length = 0;
+  if (bytes.size() < 1 + sizeof length) throw Exception("Registro de impressão truncado.");
+  std::memcpy(&length, bytes.data() + 1, sizeof length);
+  if (bytes.size() - 1 - sizeof length < length) throw Exception("Registro de impressão truncado.");
+  const std::string_view body = bytes.substr(1 + sizeof length, length);
+  bytes.remove_prefix(1 + sizeof length + length);
+  return body;
 }
 
 }  // namespace
@@ -96,10 +129,54 @@ void PdfSink::OpenPage() {
 void PdfSink::SubmitPage() {
   pageOpen_ = false;
   std::unique_ptr<pdf::PageDrawing> drawing = std::move(drawing_);
+  if (builder_ != nullptr) {
+    const std::string built = builder_->BuildPage(*drawing);
+    WriteFrame(*pieceOut_, kPageFrame, built);
+    return;
+  }
   document_->AddPage(std::move(*drawing));
 }
 
+std::unique_ptr<report::BandSink> PdfSink::NewPiece(std::ostream& out) const {
+  if (!document_) return nullptr;
+  auto piece = std::make_unique<PdfSink>(out, path_, title_, options_);
+  piece->page_ = page_;
+  piece->family_ = family_;
+  piece->faces_ = faces_;
+  piece->pieceOut_ = &out;
+  piece->builder_ = document_.get();
+  return piece;
+}
+
+void PdfSink::WritePiece(std::string_view bytes, int /*pagesBefore*/) {
+  if (!document_) return;
+  while (!bytes.empty()) {
+    const char tag = bytes[0];
+    std::string_view body = ReadFrame(bytes);
+    if (tag == kPageFrame) {
+      if (pageOpen_) SubmitPage();
+      if (nextCard_) {
+        nextCard_->firstPage = document_->PageCount();
+        cards_.push_back(std::move(*nextCard_));
+        nextCard_.reset();
+      }
+      document_->AddBuiltPage(std::string(body));
+    } else {
+      report::CardStart card;
+      for (std::string* text : {&card.registration, &card.employee, &card.company, &card.periodStart,
+                                &card.periodEnd})
+        *text = std::string(ReadFrame(body));
+      BeginCard(card);
+    }
+  }
+}
+
 void PdfSink::BeginCard(const report::CardStart& card) {
+  if (builder_ != nullptr) {
+    // Told with the card's first page, after the page before it ends.
+    pieceCard_ = card;
+    return;
+  }
   std::string title = card.registration;
   if (!title.empty() && !card.employee.empty()) title += " - ";
   title += card.employee;
@@ -110,10 +187,18 @@ void PdfSink::BeginCard(const report::CardStart& card) {
 }
 
 void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
-  if (!document_) return;
+  if (!document_ && builder_ == nullptr) return;
   // A page never ended still goes out, on its own sheet.
   if (pageOpen_) SubmitPage();
   OpenPage();
+  if (pieceCard_) {
+    std::string frame;
+    for (const std::string* text : {&pieceCard_->registration, &pieceCard_->employee, &pieceCard_->company,
+                                    &pieceCard_->periodStart, &pieceCard_->periodEnd})
+      WriteFrame(frame, kTextFrame, *text);
+    WriteFrame(*pieceOut_, kCardFrame, frame);
+    pieceCard_.reset();
+  }
   if (nextCard_) {
     nextCard_->firstPage = document_->PageCount();
     cards_.push_back(std::move(*nextCard_));
@@ -122,7 +207,7 @@ void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
 }
 
 void PdfSink::Band(const report::PrintedBand& printed) {
-  if (!document_ || printed.band == nullptr) return;
+  if ((!document_ && builder_ == nullptr) || printed.band == nullptr) return;
   if (!pageOpen_) OpenPage();
   bottomMm_ = std::max(bottomMm_, printed.topMm + printed.heightMm);
   const report::BandDef& band = *printed.band;
@@ -164,7 +249,7 @@ void PdfSink::DrawLine(int font, double sizePt, double x, double y, const typese
 void PdfSink::Progress(int /*done*/, int /*total*/) {}
 
 void PdfSink::EndPage(int /*page*/, int /*physicalPage*/) {
-  if (!document_) return;
+  if (!document_ && builder_ == nullptr) return;
   if (!pageOpen_) OpenPage();
   SubmitPage();
 }

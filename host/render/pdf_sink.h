@@ -77,6 +77,14 @@ class PdfSink : public report::BandSink {
   // page may be one that ended before this one).
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
+  // A sink of a slice's pages: it draws them as this one would and builds
+  // them with this one's document (fonts, compression) on the slice's
+  // thread, and writes each built page, and each card when its first page
+  // opens, for WritePiece to add in order; nullptr before BeginDocument.
+  std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
+  void WritePiece(std::string_view bytes, int pagesBefore) override;
+  // A stopped run's note goes on the page under way.
+  bool DrawsOnThePageUnderWay() const override { return true; }
   // Closes the file, whatever the end: a cancelled or failed run leaves a
   // valid PDF/A-1b file of the pages printed so far (the page under way
   // included); a key of its information (pdf::kRunEndKey, mirrored in the
@@ -96,6 +104,12 @@ class PdfSink : public report::BandSink {
   int FontIndex(bool bold) const;
   double X(double mm) const;
   double Y(double mm) const;
+
+  // A piece (NewPiece): where it writes, the document that builds its
+  // pages, and the card that waits for its first page.
+  std::ostream* pieceOut_ = nullptr;
+  pdf::PdfDocument* builder_ = nullptr;
+  std::optional<report::CardStart> pieceCard_;
 
   std::string path_;
   std::string title_;

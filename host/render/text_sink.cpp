@@ -81,6 +81,12 @@ void TextSink::BeginDocument(const report::PageDef& page) {
   columns_ = std::max(1, static_cast<int>((page.widthMm - page.marginLeftMm - page.marginRightMm) / kMmPerColumn));
 }
 
+std::unique_ptr<report::BandSink> TextSink::NewPiece(std::ostream& out) const {
+  auto piece = std::make_unique<TextSink>(out);
+  piece->columns_ = columns_;
+  return piece;
+}
+
 void TextSink::BeginPage(int, int) { bodyBegun_ = false; }
 
 void TextSink::Band(const report::PrintedBand& band) {

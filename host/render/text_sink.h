@@ -13,6 +13,7 @@
 // engine's; a page ends with a rule of '='.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class TextSink : public report::BandSink {
   void Band(const report::PrintedBand& band) override;
   void EndPage(int page, int physicalPage) override;
   void Progress(int done, int total) override;
+  // A text sink of its own over `out`, as wide as this one: a page's text
+  // depends on nothing before it.
+  std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
+  void WritePiece(std::string_view bytes, int /*pagesBefore*/) override { out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
   // Writes a closing note for a cancelled or failed run. Throws Exception
   // "Falha ao gravar a saída do relatório." when the stream failed at any
   // point of the run; the other calls only write.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,24 @@ class BandSink {
   // False for a sink that leaves out the page headers and footers, whose
   // bands then need not wait for the card's page count (see ofPages).
   virtual bool PrintsPageFrames() const { return true; }
+  // A split run's slices print on threads of their own. A sink that can
+  // make its output in pieces returns, for a slice, a sink like itself
+  // that writes to `out` the bytes this one would write for the same calls
+  // (the slice's cards, from the first page of its first card, their pages
+  // numbered from 1 in the output; their progress already counted over the
+  // run), and takes those pieces back, in order, through WritePiece, with
+  // the pages of the output before the slice's: all that a piece may have
+  // left to fix. Notices, the document's beginning and its end stay with
+  // this sink. nullptr (the default): the slices' calls are recorded and
+  // replayed into this sink. Called from the slices' threads while this
+  // sink prints: it only reads what BeginDocument set.
+  virtual std::unique_ptr<BandSink> NewPiece(std::ostream& /*out*/) const { return nullptr; }
+  virtual void WritePiece(std::string_view /*bytes*/, int /*pagesBefore*/) {}
+  // Whether EndDocument may draw on the page under way (a stopped run's
+  // note): a split run that stops then hands this sink, as calls, the
+  // bands of the page under way when the last whole card ended, which a
+  // piece had not finished.
+  virtual bool DrawsOnThePageUnderWay() const { return false; }
   // The last call: how the run ended. `message` is the error's text for
   // RunEnd::Error and empty otherwise; valid only during the call.
   virtual void EndDocument(RunEnd end, const std::string& message) = 0;

@@ -113,14 +113,49 @@ TEST_P(Jobs, FourJobsPrintWhatOneJobPrintsInEveryFormat) {
   const std::string json = Printed("cartoes.jsonl", 1);
   ASSERT_THAT(json, HasSubstr("{\"band\": 32,")) << "the teachers' tables are in the mix";
   ASSERT_THAT(json, HasSubstr("{\"progress\": [60, 60]}\n{\"end\": \"completed\"}\n"));
-  EXPECT_EQ(Printed("cartoes.jsonl", 4), json);
-  EXPECT_EQ(Printed("cartoes.txt", 4), Printed("cartoes.txt", 1));
-  EXPECT_EQ(Printed("cartoes.html", 4), Printed("cartoes.html", 1));
-  Printed("cartoes.pdf", 1);
-  Printed("cartoes.pdf", 4);
+  const std::string text = Printed("cartoes.txt", 1);
+  const std::string html = Printed("cartoes.html", 1);
+  // One creation date for every PDF, so that they can be the same bytes.
+  const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() { had ? ::setenv("SOURCE_DATE_EPOCH", value.c_str(), 1) : ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } restore{saved != nullptr, before};
+  const std::string pdf = Printed("cartoes.pdf", 1);
   const std::string one = PdfPages(dir_ / "1cartoes.pdf");
   ASSERT_GE(std::count(one.begin(), one.end(), '\f'), 120) << "two copies of 60 cards, a page or more each";
-  EXPECT_EQ(PdfPages(dir_ / "4cartoes.pdf"), one);
+  // Four slices a thread: 16 of 4 cards or so, and with 16 jobs more
+  // slices asked for than there are cards, one card each.
+  for (const int jobs : {4, 16}) {
+    EXPECT_EQ(Printed("cartoes.jsonl", jobs), json) << jobs;
+    EXPECT_EQ(Printed("cartoes.txt", jobs), text) << jobs;
+    EXPECT_EQ(Printed("cartoes.html", jobs), html) << jobs;
+    EXPECT_TRUE(Printed("cartoes.pdf", jobs) == pdf) << jobs << " jobs: the PDF's bytes differ";
+    EXPECT_EQ(PdfPages(dir_ / (std::to_string(jobs) + "cartoes.pdf")), one) << jobs;
+  }
+}
+
+// With --duplex a card of an odd number of pages is followed by a blank
+// page, a sheet of the output: the slices after it number theirs on from
+// it, in every format.
+TEST_P(Jobs, TheBlankPagesOfDuplexCountInTheSheetsOfTheSlicesAfter) {
+  Demo(20);
+  for (const std::string name : {"frente.html", "frente.jsonl", "frente.txt"}) {
+    std::string outputs[2];
+    for (const int jobs : {1, 4}) {
+      const fs::path out = dir_ / (std::to_string(jobs) + name);
+      const Outcome run = Run({"--duplex", "--jobs", std::to_string(jobs), "--out", out.string()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      outputs[jobs == 1 ? 0 : 1] = ReadAll(out);
+    }
+    if (name == "frente.html") {
+      ASSERT_THAT(outputs[0], HasSubstr("data-sheet=\"40\"")) << "blank pages in the mix";
+    }
+    EXPECT_EQ(outputs[1], outputs[0]) << name;
+  }
 }
 
 // What merge joins: each slice a whole document of its own cards, its

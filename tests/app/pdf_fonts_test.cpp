@@ -182,6 +182,15 @@ TEST_F(PdfFonts, MissingCharactersComeFromAFallbackOrAreSaidAloud) {
     const std::string text = Output("pdftotext -enc UTF-8 " + Quote(pdf.string()) + " -");
     EXPECT_NE(text.find("\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E Silva"), std::string::npos) << text;
   }
+  // The same notices in the same order where each slice writes its own
+  // lines.
+  for (const std::string jobs : {"2", "3"}) {
+    const Outcome lines = Ctps({"run", "--db", db_, "--quiet", "--jobs", jobs, "--param", "pDataEmissao=31/12/2024",
+                                "--param", "pDataInicial=01/01/2000", "--param", "pDataFinal=31/12/2024", "--out",
+                                (dir_ / "cartoes.jsonl").string()});
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.err, notice) << "--jobs " << jobs;
+  }
   const fs::path html = dir_ / "cartoes.html";
   const Outcome run = Ctps({"run", "--db", db_, "--quiet", "--param", "pDataEmissao=31/12/2024", "--param",
                             "pDataInicial=01/01/2000", "--param", "pDataFinal=31/12/2024", "--out", html.string()});

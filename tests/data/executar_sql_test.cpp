@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/data/Nutildb.h"
+#include "host/data/shared_results.h"
 #include "support/test_database.h"
 
 namespace {
@@ -213,6 +214,44 @@ TEST_P(Salaries, RunsInsideAReadTransaction) {
   Exec("COMMIT");
   EXPECT_EQ(ds->RecordCount(), 3);
   EXPECT_EQ(other->RecordCount(), 1);
+}
+
+// With shared results set, a query with the values one already ran with is
+// read once: the others get its rows, each dataset with its own cursor, key
+// list and range, and a refresh of any runs it anew. A run that fails keeps
+// nothing, so the next asks the database again.
+TEST_P(Salaries, SharedResultsReadAQueryOnceForTheSameValues) {
+  nrw::data::SharedResults shared;
+  Nutildb::SetSharedResults(&shared);
+  struct Clear {
+    ~Clear() { Nutildb::SetSharedResults(nullptr); }
+  } clear;
+  const std::string all = "Select CodigoEmpresa, CodigoFuncContr, DataInicial From FuncSalario";
+  auto byDate = Nutildb::ExecutarSQL(all, nullptr, true, false, -1, "DataInicial", nullptr, true);
+  auto byContract = Nutildb::ExecutarSQL(all, nullptr, true, false, -1, "CodigoEmpresa;CodigoFuncContr", nullptr, true);
+  auto first = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
+  auto other = Nutildb::ExecutarSQL(kByContract, &Contract(2, 10), true, true, -1, "DataInicial", nullptr, true);
+  auto again = Nutildb::ExecutarSQL(kByContract, &Contract(1, 10), true, true, -1, "DataInicial", nullptr, true);
+  EXPECT_EQ(shared.Runs(), 3);
+  EXPECT_EQ(shared.Copies(), 2);
+
+  EXPECT_EQ(Dates(*byDate), "01/07/2019 01/08/2019 01/09/2019 01/01/2020 01/03/2020 01/05/2021");
+  Nutildb::CDS(byContract.get()).SetRange({Variant(2), Variant(10)}, {Variant(2), Variant(10)});
+  EXPECT_EQ(Dates(*byContract), "01/07/2019 01/08/2019 01/09/2019");
+  EXPECT_EQ(Dates(*first), "01/01/2020 01/03/2020");
+  EXPECT_EQ(Dates(*other), "01/07/2019 01/08/2019 01/09/2019");
+  EXPECT_EQ(Dates(*again), "01/01/2020 01/03/2020");
+  Nutildb::RefreshSQL(again.get(), &Contract(1, 20), true);
+  EXPECT_EQ(Dates(*again), "01/05/2021");
+  first->First();
+  EXPECT_EQ(Dates(*first), "01/01/2020 01/03/2020");
+  EXPECT_EQ(shared.Runs(), 3);
+
+  // Texts that prepare and fail as they run.
+  const std::string wrong =
+      Db().Dialect() == "postgresql" ? "Select 1 / 0 N" : "Select abs(-9223372036854775807 - 1) N";
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(Open(wrong), Exception);
+  EXPECT_EQ(shared.Runs(), 5);
 }
 
 TEST_P(Salaries, EngineErrorsNameTheQuery) {

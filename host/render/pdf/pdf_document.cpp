@@ -41,23 +41,35 @@ PdfDocument::PdfDocument(std::ostream& out, std::string shownPath, std::vector<c
   resourcesId_ = file_->NewObject();
   for (size_t i = 0; i < fonts_.size(); ++i) fontIds_.push_back(file_->NewObject());
 
+  pipeline_ = std::make_unique<PagePipeline>(
+      renderThreads, [this](const PageDrawing& drawing) { return BuildPage(drawing); },
+      [this](std::string& content) { WritePage(content); });
+}
+
+std::vector<PdfFont*> PdfDocument::FontPointers() const {
   std::vector<PdfFont*> fonts;
   for (const auto& font : fonts_) fonts.push_back(font.get());
-  pipeline_ = std::make_unique<PagePipeline>(
-      renderThreads,
-      [this, fonts](const PageDrawing& drawing) {
-        // The engine measured these texts through the same shared cache,
-        // so most runs are found there already shaped.
-        const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
-          return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
-        };
-        const FallbackFontOf fallback = [this](const typeset::Face& face) {
-          Fallback& made = FallbackOf(face);
-          return FallbackFont{made.font.get(), made.name};
-        };
-        return Deflate(BuildContent(drawing, fonts, shape, fallback));
-      },
-      [this](std::string& content) { WritePage(content); });
+  return fonts;
+}
+
+std::string PdfDocument::BuildPage(const PageDrawing& drawing) {
+  // The engine measured these texts through the same shared cache, so most
+  // runs are found there already shaped.
+  const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
+    return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
+  };
+  const FallbackFontOf fallback = [this](const typeset::Face& face) {
+    Fallback& made = FallbackOf(face);
+    return FallbackFont{made.font.get(), made.name};
+  };
+  return Deflate(BuildContent(drawing, FontPointers(), shape, fallback));
+}
+
+void PdfDocument::AddBuiltPage(std::string content) {
+  // After the pages in flight, in order.
+  pipeline_->Finish();
+  ++pagesAdded_;
+  WritePage(content);
 }
 
 PdfDocument::~PdfDocument() = default;

@@ -67,6 +67,13 @@ class PdfDocument {
   // not be written, or the error of building one (with worker threads, the
   // page may be one added before this one).
   void AddPage(PageDrawing page);
+  // The bytes of a page as the workers build them (its content, drawn and
+  // compressed), on any thread, for AddBuiltPage: what a split run's slice
+  // does with its own pages.
+  std::string BuildPage(const PageDrawing& page);
+  // Writes a page BuildPage built, after the pages added before it. Throws
+  // as AddPage does.
+  void AddBuiltPage(std::string content);
   // The pages added so far.
   size_t PageCount() const { return pagesAdded_; }
 
@@ -80,6 +87,7 @@ class PdfDocument {
 
  private:
   void WritePage(std::string& content);
+  std::vector<PdfFont*> FontPointers() const;
   // The font of a fallback face (one the family's faces hand a character
   // they lack to), made the first time a page draws with it, and named in
   // the resources by its PostScript name, so that the file does not depend

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/data/Nutildb.h"
+#include "host/data/shared_results.h"
 #include "host/report/report_builder.h"
 #include "host/report/split/spool.h"
 #include "host/report/split/spool_sink.h"
@@ -24,6 +25,8 @@ constexpr size_t kNoSlice = static_cast<size_t>(-1);
 struct Shared {
   const SlicedRun& run;
   const TnrwReport* report = nullptr;
+  // The run's real sink, which a slice may ask for a piece of its own.
+  const BandSink* sink = nullptr;
   const RowTable* table = nullptr;
   int total = 0;
   // Every slice stops: the sink failed, or the run is over.
@@ -33,6 +36,10 @@ struct Shared {
   // would have before it failed, so that what the sink receives before the
   // error does not depend on which thread failed first.
   std::atomic<size_t> failedSlice{kNoSlice};
+  // The next slice a thread takes.
+  std::atomic<size_t> nextSlice{0};
+  // The set-up's results, read by the first slice that needs them.
+  nrw::data::SharedResults results;
   std::mutex mutex;
   std::exception_ptr firstError;
   int cardsDone = 0;
@@ -63,62 +70,22 @@ struct Slice {
   RunEnd end = RunEnd::Completed;
 };
 
-// Where a lookback run has not set an output parameter yet: no text the
+// Where the lookback has not set an output parameter yet: no text the
 // plug-in writes holds a control character.
 const std::string kNotSet = "\x01\x02";
 
-class NoSink : public BandSink {
- public:
-  void Band(const PrintedBand&) override {}
-  void EndPage(int, int) override {}
-  void Progress(int, int) override {}
-  // The slice before says it, for the cards it prints.
-  void Notice(const std::string&) override {}
-  void EndDocument(RunEnd, const std::string&) override {}
-};
-
-// The plug-in leaves the output parameters (C1 to C9 above all) as the last
-// card that set them did, and a band may show one its own card did not
-// set: a slice begins with them as the cards before it leave them. A
-// lookback run prints the cards just before the slice into nothing, from
-// every output parameter marked as not set; one it leaves unset comes from
-// further back, so the lookback doubles until it sets all or starts at the
-// first row, where the run's own start is. Whatever it raises, the run
-// printing those cards would have raised too. Returns false when the run
-// was stopped meanwhile.
-bool CarryOver(Shared& shared, RowRange range, const CancelProbe& probe, TnrwReport& slice) {
-  const std::vector<std::string>& names = shared.report->GetLayout().outputs;
-  for (int back = 1; range.begin > 0; back *= 2) {
-    const int from = back >= range.begin ? 0 : range.begin - back;
-    NoSink nothing;
-    std::unique_ptr<TnrwReport> lookback =
-        CopyReportOver(*shared.report, nothing, shared.table->Range({from, range.begin}));
-    if (from > 0)
-      for (const std::string& name : names) lookback->GetParams().SetValues(name, kNotSet);
-    bool stopped = false;
-    lookback->SetCancelProbe([&probe, &stopped] { return stopped = probe(); });
-    try {
-      lookback->RunPlugin(shared.run.imprimir);
-    } catch (const RunCancelled&) {
-      return false;
-    }
-    if (stopped) return false;
-    bool all = true;
-    for (const std::string& name : names) {
-      const TnpqParamItem* item = lookback->GetParams().ParamUnCheck(name);
-      all = all && (item == nullptr || item->GetAsString() != kNotSet);
-    }
-    if (!all && from > 0) continue;
-    for (const std::string& name : names)
-      if (const TnpqParamItem* item = lookback->GetParams().ParamUnCheck(name))
-        slice.GetParams().SetValues(name, item->GetAsString());
-    return true;
+// Whether the lookback set every output parameter of `report`.
+bool AllSet(const std::vector<std::string>& names, TnrwReport& report) {
+  for (const std::string& name : names) {
+    const TnpqParamItem* item = report.GetParams().ParamUnCheck(name);
+    if (item != nullptr && item->GetAsString() == kNotSet) return false;
   }
   return true;
 }
 
 void CloseSpool(Shared& shared, Slice& slice) {
   try {
+    if (!slice.sink) slice.sink = std::make_unique<SpoolSink>(*slice.spool);
     slice.sink->Close();
   } catch (...) {
     slice.end = RunEnd::Error;
@@ -126,53 +93,86 @@ void CloseSpool(Shared& shared, Slice& slice) {
   }
 }
 
-void PrintSlice(Shared& shared, Slice& slice) {
+// The plug-in leaves the output parameters (C1 to C9 above all) as the last
+// card that set them did, and a band may show one its own card did not
+// set: a slice's cards begin with them as the cards before it leave them.
+// So the slice's run first prints a lookback, the cards just before its
+// own, into nothing (the spool sink leaves them out), from every output
+// parameter marked as not set. One the lookback leaves unset comes from
+// further back: the run stops there and starts again with a lookback twice
+// as long, until it sets all or starts at the first row, where the run's
+// own start is. Whatever the lookback raises, the run printing those cards
+// would have raised too. The set-up's queries come from the run's shared
+// results, so a run started again, like every slice after the first to
+// read them, runs none of them.
+void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results) {
   const SlicedRun& run = shared.run;
+  const std::vector<std::string>& names = shared.report->GetLayout().outputs;
   bool cancelled = false;
   try {
-    std::unique_ptr<TnrwReport> report;
-    report = CopyReportOver(*shared.report, *slice.sink, shared.table->Range(slice.range));
-    slice.sink->SetLayout(&report->GetLayout());
-    const CancelProbe probe = [&shared, &run, index = slice.index] {
-      return shared.Stops(index) || (run.interrupted && run.interrupted());
-    };
-    report->SetCancelProbe([&probe, &cancelled] { return cancelled = probe(); });
-    report->SetProgressDisplay([&shared](int, int) { shared.CardDone(); });
-    try {
-      if (!CarryOver(shared, slice.range, probe, *report))
-        cancelled = true;
-      else
+    for (int back = 1;; back *= 2) {
+      const int from = back >= slice.range.begin ? 0 : slice.range.begin - back;
+      const int lookback = slice.range.begin - from;
+      bool longer = false;
+      slice.sink = std::make_unique<SpoolSink>(*slice.spool);
+      slice.sink->LeaveOut(lookback);
+      slice.sink->FormatFor(*shared.sink, slice.range.begin - run.ranges.front().begin, shared.total);
+      std::unique_ptr<TnrwReport> report =
+          CopyReportOver(*shared.report, *slice.sink, shared.table->Range({from, slice.range.end}));
+      slice.sink->SetLayout(&report->GetLayout());
+      if (from > 0)
+        for (const std::string& name : names) report->GetParams().SetValues(name, kNotSet);
+      // Asked before every band: what the plug-in reads before it prints
+      // its first is its set-up, the same for every slice.
+      report->SetCancelProbe([&] {
+        Nutildb::SetSharedResults(nullptr);
+        return longer || (cancelled = shared.Stops(slice.index) || (run.interrupted && run.interrupted()));
+      });
+      report->SetProgressDisplay([&](int done, int) {
+        if (done > lookback)
+          shared.CardDone();
+        else if (done == lookback && from > 0 && !AllSet(names, *report))
+          longer = true;
+      });
+      Nutildb::SetSharedResults(&results);
+      try {
         report->RunPlugin(run.imprimir);
-    } catch (const RunCancelled&) {
-      cancelled = true;
-    } catch (const Exception&) {
-      // The first Ctrl-C also cancels the statement the server runs, which
-      // then fails: that failure is the cancel the user asked for.
-      if (!(run.interrupted && run.interrupted())) throw;
-      cancelled = true;
+      } catch (const RunCancelled&) {
+        if (!longer) cancelled = true;
+      } catch (const Exception&) {
+        // The first Ctrl-C also cancels the statement the server runs, which
+        // then fails: that failure is the cancel the user asked for.
+        Nutildb::SetSharedResults(nullptr);
+        if (!(run.interrupted && run.interrupted())) throw;
+        cancelled = true;
+      }
+      Nutildb::SetSharedResults(nullptr);
+      if (!longer || cancelled) break;
     }
     slice.end = cancelled ? RunEnd::Cancelled : RunEnd::Completed;
   } catch (...) {
+    Nutildb::SetSharedResults(nullptr);
     slice.end = RunEnd::Error;
     shared.Fail(slice.index, std::current_exception());
   }
   CloseSpool(shared, slice);
 }
 
-// Thread `thread` of `threads`, over its connection: slices thread,
-// thread + threads, ... in turn, so that which connection prints a slice
-// does not depend on timing. Once the run is stopped, its slices left are
+// A thread over its connection: takes the next slice no thread has taken,
+// in order, until none is left, so that a dear stretch of rows holds only
+// the thread that took it. Which connection prints a slice cannot show:
+// every connection reads the one state of the database, and the spools are
+// replayed in slice order. Once the run is stopped, the slices left are
 // closed as cancelled without printing, so that the replay never waits for
 // them.
-void Work(Shared& shared, std::vector<Slice>& slices, size_t thread, size_t threads,
-          nrw::data::Connection* connection) {
+void Work(Shared& shared, std::vector<Slice>& slices, nrw::data::Connection* connection) {
   Nutildb::SetDefaultConnection(connection);
-  for (size_t i = thread; i < slices.size(); i += threads) {
+  for (size_t i; (i = shared.nextSlice.fetch_add(1)) < slices.size();) {
     if (shared.Stops(i)) {
       slices[i].end = RunEnd::Cancelled;
       CloseSpool(shared, slices[i]);
     } else {
-      PrintSlice(shared, slices[i]);
+      PrintSlice(shared, slices[i], shared.results);
     }
   }
   Nutildb::SetDefaultConnection(nullptr);
@@ -185,6 +185,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   const size_t count = run.ranges.size();
   Shared shared{run};
   shared.report = &report;
+  shared.sink = &sink;
   shared.total = run.ranges.back().end - run.ranges.front().begin;
 
   const RowTable table(*report.GetQueries(0)->GetDataQuery());
@@ -194,8 +195,6 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
     slices[i].index = i;
     slices[i].range = run.ranges[i];
     slices[i].spool = std::make_unique<Spool>(run.spoolFolder, run.spoolMemoryBytes / count);
-    slices[i].sink = std::make_unique<SpoolSink>(*slices[i].spool);
-    slices[i].sink->SetPrintsPageFrames(sink.PrintsPageFrames());
   }
   // Every thread is joined however the replay ends: a slice holds its
   // report, its datasets and its connection until it returns.
@@ -211,7 +210,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   } joinAll{shared, threads};
   const size_t threadCount = std::min(run.connections.size(), count);
   for (size_t i = 0; i < threadCount; ++i)
-    threads.emplace_back(Work, std::ref(shared), std::ref(slices), i, threadCount, run.connections[i]);
+    threads.emplace_back(Work, std::ref(shared), std::ref(slices), run.connections[i]);
 
   SpoolReplay replay(sink, report.GetLayout(), shared.total);
   RunEnd end = RunEnd::Completed;

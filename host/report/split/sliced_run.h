@@ -1,16 +1,19 @@
 // A run split into slices: contiguous runs of the main dataset's rows, each
 // printed by its own plug-in instance over its own report, into its own
 // spool, by one of a few threads that each have a connection of their own
-// (thread t of T prints slices t, t + T, ...); the spools are handed to the
+// and take the next slice as they free up; the spools are handed to the
 // run's real sink in order as they fill, so the output is the one a single
-// instance printing every row would have made.
+// instance printing every row would have made. Where the real sink makes
+// pieces (BandSink::NewPiece) a slice's spool holds its formatted bytes,
+// and the calling thread only writes them.
 //
 // Cards cost unevenly along the rows (in 8 equal slices of the demo's
-// 100,000 cards the dearest took 3.5 times the cheapest), and more slices
-// than threads would even that out; but each slice runs the plug-in's
-// set-up (its teacher datasets cover the whole selection: 0.45 s at
-// 100,000 contracts), which then repeats: 16 or 24 slices on 8 threads,
-// taken by whichever thread was free, gave no shorter run than 8.
+// 100,000 cards the dearest took 3.5 times the cheapest): more slices than
+// threads even that out. They pay little for it: the plug-in's set-up (its
+// teacher datasets cover the whole selection: 0.45 s at 100,000 contracts)
+// runs its queries once for the run, through shared results, and the
+// lookback that gives a slice its output parameters is printed by the
+// slice's own run.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +29,9 @@
 namespace nrw::report {
 
 struct SlicedRun {
-  // The plug-in's entry (Imprimir), called once per slice, on the thread
-  // that took it, through the slice's report (TnrwReport::RunPlugin, so an
+  // The plug-in's entry (Imprimir), called once per slice (again, over a
+  // longer lookback, when the first left an output parameter unset), on
+  // the thread that took it, through the slice's report (TnrwReport::RunPlugin, so an
   // error names the card it stopped).
   std::function<void(TObject*)> imprimir;
   // One connection per thread (at most one thread per slice), each already

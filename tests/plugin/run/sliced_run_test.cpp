@@ -83,8 +83,9 @@ TEST_P(SlicedRunTest, PrintsExactlyWhatOneInstancePrints) {
   ASSERT_NE(one.find("band " + std::to_string(band::kTeacherSalaryHeader) + " "), std::string::npos);
   ASSERT_NE(one.find("progress 40 40\n"), std::string::npos);
   // Threads and slices: a slice for each thread, and more slices than
-  // threads, each thread printing several in turn.
-  const std::pair<int, int> splits[] = {{2, 2}, {3, 3}, {7, 7}, {40, 40}, {3, 10}};
+  // threads, each thread taking the next as it frees up; slices of one
+  // card, and more slices asked for than there are cards.
+  const std::pair<int, int> splits[] = {{2, 2}, {3, 3}, {7, 7}, {40, 40}, {3, 10}, {4, 40}, {5, 64}};
   for (const auto& [threads, slices] : splits) {
     const auto connections = Connections(threads);
     BandLogSink sink;
