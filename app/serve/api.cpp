@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -54,9 +55,36 @@ std::string CookieToken(const httplib::Request& req) {
 // The port of HOST:PORT (of "[::1]:PORT" too).
 std::string PortOf(const std::string& address) { return address.substr(address.rfind(':') + 1); }
 
+// Four numbers of at most three digits, each up to 255, between dots.
+bool IsIpv4(std::string_view text) {
+  int parts = 0;
+  size_t at = 0;
+  while (parts < 4) {
+    size_t end = at;
+    while (end < text.size() && end - at < 4 && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at || end - at > 3 || std::stoi(std::string(text.substr(at, end - at))) > 255) return false;
+    ++parts;
+    if (end == text.size()) return parts == 4;
+    if (text[end] != '.') return false;
+    at = end + 1;
+  }
+  return false;
+}
+
+// An IPv6 address as a Host header writes it: in brackets, hexadecimal
+// digits and colons (dots for an IPv4 tail), at least two colons.
+bool IsBracketedIpv6(std::string_view text) {
+  if (text.size() < 4 || text.front() != '[' || text.back() != ']') return false;
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  if (std::count(inside.begin(), inside.end(), ':') < 2) return false;
+  return std::all_of(inside.begin(), inside.end(), [](char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == ':' || ch == '.';
+  });
+}
+
 httplib::Server::HandlerResponse Guard(const ApiContext& c, const httplib::Request& req, httplib::Response& res) {
   const std::string host = req.get_header_value("Host");
-  if (host != c.address && host != "localhost:" + PortOf(c.address)) {
+  if (!HostIsTheServer(host, c)) {
     Refuse(res, 403, "Endereço não reconhecido no cabeçalho Host.");
     return httplib::Server::HandlerResponse::Handled;
   }
@@ -257,6 +285,16 @@ void Events(const ApiContext& c, const std::string& id, httplib::Response& res) 
 }
 
 }  // namespace
+
+bool HostIsTheServer(const std::string& host, const ApiContext& context) {
+  const std::string port = PortOf(context.address);
+  if (host == context.address || host == "localhost:" + port) return true;
+  if (!context.anyAddress) return false;
+  const size_t colon = host.rfind(':');
+  if (colon == std::string::npos || host.substr(colon + 1) != port) return false;
+  const std::string_view name = std::string_view(host).substr(0, colon);
+  return IsIpv4(name) || IsBracketedIpv6(name);
+}
 
 void InstallApi(httplib::Server& server, const ApiContext& context) {
   const ApiContext* c = &context;

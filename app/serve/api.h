@@ -22,9 +22,19 @@ struct ApiContext {
   // HOST:PORT as the server listens; a request must name it (or localhost
   // with the port) in its Host header.
   std::string address;
+  // Listening on every interface (0.0.0.0 or ::): a Host naming any IP
+  // address with the port is the server too.
+  bool anyAddress = false;
   std::string webDir;  // the page's files
   RunManager* runs = nullptr;
 };
+
+// Whether a request's Host header names this server: its listening
+// address, localhost with its port, or, when it listens on every
+// interface, an IP address with its port (a browser sends a name there
+// only for a page of that name, which is what DNS rebinding needs; an
+// address it sends only when the user opened the address itself).
+bool HostIsTheServer(const std::string& host, const ApiContext& context);
 
 // Puts the guard and every route on `server`; `context` must outlive it.
 void InstallApi(httplib::Server& server, const ApiContext& context);

@@ -109,6 +109,7 @@ int Serve(const ServeOptions& o) {
     if (bound <= 0) throw Exception("Não foi possível escutar em " + o.listen + ".");
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     context.address = shownHost + ":" + std::to_string(bound);
+    context.anyAddress = host == "0.0.0.0" || host == "::";
     if (!IsLoopback(host))
       std::cerr << "ctps-report: aviso: escutando em " << host
                 << ", fora da interface local; outras máquinas alcançam o servidor (o código ainda é exigido).\n";

@@ -26,6 +26,7 @@
 
 #include "app/background_program.h"
 #include "app/program_fixture.h"
+#include "app/serve/api.h"
 #include "demo/demo_database.h"
 #include "host/data/open_database.h"
 
@@ -481,5 +482,40 @@ TEST_P(ServeApi, CancelsTheRunUnderWayAndRefusesASecond) {
 
 INSTANTIATE_TEST_SUITE_P(Db, ServeApi, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
+
+// The Host a request names, against the address the server listens on:
+// a name is the server only as the listening address or localhost; on
+// every interface, an IP address with the server's port is too (a
+// rebinding page can only send a name).
+TEST(ServeHost, IsTheListeningAddressLocalhostOrOnEveryInterfaceAnIpAddress) {
+  const ctps::cli::serve::ApiContext loopback{.address = "127.0.0.1:8080"};
+  const ctps::cli::serve::ApiContext everywhere{.address = "0.0.0.0:8080", .anyAddress = true};
+  struct Case {
+    const char* host;
+    bool onLoopback;
+    bool onEveryInterface;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:8080", true, true},
+      {"localhost:8080", true, true},
+      {"0.0.0.0:8080", false, true},
+      {"192.168.1.5:8080", false, true},
+      {"[::1]:8080", false, true},
+      {"[fe80::1:2]:8080", false, true},
+      {"192.168.1.5:8081", false, false},
+      {"192.168.1.5", false, false},
+      {"192.168.1.256:8080", false, false},
+      {"192.168.1:8080", false, false},
+      {"1.2.3.4.5:8080", false, false},
+      {"evil.example:8080", false, false},
+      {"10.0.0.1.evil.example:8080", false, false},
+      {"[::1]x:8080", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ctps::cli::serve::HostIsTheServer(c.host, loopback), c.onLoopback) << c.host;
+    EXPECT_EQ(ctps::cli::serve::HostIsTheServer(c.host, everywhere), c.onEveryInterface) << c.host;
+  }
+}
 
 }  // namespace
