@@ -3,6 +3,7 @@
 // move its database without its work cards changing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "demo/demo_database.h"
@@ -19,10 +20,12 @@
 namespace ctps::test {
 namespace {
 
-// The JSON lines of one run of the shipped report over the demo data.
-std::string DemoReport(nrw::data::Connection& db) {
-  nrw::demo::CreateDemoDatabase(db, nrw::demo::DemoOptions{});
+// The JSON lines of one run of the shipped report over the demo data, as
+// the program runs it (RunPlugin), with the next card's statements sent
+// ahead or not, in a transaction block or not.
+std::string DemoReport(nrw::data::Connection& db, bool sendAhead = true, bool inBlock = false) {
   Nutildb::SetDefaultConnection(&db);
+  if (inBlock) db.ExecuteDirect("BEGIN");
   std::ostringstream out;
   {
     nrw::render::JsonLinesSink sink(out);
@@ -36,11 +39,35 @@ std::string DemoReport(nrw::data::Connection& db) {
          {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"},
          {"pTipoGRCSCHeck", "1;2;3;4;5"}},
         {}, sink);
-    Imprimir(report.get());
+    report->SetSendAhead(sendAhead);
+    report->RunPlugin([](TObject* r) { Imprimir(r); });
     report->Finish(nrw::report::RunEnd::Completed, "");
   }
+  if (inBlock) db.ExecuteDirect("COMMIT");
   Nutildb::SetDefaultConnection(nullptr);
   return out.str();
+}
+
+// Line by line, so a difference shows where it is.
+void ExpectSameLines(const std::string& expected, const std::string& actual) {
+  std::istringstream a(expected), b(actual);
+  std::string lineA, lineB;
+  int line = 0;
+  while (true) {
+    const bool moreA = static_cast<bool>(std::getline(a, lineA));
+    const bool moreB = static_cast<bool>(std::getline(b, lineB));
+    ++line;
+    if (!moreA || !moreB) {
+      EXPECT_EQ(moreA, moreB) << "one report ends at line " << line;
+      break;
+    }
+    ASSERT_EQ(lineA, lineB) << "line " << line;
+  }
+}
+
+int64_t Logged(const nrw::data::Connection& db, nrw::data::StatementLogEntry::Kind kind) {
+  const auto& entries = db.Log().Entries();
+  return std::count_if(entries.begin(), entries.end(), [kind](const auto& e) { return e.kind == kind; });
 }
 
 class DemoOnBothDatabases : public ::testing::Test {
@@ -57,6 +84,8 @@ class DemoOnBothDatabases : public ::testing::Test {
 };
 
 TEST_F(DemoOnBothDatabases, PrintTheSameJsonLines) {
+  nrw::demo::CreateDemoDatabase(sqlite_.Db(), nrw::demo::DemoOptions{});
+  nrw::demo::CreateDemoDatabase(postgres_.Db(), nrw::demo::DemoOptions{});
   const std::string onSqlite = DemoReport(sqlite_.Db());
   const std::string onPostgres = DemoReport(postgres_.Db());
   // A report of every section of many cards, not an empty run that matches.
@@ -64,19 +93,34 @@ TEST_F(DemoOnBothDatabases, PrintTheSameJsonLines) {
   ASSERT_NE(onSqlite.find("{\"band\": 8,"), std::string::npos) << onSqlite.substr(0, 400);
   EXPECT_NE(onSqlite.find("{\"end\": \"completed\"}"), std::string::npos);
 
-  // Line by line, so a difference shows where it is.
-  std::istringstream a(onSqlite), b(onPostgres);
-  std::string lineA, lineB;
-  int line = 0;
-  while (true) {
-    const bool moreA = static_cast<bool>(std::getline(a, lineA));
-    const bool moreB = static_cast<bool>(std::getline(b, lineB));
-    ++line;
-    if (!moreA || !moreB) {
-      EXPECT_EQ(moreA, moreB) << "one report ends at line " << line;
-      break;
-    }
-    ASSERT_EQ(lineA, lineB) << "line " << line;
+  ExpectSameLines(onSqlite, onPostgres);
+}
+
+// The next card's statements sent while a card prints: the same report
+// without them, and on the demo's cards the guesses are right nearly every
+// time (each one taken spares a statement its own execution; one not
+// taken is a query the server ran for nothing).
+TEST_F(DemoOnBothDatabases, SendingTheNextCardAheadChangesNothingAndIsRightOnTheDemo) {
+  nrw::data::Connection& db = postgres_.Db();
+  nrw::demo::CreateDemoDatabase(db, nrw::demo::DemoOptions{});
+  using Kind = nrw::data::StatementLogEntry::Kind;
+  for (const bool inBlock : {true, false}) {
+    SCOPED_TRACE(inBlock ? "in a transaction block" : "one statement a transaction");
+    db.Log().Clear();
+    db.Log().Enable(true);
+    const std::string plain = DemoReport(db, false, inBlock);
+    const int64_t executions = Logged(db, Kind::Execute);
+    EXPECT_EQ(Logged(db, Kind::Guess), 0);
+    db.Log().Clear();
+    const std::string ahead = DemoReport(db, true, inBlock);
+    const int64_t guesses = Logged(db, Kind::Guess);
+    const int64_t taken = executions - Logged(db, Kind::Execute);
+    db.Log().Enable(false);
+    ASSERT_GT(plain.size(), 10000u);
+    ExpectSameLines(plain, ahead);
+    ASSERT_GT(guesses, 0);
+    RecordProperty(inBlock ? "guessesInBlock" : "guesses", std::to_string(taken) + " of " + std::to_string(guesses));
+    EXPECT_GE(taken * 10, guesses * 9) << taken << " of " << guesses << " guesses taken";
   }
 }
 
