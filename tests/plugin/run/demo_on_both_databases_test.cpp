@@ -9,7 +9,7 @@
 #include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
 #include "host/data/sql_repository.h"
-#include "host/render/json_lines_sink.h"
+#include "host/render/sink_factory.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
@@ -23,12 +23,15 @@ namespace {
 // The JSON lines of one run of the shipped report over the demo data, as
 // the program runs it (RunPlugin), with the next card's statements sent
 // ahead or not, in a transaction block or not.
-std::string DemoReport(nrw::data::Connection& db, bool sendAhead = true, bool inBlock = false) {
+std::string DemoReport(nrw::data::Connection& db, bool sendAhead = true, bool inBlock = false,
+                       nrw::render::OutputFormat format = nrw::render::OutputFormat::Bands) {
   Nutildb::SetDefaultConnection(&db);
   if (inBlock) db.ExecuteDirect("BEGIN");
   std::ostringstream out;
   {
-    nrw::render::JsonLinesSink sink(out);
+    const std::unique_ptr<nrw::report::BandSink> made = nrw::render::MakeSink(
+        format, {.stream = &out, .path = "demo", .title = "Demo", .renderThreads = 1, .creationTime = 0});
+    nrw::report::BandSink& sink = *made;
     const nrw::report::ReportDefinition definition =
         nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
     std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(
@@ -96,8 +99,8 @@ TEST_F(DemoOnBothDatabases, PrintTheSameJsonLines) {
   ExpectSameLines(onSqlite, onPostgres);
 }
 
-// The next card's statements sent while a card prints: the same report
-// without them, and on the demo's cards the guesses are right nearly every
+// The next card's statements sent while a card prints: the same report as
+// without them, in every format, and on the demo's cards the guesses are right nearly every
 // time (each one taken spares a statement its own execution; one not
 // taken is a query the server ran for nothing).
 TEST_F(DemoOnBothDatabases, SendingTheNextCardAheadChangesNothingAndIsRightOnTheDemo) {
@@ -121,6 +124,14 @@ TEST_F(DemoOnBothDatabases, SendingTheNextCardAheadChangesNothingAndIsRightOnThe
     ASSERT_GT(guesses, 0);
     RecordProperty(inBlock ? "guessesInBlock" : "guesses", std::to_string(taken) + " of " + std::to_string(guesses));
     EXPECT_GE(taken * 10, guesses * 9) << taken << " of " << guesses << " guesses taken";
+  }
+  // Every format, byte for byte.
+  for (const auto format : {nrw::render::OutputFormat::Text, nrw::render::OutputFormat::Html,
+                            nrw::render::OutputFormat::Pdf}) {
+    SCOPED_TRACE(nrw::render::FormatName(format));
+    const std::string plain = DemoReport(db, false, true, format);
+    ASSERT_GT(plain.size(), 10000u);
+    EXPECT_TRUE(DemoReport(db, true, true, format) == plain);
   }
 }
 
