@@ -120,7 +120,6 @@ void NextCardAhead::SendFor(std::size_t ahead) {
       guesses.push_back(statement.get());
     }
     connection_->SendGuesses(guesses);
-    sent_ += static_cast<int64_t>(guesses.size());
   } catch (const std::exception&) {
     // A guess is never needed: the statement the plug-in runs raises for
     // itself.

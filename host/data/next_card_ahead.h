@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <cstdint>  // SIZE_MAX
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +40,6 @@ class NextCardAhead {
   // happens on the first connection seen that sends ahead; raises nothing.
   void BeforeRun(Connection& connection, const std::string& name, const std::string& sql,
                  const std::vector<Variant>& values);
-
-  // The statements sent as guesses so far.
-  int64_t Sent() const { return sent_; }
 
  private:
   // Where a bound value comes from: main-row fields that held it on every
@@ -84,7 +81,6 @@ class NextCardAhead {
   std::vector<Variant> row_;  // of that card
   std::vector<Run> runs_;
   std::vector<Planned> plan_;
-  int64_t sent_ = 0;
 };
 
 }  // namespace nrw::data

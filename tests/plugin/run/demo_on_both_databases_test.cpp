@@ -8,19 +8,34 @@
 
 #include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
+#include "host/data/shared_read.h"
 #include "host/data/sql_repository.h"
+#include "host/render/json_lines_sink.h"
 #include "host/render/sink_factory.h"
 #include "host/report/report_builder.h"
 #include "host/report/report_definition.h"
 #include "host/sysutils/sysutils.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "support/shipped_queries.h"
+#include "support/sliced_print.h"
 #include "support/test_database.h"
 
 namespace ctps::test {
 namespace {
 
-// The JSON lines of one run of the shipped report over the demo data, as
+const nrw::report::ReportDefinition& Definition() {
+  static const nrw::report::ReportDefinition definition =
+      nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
+  return definition;
+}
+
+Params DemoParams() {
+  return {{"pDataInicial", nrw::demo::kDemoPeriodStart}, {"pDataFinal", nrw::demo::kDemoPeriodEnd},
+          {"pDataEmissao", nrw::demo::kDemoEmissionDate}, {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"},
+          {"pTipoGRCSCHeck", "1;2;3;4;5"}};
+}
+
+// The output of one run of the shipped report over the demo data, as
 // the program runs it (RunPlugin), with the next card's statements sent
 // ahead or not, in a transaction block or not.
 std::string DemoReport(nrw::data::Connection& db, bool sendAhead = true, bool inBlock = false,
@@ -32,16 +47,9 @@ std::string DemoReport(nrw::data::Connection& db, bool sendAhead = true, bool in
     const std::unique_ptr<nrw::report::BandSink> made = nrw::render::MakeSink(
         format, {.stream = &out, .path = "demo", .title = "Demo", .renderThreads = 1, .creationTime = 0});
     nrw::report::BandSink& sink = *made;
-    const nrw::report::ReportDefinition definition =
-        nrw::report::LoadReportDefinition(std::string(CTPS_SOURCE_DIR) + "/reports/atualizacao_ctps.json");
-    std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(
-        definition,
-        {{"pDataInicial", nrw::demo::kDemoPeriodStart},
-         {"pDataFinal", nrw::demo::kDemoPeriodEnd},
-         {"pDataEmissao", nrw::demo::kDemoEmissionDate},
-         {"pTipoCons", ";1;2;3;4;5;6;7;8;9;11;"},
-         {"pTipoGRCSCHeck", "1;2;3;4;5"}},
-        {}, sink);
+    const Params params = DemoParams();
+    std::unique_ptr<TnrwReport> report =
+        nrw::report::BuildReport(Definition(), {params.begin(), params.end()}, {}, sink);
     report->SetSendAhead(sendAhead);
     report->RunPlugin([](TObject* r) { Imprimir(r); });
     report->Finish(nrw::report::RunEnd::Completed, "");
@@ -100,7 +108,7 @@ TEST_F(DemoOnBothDatabases, PrintTheSameJsonLines) {
 }
 
 // The next card's statements sent while a card prints: the same report as
-// without them, in every format, and on the demo's cards the guesses are right nearly every
+// without them, in every format and split in slices, and on the demo's cards the guesses are right nearly every
 // time (each one taken spares a statement its own execution; one not
 // taken is a query the server ran for nothing).
 TEST_F(DemoOnBothDatabases, SendingTheNextCardAheadChangesNothingAndIsRightOnTheDemo) {
@@ -133,6 +141,23 @@ TEST_F(DemoOnBothDatabases, SendingTheNextCardAheadChangesNothingAndIsRightOnThe
     ASSERT_GT(plain.size(), 10000u);
     EXPECT_TRUE(DemoReport(db, true, true, format) == plain);
   }
+  // Split as --jobs splits it, each slice guessing on its own connection.
+  std::vector<std::unique_ptr<nrw::data::Connection>> open;
+  std::vector<nrw::data::Connection*> slices;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(postgres_.OpenAnother());
+    slices.push_back(open.back().get());
+    slices.back()->Log().Enable(true);
+  }
+  const auto watcher = postgres_.OpenAnother();
+  nrw::data::BeginSharedRead(slices, "", watcher.get());
+  std::ostringstream split;
+  {
+    nrw::render::JsonLinesSink sink(split);
+    EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), slices, sink), nrw::report::RunEnd::Completed);
+  }
+  for (nrw::data::Connection* slice : slices) EXPECT_GT(Logged(*slice, Kind::Guess), 0);
+  ExpectSameLines(DemoReport(db, false, true), split.str());
 }
 
 }  // namespace
