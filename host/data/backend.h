@@ -210,7 +210,9 @@ class Connection {
   // and a guess nobody takes is thrown away. Whether a guess was right can
   // never show: one that fails is not taken (the statement that needs it
   // runs and raises for itself) and leaves the session and its transaction
-  // as they were. For a host that sends what the next card will run while
+  // as they were. Each runs when it is sent, as with Send, and one taken
+  // after a command other than a query changed data on the connection is
+  // not taken. For a host that sends what the next card will run while
   // this one prints. A backend without round trips to spare, or a wrapper
   // that does not pass it on, does nothing.
   virtual void SendGuesses(const std::vector<Statement*>& statements) { (void)statements; }
