@@ -116,7 +116,8 @@ ReportFigures RunReport(nrw::data::Connection& conn, Output output,
   conn.ExecuteDirect("BEGIN");
   {
     std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(Definition(), params, {}, sink);
-    Imprimir(report.get());
+    // As the program runs it: the next card's statements sent ahead.
+    report->RunPlugin([](TObject* r) { Imprimir(r); });
     report->Finish(nrw::report::RunEnd::Completed, "");
   }
   conn.ExecuteDirect("COMMIT");

@@ -29,11 +29,13 @@ namespace nrw::data {
 // test show which texts reached the database engine and that every outside
 // value travelled as a bound value.
 struct StatementLogEntry {
-  enum class Kind { Prepare, Execute, Direct };
+  // Guess: an execution sent for a statement that may come
+  // (Connection::SendGuesses); one taken spares that statement its Execute.
+  enum class Kind { Prepare, Execute, Direct, Guess };
   Kind kind = Kind::Prepare;
   std::string name;             // the statement's name ("" for Direct)
   std::string sql;              // Prepare, Direct: the text the engine parsed
-  std::vector<Variant> values;  // Execute: the bound values, by parameter index
+  std::vector<Variant> values;  // Execute, Guess: the bound values, by parameter index
 };
 
 class StatementLog {
@@ -205,6 +207,19 @@ class Connection {
   // per statement); false where it does nothing, so callers need not bind
   // for it.
   virtual bool SendsAhead() const { return false; }
+  // Sends the executions of these statements (this connection's), each
+  // with the values bound now, as guesses at what other statements of the
+  // same texts will run: one of those that executes (or sends) with the
+  // same values takes the result sent for the guess instead of running,
+  // and a guess nobody takes is thrown away. Whether a guess was right can
+  // never show: one that fails is not taken (the statement that needs it
+  // runs and raises for itself) and leaves the session and its transaction
+  // as they were. Each runs when it is sent, as with Send, and one taken
+  // after a command other than a query changed data on the connection is
+  // not taken. For a host that sends what the next card will run while
+  // this one prints. A backend without round trips to spare, or a wrapper
+  // that does not pass it on, does nothing.
+  virtual void SendGuesses(const std::vector<Statement*>& statements) { (void)statements; }
   // Whether the server has ended the session (an idle timeout, an
   // administrator's pg_terminate_backend, a connection cut), as far as can
   // be told without a round trip: only what the server sent meanwhile is

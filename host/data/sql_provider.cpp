@@ -1,5 +1,6 @@
 #include "host/data/sql_provider.h"
 
+#include "host/data/next_card_ahead.h"
 #include "host/data/query_errors.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/sysutils.h"
@@ -94,6 +95,7 @@ void SqlProvider::AppendConverted(nrw::dataset::ColumnStore& store, int c, Varia
 
 void SqlProvider::Fill(TnClientDataSet& dataset, StoredResult* kept) {
   Statement& statement = Prepared();
+  if (NextCardAhead* ahead = NextCardAhead::Current()) ahead->BeforeRun(connection_, name_, sql_, bound_);
   statement.Execute();
   Describe(statement);
   PlanColumns();

@@ -434,6 +434,15 @@ const Variant& TCustomClientDataSet::CurrentValue(int index) const {
   return d.Read(d.order[d.pos], index);
 }
 
+std::size_t TCustomClientDataSet::Position() const { return impl_->pos - impl_->lo; }
+
+bool TCustomClientDataSet::ValueAhead(int index, std::size_t ahead, Variant& out) const {
+  const Impl& d = *impl_;
+  if (d.pos + ahead >= d.hi || index < 0 || index >= d.store.ColumnCount()) return false;
+  out = d.store.Value(index, d.order[d.pos + ahead]);
+  return true;
+}
+
 void TCustomClientDataSet::SetCurrentValue(int index, const Variant& value) {
   if (state_ != TDataSetState::dsEdit) Fail("O conjunto de dados não está em edição");
   Impl& d = *impl_;

@@ -81,6 +81,11 @@ class TCustomClientDataSet : public TDataSet {
   void Delete() override;
   // The reference stays valid until the cursor moves or the rows change.
   const Variant& CurrentValue(int index) const override;
+  // The cursor's place among the rows in view, 0 on the first.
+  std::size_t Position() const;
+  // The value of field `index` on the row `ahead` places after the current
+  // one in view, the cursor left where it is; false past the last row.
+  bool ValueAhead(int index, std::size_t ahead, Variant& out) const;
   void SetCurrentValue(int index, const Variant& value) override;
 
  private:

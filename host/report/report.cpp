@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/data/next_card_ahead.h"
 #include "host/report/engine/band_binding.h"
 #include "host/report/engine/band_printer.h"
 #include "host/report/engine/text_metrics.h"
@@ -247,10 +248,23 @@ std::string TnrwReport::CardPlace() const {
          e.lastBand->name + ")";
 }
 
+std::unique_ptr<nrw::data::NextCardAhead> TnrwReport::SendNextCardAhead() const {
+  if (!sendAhead_ || QueryCount() == 0) return nullptr;
+  const auto* cards = dynamic_cast<const TCustomClientDataSet*>(GetQueries(0)->GetDataQuery());
+  if (cards == nullptr) return nullptr;
+  // The card's keys first: a value equal to the company's code is taken
+  // from the company's field before any other that happens to hold it.
+  std::vector<std::string> keys;
+  for (const std::string& column : {engine_->companyColumn, engine_->contractColumn})
+    keys.push_back(column.substr(column.rfind('.') + 1));
+  return std::make_unique<nrw::data::NextCardAhead>(*cards, std::move(keys));
+}
+
 void TnrwReport::RunPlugin(const std::function<void(TObject*)>& imprimir) {
   engine_->inCard = false;
   engine_->lastBand = nullptr;
   engine_->printing = false;
+  const std::unique_ptr<nrw::data::NextCardAhead> ahead = SendNextCardAhead();
   try {
     imprimir(this);
     engine_->printer.PadCard();

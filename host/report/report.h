@@ -33,6 +33,10 @@ class RunCancelled : public Exception {
 class TextMetrics;
 }  // namespace nrw::report
 
+namespace nrw::data {
+class NextCardAhead;
+}  // namespace nrw::data
+
 // One query of the report; query 0 is the main query, one row per contract.
 class TnpqQuery : public TObject {
  public:
@@ -160,6 +164,16 @@ class TnrwReport : public TnpqPowerQuery {
   // anything that is not an Exception pass unchanged.
   void RunPlugin(const std::function<void(TObject*)>& imprimir);
 
+  // Whether a run of the plug-in sends the next card's statements to the
+  // database while a card prints (nrw::data::NextCardAhead), where that
+  // spares round trips: on unless turned off, and what it prints is the
+  // same either way.
+  void SetSendAhead(bool on) { sendAhead_ = on; }
+  bool SendsAhead() const { return sendAhead_; }
+  // What sends them for a run of the plug-in on this thread while it
+  // lives (RunPlugin makes one): nullptr when off or without a main query.
+  std::unique_ptr<nrw::data::NextCardAhead> SendNextCardAhead() const;
+
  private:
   // The start of RunPlugin's message, or empty outside a card.
   std::string CardPlace() const;
@@ -169,4 +183,5 @@ class TnrwReport : public TnpqPowerQuery {
   // bands on their pages.
   struct Engine;
   std::unique_ptr<Engine> engine_;
+  bool sendAhead_ = true;
 };

@@ -65,6 +65,7 @@ std::unique_ptr<TnrwReport> CopyReportOver(const TnrwReport& report, BandSink& s
   auto copy = std::make_unique<TnrwReport>(report.GetLayout(), sink);
   auto [company, contract] = report.CardKeys();
   copy->SetCardKeys(std::move(company), std::move(contract));
+  copy->SetSendAhead(report.SendsAhead());
   const TnpqPowerParam& params = report.GetParams();
   for (int i = 0; i < params.Count(); ++i) {
     const TnpqParamItem& item = params.Items(i);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "host/data/Nutildb.h"
 #include "host/data/backends/postgres/postgres_backend.h"
@@ -530,6 +532,144 @@ TEST_F(PostgresSendAhead, ALostConnectionRaisesAtEveryStatementSent) {
     }
   }
   EXPECT_ANY_THROW(lost->ExecuteDirect("Select 1"));
+}
+
+}  // namespace
+
+namespace {
+
+// Guesses: executions sent for statements of the same text that may come.
+class PostgresGuesses : public PostgresSendAhead {
+ protected:
+  // A statement of its own, bound to `a` and sent as a guess.
+  std::unique_ptr<nrw::data::Statement> Guess(const Variant& a, const std::string& text = kByA) {
+    auto guess = Db().Prepare(text, "Palpite01");
+    guess->Bind(0, a);
+    Db().SendGuesses({guess.get()});
+    return guess;
+  }
+  std::unique_ptr<nrw::data::Statement> Real(const Variant& a, const std::string& text = kByA) {
+    auto real = Db().Prepare(text, "Real01");
+    real->Bind(0, a);
+    return real;
+  }
+};
+
+// Taken by the same text with the same values, typed the same; anything
+// else runs itself and reads its own rows; a guess nobody takes is read and
+// thrown away, the connection in step.
+TEST_F(PostgresGuesses, AGuessIsTakenOnlyForTheSameTextAndValues) {
+  const std::string otherText = "Select B From T Where A = :A Order By B Desc";
+  struct Case {
+    const char* what;
+    Variant guessed;
+    Variant asked;
+    std::string text;
+    bool sendsFirst;  // the statement is sent ahead before its Execute
+    const char* rows;
+    int64_t executions;  // the statement's own, the guess not counted
+  };
+  const Case cases[] = {
+      {"the same value", Variant(2), Variant(2), kByA, false, "dois;duas;", 0},
+      {"the same value, sent ahead by its statement", Variant(2), Variant(2), kByA, true, "dois;duas;", 0},
+      {"another value", Variant(2), Variant(3), kByA, false, "três;", 1},
+      {"another value, sent ahead", Variant(2), Variant(1), kByA, true, "um;", 1},
+      {"the same number as a float", Variant(2), Variant(2.0), kByA, false, "dois;duas;", 1},
+      {"another text", Variant(2), Variant(2), otherText, false, "duas;dois;", 1},
+  };
+  for (const bool inBlock : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (inBlock ? ", in a transaction block" : ""));
+      Ready("Prepara01", 0);  // on the server, kept for the guess
+      if (inBlock) Exec("Begin");
+      StartLog();
+      auto guess = Guess(c.guessed);
+      auto real = Real(c.asked, c.text);
+      if (c.sendsFirst) real->Send();
+      EXPECT_EQ(Rows(*real), c.rows);
+      EXPECT_EQ(Executions(), c.executions);
+      // Taken, the guess is gone: the same values again run anew.
+      EXPECT_EQ(Rows(*real), c.rows);
+      EXPECT_EQ(Executions(), c.executions + 1);
+      guess.reset();
+      Exec("Select 1");
+      if (inBlock) Exec("Commit");
+    }
+  }
+}
+
+// Two guesses of one text, each taken by the statement of its values, in
+// whatever order they are read.
+TEST_F(PostgresGuesses, GuessesOfOneTextGoEachToItsOwnValues) {
+  Ready("Prepara01", 0);
+  Exec("Begin");
+  StartLog();
+  auto three = Db().Prepare(kByA, "Palpite01");
+  auto one = Db().Prepare(kByA, "Palpite02");
+  three->Bind(0, Variant(3));
+  one->Bind(0, Variant(1));
+  Db().SendGuesses({three.get(), one.get()});
+  auto readsOne = Real(1);
+  auto readsThree = Real(3);
+  EXPECT_EQ(Rows(*readsOne), "um;");
+  EXPECT_EQ(Rows(*readsThree), "três;");
+  EXPECT_EQ(Executions(), 0) << "a statement ran for itself";
+  Exec("Commit");
+}
+
+// A guess that fails is never taken, and the transaction it was sent in
+// goes on: what was sent with it or after it runs when asked for, with its
+// own rows, and a statement that asks for the failing values raises its
+// own error.
+TEST_F(PostgresGuesses, AGuessThatFailsLeavesTheTransactionAsItWas) {
+  const std::string divide = "Select 12 / :A";
+  for (const bool inBlock : {false, true}) {
+    SCOPED_TRACE(inBlock ? "in a transaction block" : "one statement a transaction");
+    Ready("Prepara01", 1, divide);
+    auto own = Ready("Propria01", 0);
+    if (inBlock) Exec("Begin");
+    auto byZero = Db().Prepare(divide, "Palpite01");
+    auto byFour = Db().Prepare(divide, "Palpite02");
+    byZero->Bind(0, Variant(0));
+    byFour->Bind(0, Variant(4));
+    Db().SendGuesses({byZero.get(), byFour.get()});
+    Send(*own, 2);
+    auto real = Real(4, divide);
+    EXPECT_EQ(Rows(*real), "3;");
+    EXPECT_EQ(Rows(*own), "dois;duas;");
+    Exec("Select 1");
+    auto failing = Real(0, divide);
+    EXPECT_EXCEPTION_MESSAGE(Rows(*failing), "Erro na consulta 'Real01': division by zero");
+    Exec(inBlock ? "Rollback" : "Select 1");
+  }
+}
+
+// A cancel that reaches the server while guesses run there: the statement
+// waiting behind them still gets its rows, and the transaction goes on.
+TEST_F(PostgresGuesses, ACancelWhileGuessesRunLeavesTheConnectionUsable) {
+  const std::string sleep = "Select pg_sleep(:S)::text";
+  Ready("Prepara01", 0.0, sleep);
+  auto pid = Db().Prepare("Select pg_backend_pid()", "Pid01");
+  pid->Execute();
+  ASSERT_TRUE(pid->Step());
+  const int64_t backend = pid->Column(0).AsInteger();
+  auto other = OpenPostgres(std::getenv("CTPS_PG_CONNINFO"));
+  Exec("Begin");
+  auto slow = Db().Prepare(sleep, "Palpite01");
+  slow->Bind(0, Variant(5.0));
+  Db().SendGuesses({slow.get()});
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other->ExecuteDirect("Select pg_cancel_backend(" + std::to_string(backend) + ")");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto real = Real(2);
+  EXPECT_EQ(Rows(*real), "dois;duas;");
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the guess ran to its end";
+  slow.reset();
+  Exec("Select 1");
+  Exec("Commit");
 }
 
 }  // namespace

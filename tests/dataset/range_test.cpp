@@ -142,3 +142,29 @@ TEST_F(RangeTest, RangeOnTheLeadingDateAsTheSectionsUseIt) {
   ds.SetRange({D(2020, 1, 1)}, {D(2020, 12, 31)});
   EXPECT_TRUE(ds.IsEmpty());
 }
+
+// The rows ahead of the cursor, read without moving it, in the view's order
+// and inside its range only.
+TEST_F(RangeTest, ValuesAheadFollowTheViewAndStopAtItsEnd) {
+  const int id = ds.FieldByName("Id").Index();
+  const auto ahead = [&](std::size_t n) {
+    Variant value;
+    return ds.ValueAhead(id, n, value) ? value.AsString() : std::string("-");
+  };
+  ds.SetIndexFieldNames("Start");  // the null first, then by date
+  ds.First();
+  ds.Next();
+  EXPECT_EQ(ds.Position(), 1u);
+  EXPECT_EQ(ahead(0), "a");
+  EXPECT_EQ(ahead(1), "d");
+  EXPECT_EQ(ahead(4), "c");
+  EXPECT_EQ(ahead(5), "-");
+  EXPECT_EQ(Current(), "a") << "the cursor moved";
+
+  ds.SetIndexFieldNames("Emp;Start");
+  ds.SetRange({1}, {1});
+  ds.Next();
+  EXPECT_EQ(ds.Position(), 1u);
+  EXPECT_EQ(ahead(1), "c");
+  EXPECT_EQ(ahead(2), "-") << "a row past the range";
+}

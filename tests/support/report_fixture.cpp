@@ -8,6 +8,7 @@
 
 #include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
+#include "host/data/next_card_ahead.h"
 #include "host/data/sql_repository.h"
 #include "host/report/base_dll.h"
 #include "host/report/report_builder.h"
@@ -158,7 +159,11 @@ RunResult ReportFixture::Run(const Params& params, const std::vector<std::string
           return (cancelAt > 0 && static_cast<int>(sink.progress.size()) >= cancelAt) ||
                  (cancelWhen && cancelWhen(sink));
         });
-      Imprimir(report.get());
+      report->SetSendAhead(sendAhead);
+      {
+        const std::unique_ptr<nrw::data::NextCardAhead> ahead = report->SendNextCardAhead();
+        Imprimir(report.get());
+      }
       report->Finish(nrw::report::RunEnd::Completed, "");
     } catch (const nrw::report::RunCancelled&) {
       result.cancelled = true;

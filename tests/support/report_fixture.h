@@ -76,6 +76,9 @@ class ReportFixture : public DatabaseTest {
   std::function<bool(const RecordingSink&)> cancelWhen;
   // When set, the runs use the shipped definition as this changes it.
   std::function<void(nrw::report::ReportDefinition&)> adjustDefinition;
+  // Whether Run sends the next card's statements ahead while a card prints,
+  // as the program does (TnrwReport::SetSendAhead).
+  bool sendAhead = true;
 
  private:
   std::string overlayDir_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "host/data/Nutildb.h"
 #include "support/report_fixture.h"
@@ -132,6 +133,65 @@ TEST_P(SendAheadTest, PrintsWhatARunWithoutItPrintsAndSendsNothingInVain) {
         EXPECT_EQ(ahead.sent, 0) << r.what << ": SQLite has no round trip to spare";
       }
     }
+  }
+}
+
+// The host's guesses at the next card, traced to the main row's fields on
+// the cards before: here the council code equals the company's on the first
+// cards and then does not, so the positions' query (made to depend on the
+// council) is guessed with the company's code and guessed wrong. The run
+// prints what a run without guesses prints, and guessed wrong at least once.
+TEST_P(SendAheadTest, AWrongGuessAtTheNextCardIsThrownAway) {
+  OverrideQuery("FuncCargo06",
+                "-- key: fcDataInicial\n"
+                "Select FC.DataInicial fcDataInicial, FC.CodigoCargo fcCodigoCargo, C.DescrCargo carDescrCargo,"
+                " FC.CodigoMotivo fcCodigoMotivo, M.DescrMotivo motDescrMotivo, C.CBO carCBO"
+                " From FuncCargo FC"
+                " Left Join Cargo C on C.CodigoEmpresa = FC.CodigoEmpresa And C.CodigoCargo = FC.CodigoCargo"
+                " Left Join Motivo M on M.CodigoMotivo = FC.CodigoMotivo"
+                " Where FC.CodigoEmpresa = :CodigoEmpresa And FC.CodigoFuncContr = :CodigoFuncContr"
+                " And :pCodigoConselho = 1 Order By FC.DataInicial");
+  for (int c = 5; c <= 8; ++c) AddContract(1, c, "2015-01-01", {{"CodigoConselho", c < 7 ? "1" : "7"}});
+  Exec("UPDATE FuncContrato SET CodigoConselho = 1 WHERE CodigoFuncContr < 5");
+  for (int c = 5; c <= 8; ++c) Exec("INSERT INTO FuncCargo VALUES (1, " + std::to_string(c) + ", '2020-03-04', 10, 1);");
+  const Params params = With(MarchOf2020(), {{"pTipoCons", "5;8"}});
+  for (const bool inBlock : {false, true}) {
+    SCOPED_TRACE(inBlock ? "in a transaction block" : "one statement a transaction");
+    const auto run = [&](bool guesses) {
+      sendAhead = guesses;
+      if (inBlock) Db().ExecuteDirect("BEGIN");
+      Db().Log().Clear();
+      Db().Log().Enable(true);
+      RunResult result = Run(params);
+      Db().Log().Enable(false);
+      if (inBlock) Db().ExecuteDirect("COMMIT");
+      EXPECT_FALSE(result.failed) << result.error;
+      std::string bands;
+      for (const RecordedBand& band : result.bands) {
+        bands += std::to_string(band.number);
+        for (const auto& [name, value] : band.values) bands += " " + name + "=" + value;
+        bands += "\n";
+      }
+      const auto& log = Db().Log().Entries();
+      const auto count = [&log](nrw::data::StatementLogEntry::Kind kind) {
+        return std::count_if(log.begin(), log.end(), [kind](const auto& e) { return e.kind == kind; });
+      };
+      return std::tuple(bands, count(nrw::data::StatementLogEntry::Kind::Execute),
+                        count(nrw::data::StatementLogEntry::Kind::Guess));
+    };
+    const auto [plain, plainExecutions, none] = run(false);
+    const auto [guessed, executions, guesses] = run(true);
+    EXPECT_EQ(guessed, plain);
+    // The positions of the cards of council 7 print empty.
+    EXPECT_NE(plain.find("C1=Cargos"), std::string::npos) << plain;
+    EXPECT_EQ(none, 0);
+    if (!Texts().SendsAhead()) {
+      EXPECT_EQ(guesses, 0) << "SQLite has no round trip to spare";
+      continue;
+    }
+    const auto taken = plainExecutions - executions;
+    EXPECT_GT(taken, 0) << "no guess was right";
+    EXPECT_GT(guesses, taken) << "no guess was wrong";
   }
 }
 

@@ -209,6 +209,9 @@ TEST_P(RunTest, FailureInsideTheLoopReleasesEveryDatasetAndPassesTheError) {
 }
 
 TEST_P(RunTest, SectionQueryIsPreparedOnceAndRefreshedForLaterContracts) {
+  // The plug-in's statements alone: the host's guesses at the next card
+  // have statements of their own, prepared once a run.
+  sendAhead = false;
   const auto preparesFor = [this](int contracts) {
     for (int c = 1; c <= contracts; ++c) AddContract(1, c, "2015-01-01");
     const int64_t before = Db().PrepareCount();

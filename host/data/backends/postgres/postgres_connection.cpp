@@ -80,10 +80,48 @@ void PostgresStatement::Bind(int index, const Variant& value) {
 
 void PostgresStatement::DropAhead() {
   if (ahead_ == Ahead::Sent) connection_.Pipe().Forget(*this);
+  if (guess_) connection_.DropGuess(*this);
+  guess_ = false;
   ahead_ = Ahead::None;
   aheadResult_.reset();
   aheadError_.clear();
 }
+
+bool PostgresStatement::ReadyToGuess() {
+  if (ahead_ == Ahead::Received && aheadChanges_ != connection_.Changes()) DropAhead();
+  // Bind dropped what was sent for other values.
+  if (ahead_ != Ahead::None) return false;
+  OnServer(TypesOfBoundValues());
+  return true;
+}
+
+void PostgresStatement::SendGuess() {
+  if (!SendNow(Pipeline::Kind::Guess)) return;
+  guess_ = true;
+  connection_.AddGuess(*this);
+}
+
+bool PostgresStatement::HandGuessTo(PostgresStatement& to) {
+  if (!guess_ || &to == this || to.text_ != text_) return false;
+  if (ahead_ == Ahead::Received && (aheadFailed_ || aheadChanges_ != connection_.Changes())) return false;
+  for (std::size_t i = 0; i < bound_.size(); ++i)
+    if (!SameValue(bound_[i], to.bound_[i])) return false;
+  // Typed as the guess was, so the server read the values as `to` would.
+  if (to.TypesOfBoundValues() != serverTypes_) return false;
+  if (ahead_ == Ahead::Sent) connection_.Pipe().Reassign(*this, to);
+  to.ahead_ = ahead_;
+  to.aheadResult_ = std::move(aheadResult_);
+  to.aheadFailed_ = aheadFailed_;
+  to.aheadError_ = std::move(aheadError_);
+  to.aheadChanges_ = aheadChanges_;
+  connection_.DropGuess(*this);
+  guess_ = false;
+  ahead_ = Ahead::None;
+  aheadError_.clear();
+  return true;
+}
+
+bool PostgresStatement::AdoptGuess() { return ahead_ == Ahead::None && connection_.HandGuessTo(*this); }
 
 void PostgresStatement::TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes) {
   aheadResult_ = std::move(result);
@@ -152,18 +190,19 @@ const Columns& PostgresStatement::Described() const {
 
 void PostgresStatement::Send() {
   if (ahead_ == Ahead::Received && aheadChanges_ != connection_.Changes()) DropAhead();
-  if (ahead_ != Ahead::None) return;
+  if (ahead_ != Ahead::None || AdoptGuess()) return;
   // A statement that needs a prepare waits for its Execute.
   if (!OnServerAlready(TypesOfBoundValues())) return;
   SendNow();
 }
 
-bool PostgresStatement::SendNow() {
+bool PostgresStatement::SendNow(Pipeline::Kind kind) {
   std::vector<std::optional<std::string>> texts;
   std::vector<const char*> values;
   ValueTexts(bound_, texts, values);
-  if (!connection_.Pipe().Send(*this, serverName_, values)) return false;
-  connection_.StatementLogOf().Add({StatementLogEntry::Kind::Execute, name_, "", bound_});
+  if (!connection_.Pipe().Send(*this, serverName_, values, kind)) return false;
+  const auto logged = kind == Pipeline::Kind::Guess ? StatementLogEntry::Kind::Guess : StatementLogEntry::Kind::Execute;
+  connection_.StatementLogOf().Add({logged, name_, "", bound_});
   ahead_ = Ahead::Sent;
   return true;
 }
@@ -171,7 +210,7 @@ bool PostgresStatement::SendNow() {
 void PostgresStatement::Execute() {
   result_.reset();
   row_ = -1;
-  if (ahead_ == Ahead::None) {
+  if (ahead_ == Ahead::None && !AdoptGuess()) {
     // Behind executions still on their way it joins them, rather than
     // waiting for them all and then for itself.
     if (!connection_.Pipe().Pending() || !OnServerAlready(TypesOfBoundValues()) || !SendNow()) {
@@ -308,6 +347,44 @@ void PostgresConnection::AfterCommand(const PGresult* result) {
   if (!LeavesTextsAlone(tag)) pool_.Clear();
 }
 
+void PostgresConnection::SendGuesses(const std::vector<Statement*>& statements) {
+  std::vector<PostgresStatement*> ready;
+  for (Statement* statement : statements) {
+    auto* mine = dynamic_cast<PostgresStatement*>(statement);
+    if (mine != nullptr && &mine->Owner() == this && mine->ReadyToGuess()) ready.push_back(mine);
+  }
+  // Put on the server first: a prepare waits for the results on their way,
+  // which would split the batch.
+  if (ready.empty() || guessFailed_ || !pipeline_.BeginGuesses()) return;
+  for (PostgresStatement* statement : ready) statement->SendGuess();
+  pipeline_.EndGuesses();
+}
+
+void PostgresConnection::DropGuess(const PostgresStatement& holder) {
+  for (auto it = guesses_.begin(); it != guesses_.end(); ++it) {
+    if (*it != &holder) continue;
+    guesses_.erase(it);
+    return;
+  }
+}
+
+bool PostgresConnection::HandGuessTo(PostgresStatement& to) {
+  // The holder leaves the list when it hands its guess over: the loop
+  // ends there.
+  for (PostgresStatement* holder : guesses_)
+    if (holder->HandGuessTo(to)) return true;
+  return false;
+}
+
+void PostgresConnection::RollBackGuesses() {
+  guessFailed_ = false;
+  const std::string name = Pipeline::kGuessSavepoint;
+  const ServerWait wait(conn_.get());
+  // Should it be refused, the transaction stays aborted, and the next
+  // statement says so in the server's words.
+  ResultHandle done(PQexec(conn_.get(), ("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name).c_str()));
+}
+
 void PostgresConnection::TakeInFirst() {
   Pipeline::Arrival arrival = pipeline_.TakeInFirst();
   ResultHandle& result = arrival.result;
@@ -316,17 +393,33 @@ void PostgresConnection::TakeInFirst() {
   // statement then runs at its Execute, where the server answers as it
   // would have one statement after another.
   const bool ran = result && PQresultStatus(result.get()) != PGRES_PIPELINE_ABORTED;
-  std::string error = ok || !ran ? std::string() : ErrorText(conn_.get(), result.get());
-  if (ok) AfterCommand(result.get());
-  if (arrival.owner) {
-    if (ran || !result) {
-      arrival.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
-    } else {
-      arrival.owner->NotRun();
+  if (arrival.kind == Pipeline::Kind::Bracket) {
+    // A savepoint's command: no data, no text changed.
+  } else if (guessFailed_ || (arrival.kind == Pipeline::Kind::Guess && !ok)) {
+    // A guess that failed is never taken; behind one in a transaction
+    // block nothing ran that the savepoint's rollback keeps.
+    if (!guessFailed_ && ran && arrival.inBlock) {
+      const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+      // One refused because the transaction had already failed is not the
+      // guess's doing: there is nothing of its own to roll back.
+      guessFailed_ = state == nullptr || std::string_view(state) != "25P02";
+    }
+    if (arrival.owner) arrival.owner->NotRun();
+  } else {
+    std::string error = ok || !ran ? std::string() : ErrorText(conn_.get(), result.get());
+    if (ok) AfterCommand(result.get());
+    if (arrival.owner) {
+      if (ran || !result) {
+        arrival.owner->TakeResult(std::move(result), !ok, std::move(error), changes_);
+      } else {
+        arrival.owner->NotRun();
+      }
     }
   }
+  if (!pipeline_.LeaveWhenDone()) return;
+  if (guessFailed_) RollBackGuesses();
   // What was let go of while the results were on their way.
-  if (pipeline_.LeaveWhenDone()) pool_.Settle();
+  pool_.Settle();
 }
 
 }  // namespace nrw::data::postgres

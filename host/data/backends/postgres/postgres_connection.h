@@ -60,12 +60,27 @@ class PostgresStatement final : public Statement {
   Variant Column(int column) const override;
   std::string_view ColumnText(int column) const override;
 
+  PostgresConnection& Owner() const { return connection_; }
+
   // The connection hands over the result of the execution sent ahead, with
   // the count of its data changes at that point.
   void TakeResult(ResultHandle result, bool failed, std::string error, uint64_t changes);
   // The execution sent ahead did not run (an error before it in its
-  // transaction block): the next Execute runs it.
+  // transaction block), or was a guess that failed: the next Execute runs
+  // it.
   void NotRun() { DropAhead(); }
+
+  // Sends the execution with the bound values as a guess that another
+  // statement of the same text may take (PostgresConnection::SendGuesses),
+  // unless one for these values is already on its way or in. False when
+  // there is nothing to send; the statement is put on the server first
+  // when it is not, which waits for the results on their way.
+  bool ReadyToGuess();
+  void SendGuess();
+  // Hands the guess sent for `to`'s text and values to `to`, which then
+  // reads it as its own execution sent ahead; false when this one holds
+  // none that is still good for them.
+  bool HandGuessTo(PostgresStatement& to);
 
  private:
   std::vector<Oid> TypesOfBoundValues() const;
@@ -77,7 +92,10 @@ class PostgresStatement final : public Statement {
   bool OnServerAlready(const std::vector<Oid>& types) const;
   // Sends the execution with the bound values into the connection's
   // pipeline; false when it could not be sent.
-  bool SendNow();
+  bool SendNow(Pipeline::Kind kind = Pipeline::Kind::Own);
+  // A guess of the connection's for this text and these values, taken
+  // over when there is one (HandGuessTo).
+  bool AdoptGuess();
   // Runs it and waits for its result, outside pipeline mode.
   void RunNow();
   // Forgets the execution sent ahead, on its way or taken in.
@@ -106,6 +124,7 @@ class PostgresStatement final : public Statement {
   bool aheadFailed_ = false;
   std::string aheadError_;
   uint64_t aheadChanges_ = 0;  // the connection's data changes when it came in
+  bool guess_ = false;  // the execution ahead is a guess others may take
 };
 
 class PostgresConnection final : public Connection {
@@ -150,9 +169,26 @@ class PostgresConnection final : public Connection {
   // what the kept texts mean.
   void AfterCommand(const PGresult* result);
 
+  // Executions sent as guesses: another statement of the same text that
+  // then executes, or sends, with the same values takes the guess's result
+  // instead of running (it compares as Bind does); a guess nobody takes is
+  // read and thrown away. A guess that fails is never taken, and in a
+  // transaction block it runs under a savepoint, rolled back once its
+  // results are in, so the transaction goes on as if it had not been sent.
+  // Statements of other connections are ignored. For a host that sends
+  // what the next card will run while this one prints.
+  void SendGuesses(const std::vector<Statement*>& statements) override;
+  // The guesses kept, each by the statement that holds it.
+  void AddGuess(PostgresStatement& holder) { guesses_.push_back(&holder); }
+  void DropGuess(const PostgresStatement& holder);
+  // The first guess that `to` may take, handed to it.
+  bool HandGuessTo(PostgresStatement& to);
+
  private:
   // Takes in the first result on its way into its statement.
   void TakeInFirst();
+  // Rolls back the savepoint of a batch of guesses one of which failed.
+  void RollBackGuesses();
 
   ConnectionHandle conn_;
   // Needs no DEALLOCATE at the end: closing the session drops its statements.
@@ -160,6 +196,10 @@ class PostgresConnection final : public Connection {
   Pipeline pipeline_;
   int64_t statementSerial_ = 0;
   uint64_t changes_ = 0;
+  std::vector<PostgresStatement*> guesses_;
+  // A guess failed in a transaction block: nothing taken in after it ran,
+  // and the savepoint is rolled back once the last result is in.
+  bool guessFailed_ = false;
 };
 
 }  // namespace nrw::data::postgres

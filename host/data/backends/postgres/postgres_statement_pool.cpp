@@ -55,7 +55,8 @@ void IdlePool::Settle() {
   closing_.clear();
 }
 
-bool Pipeline::Send(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values) {
+bool Pipeline::Send(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values,
+                    Kind kind) {
   if (pending_.empty()) {
     // Inside a transaction block one error already makes the server
     // refuse every command after it until the block ends, sent ahead or
@@ -74,24 +75,59 @@ bool Pipeline::Send(PostgresStatement& owner, const std::string& serverName, con
     // sync point. Should the flush fail, the connection is gone and the
     // result says so.
     PQflush(conn_);
-    pending_.push_back({&owner, false});
+    pending_.push_back({&owner, false, kind, true});
     unsynced_ = true;
     return true;
   }
   // It also flushes, so the server starts on it at once. Should it fail,
   // the connection is gone and the result says so.
   const bool synced = PQpipelineSync(conn_) == 1;
-  pending_.push_back({&owner, synced});
+  pending_.push_back({&owner, synced, kind, false});
   return true;
 }
 
-Pipeline::Arrival Pipeline::TakeInFirst() {
-  if (unsynced_) {
-    // The sync point of the executions sent in a transaction block: the
-    // server sends their results once it has it.
-    if (PQpipelineSync(conn_) == 1) pending_.back().synced = true;
-    unsynced_ = false;
+void Pipeline::SyncNow() {
+  if (!unsynced_) return;
+  if (PQpipelineSync(conn_) == 1) pending_.back().synced = true;
+  unsynced_ = false;
+}
+
+bool Pipeline::SendCommand(const char* sql) {
+  if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) return false;
+  PQflush(conn_);
+  pending_.push_back({nullptr, false, Kind::Bracket, inBlock_});
+  unsynced_ = true;
+  return true;
+}
+
+bool Pipeline::BeginGuesses() {
+  if (pending_.empty()) {
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    // An aborted transaction runs nothing until it ends.
+    if (status != PQTRANS_IDLE && status != PQTRANS_INTRANS) return false;
+    inBlock_ = status == PQTRANS_INTRANS;
   }
+  if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn_) != 1) return false;
+  if (!inBlock_) return true;
+  // The executions before the batch end at a sync point of their own, so
+  // that their results come without waiting for the guesses.
+  SyncNow();
+  if (SendCommand((std::string("SAVEPOINT ") + kGuessSavepoint).c_str())) return true;
+  if (pending_.empty()) PQexitPipelineMode(conn_);
+  return false;
+}
+
+void Pipeline::EndGuesses() {
+  if (inBlock_) SendCommand((std::string("RELEASE SAVEPOINT ") + kGuessSavepoint).c_str());
+  // The server sends what it has at a sync point: the guesses' results
+  // come while the report prints.
+  SyncNow();
+}
+
+Pipeline::Arrival Pipeline::TakeInFirst() {
+  // The sync point of the executions sent in a transaction block: the
+  // server sends their results once it has it.
+  SyncNow();
   const Sent sent = pending_.front();
   pending_.pop_front();
   // The execution's result, then the null that ends its results, then
@@ -113,7 +149,7 @@ Pipeline::Arrival Pipeline::TakeInFirst() {
     }
   }
   if (!synced && PQstatus(conn_) == CONNECTION_OK) ResultHandle sync(PQgetResult(conn_));
-  return {sent.owner, std::move(result)};
+  return {sent.owner, std::move(result), sent.kind, sent.inBlock};
 }
 
 bool Pipeline::LeaveWhenDone() {
@@ -125,6 +161,11 @@ bool Pipeline::LeaveWhenDone() {
 void Pipeline::Forget(const PostgresStatement& owner) {
   for (Sent& sent : pending_)
     if (sent.owner == &owner) sent.owner = nullptr;
+}
+
+void Pipeline::Reassign(const PostgresStatement& from, PostgresStatement& to) {
+  for (Sent& sent : pending_)
+    if (sent.owner == &from) sent.owner = &to;
 }
 
 }  // namespace nrw::data::postgres

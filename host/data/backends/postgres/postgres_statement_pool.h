@@ -88,10 +88,21 @@ class PostgresStatement;
 // that order. The connection is in pipeline mode exactly while one is on
 // its way: whatever else waits for the server first takes them all in, and
 // then finds the connection out of pipeline mode.
+//
+// Guesses (executions any statement of the same text may take, sent by
+// PostgresConnection::SendGuesses) go in a batch of their own. In a
+// transaction block the batch runs under a savepoint, between sync points
+// of its own, so that a guess that fails can be rolled back without ending
+// the transaction: the executions taken in after it until then did not run
+// (PostgresConnection::TakeInFirst).
 class Pipeline {
  public:
   // `conn` is the connection's, which outlives the pipeline.
   explicit Pipeline(PGconn* conn) : conn_(conn) {}
+
+  // What an execution on its way is: the statement's own, a guess, or one
+  // of the commands around a batch of guesses.
+  enum class Kind : std::uint8_t { Own, Guess, Bracket };
 
   // Whether an execution sent ahead is on its way.
   bool Pending() const { return !pending_.empty(); }
@@ -99,7 +110,21 @@ class Pipeline {
   // Sends an execution of the server statement `serverName` with these
   // values (as ValueTexts makes them) for `owner`; false when it could not
   // be sent (nothing is then on its way for it).
-  bool Send(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values);
+  bool Send(PostgresStatement& owner, const std::string& serverName, const std::vector<const char*>& values,
+            Kind kind = Kind::Own);
+
+  // The savepoint of a batch of guesses, in a transaction block only: its
+  // name, what begins a batch and what ends it.
+  static constexpr const char* kGuessSavepoint = "nrw_guess";
+  // Begins a batch of guesses: the executions on their way before it get
+  // their sync point, and in a transaction block the savepoint is set.
+  // False when the connection would not take it (nothing is then sent).
+  bool BeginGuesses();
+  // Ends the batch: the savepoint released, then a sync point.
+  void EndGuesses();
+  // Whether the batch under way, or the executions on their way, were sent
+  // in a transaction block.
+  bool InBlock() const { return inBlock_; }
 
   // Whether the first execution on its way is `owner`'s. Only while Pending.
   bool FirstIs(const PostgresStatement& owner) const { return pending_.front().owner == &owner; }
@@ -112,6 +137,8 @@ class Pipeline {
   struct Arrival {
     PostgresStatement* owner = nullptr;
     ResultHandle result;
+    Kind kind = Kind::Own;
+    bool inBlock = false;  // sent in a transaction block
   };
   Arrival TakeInFirst();
 
@@ -122,12 +149,22 @@ class Pipeline {
   // The owner no longer wants its result (destroyed, or bound to other
   // values): it is read and dropped when its turn comes.
   void Forget(const PostgresStatement& owner);
+  // The result `from` waits for goes to `to` instead.
+  void Reassign(const PostgresStatement& from, PostgresStatement& to);
 
  private:
   struct Sent {
     PostgresStatement* owner;  // nullptr: nobody wants it
     bool synced;               // followed by its sync point
+    Kind kind = Kind::Own;
+    bool inBlock = false;
   };
+  // Sends a command without parameters into the pipeline, its result
+  // wanted by nobody.
+  bool SendCommand(const char* sql);
+  // Puts the sync point after the executions on their way that wait for
+  // one.
+  void SyncNow();
 
   PGconn* conn_;
   std::deque<Sent> pending_;
