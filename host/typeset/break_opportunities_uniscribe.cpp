@@ -13,14 +13,20 @@ namespace nrw::typeset {
 namespace {
 
 // The text in UTF-16, and for every UTF-16 unit the byte of the UTF-8 text
-// its character starts at.
+// its character starts at; with Uniscribe's items and attributes. One per
+// thread, used again text after text, so that breaking a line allocates
+// nothing once its buffers have grown to the run's longest text.
 struct Utf16Text {
   std::wstring units;
   std::vector<size_t> byteOf;
+  std::vector<SCRIPT_ITEM> items;
+  std::vector<SCRIPT_LOGATTR> attributes;
+  std::vector<SCRIPT_LOGATTR> pair;
 };
 
-Utf16Text ToUtf16(std::string_view text) {
-  Utf16Text wide;
+void ToUtf16(std::string_view text, Utf16Text& wide) {
+  wide.units.clear();
+  wide.byteOf.clear();
   char16_t units[2];
   for (size_t at = 0; at < text.size();) {
     const size_t start = at;
@@ -30,7 +36,6 @@ Utf16Text ToUtf16(std::string_view text) {
       wide.byteOf.push_back(start);
     }
   }
-  return wide;
 }
 
 // Line feed, vertical tab, form feed, carriage return (unless a line feed
@@ -53,10 +58,13 @@ bool IsLineEnding(wchar_t unit) {
          unit == 0x2029;
 }
 
-// Uniscribe's attributes of every UTF-16 unit, item by item.
-std::vector<SCRIPT_LOGATTR> LogicalAttributes(const std::wstring& units) {
+// Uniscribe's attributes of every UTF-16 unit of `wide.units`, item by
+// item, into `wide.attributes`.
+void LogicalAttributes(Utf16Text& wide) {
+  const std::wstring& units = wide.units;
   const int length = static_cast<int>(units.size());
-  std::vector<SCRIPT_ITEM> items(16);
+  std::vector<SCRIPT_ITEM>& items = wide.items;
+  if (items.size() < 16) items.resize(16);
   int count = 0;
   for (;;) {
     // ScriptItemize writes one item past the count, as the end's mark.
@@ -73,8 +81,9 @@ std::vector<SCRIPT_LOGATTR> LogicalAttributes(const std::wstring& units) {
     if (FAILED(::ScriptBreak(units.data() + start, end - start, &analysis, into)))
       throw Exception("O Uniscribe não achou as quebras de linha do texto.");
   };
-  std::vector<SCRIPT_LOGATTR> attributes(units.size());
-  std::vector<SCRIPT_LOGATTR> pair;
+  std::vector<SCRIPT_LOGATTR>& attributes = wide.attributes;
+  attributes.resize(units.size());
+  std::vector<SCRIPT_LOGATTR>& pair = wide.pair;
   for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
     const int start = items[i].iCharPos;
     const int end = items[i + 1].iCharPos;
@@ -88,7 +97,6 @@ std::vector<SCRIPT_LOGATTR> LogicalAttributes(const std::wstring& units) {
     breakSpan(before, end, items[i].a, pair.data());
     attributes[static_cast<size_t>(start)] = pair[static_cast<size_t>(start - before)];
   }
-  return attributes;
 }
 
 }  // namespace
@@ -96,8 +104,10 @@ std::vector<SCRIPT_LOGATTR> LogicalAttributes(const std::wstring& units) {
 void LineBreakOpportunities(std::string_view text, std::vector<BreakAfter>& breaks) {
   breaks.assign(text.size(), BreakAfter::None);
   if (text.empty()) return;
-  const Utf16Text wide = ToUtf16(text);
-  const std::vector<SCRIPT_LOGATTR> attributes = LogicalAttributes(wide.units);
+  thread_local Utf16Text wide;
+  ToUtf16(text, wide);
+  LogicalAttributes(wide);
+  const std::vector<SCRIPT_LOGATTR>& attributes = wide.attributes;
   const size_t count = wide.units.size();
   for (size_t j = 1; j < count; ++j) {
     // A soft break before the character at j is a break after the last
