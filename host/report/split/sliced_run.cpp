@@ -13,12 +13,18 @@
 #include "host/report/split/spool.h"
 #include "host/report/split/spool_sink.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/shaping.h"
 
 namespace nrw::report {
 
 namespace {
 
 constexpr size_t kNoSlice = static_cast<size_t>(-1);
+
+// The runs a slice thread's own shaping cache keeps: every caption and the
+// values of the cards lately printed, a quarter of what the shared cache
+// keeps, so that eight threads hold about twice its memory at most.
+constexpr size_t kShapedRunsPerThread = size_t{1} << 14;
 
 // What every slice shares: the stops, the earliest failure, and the
 // progress of all.
@@ -164,8 +170,12 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results)
 // every connection reads the one state of the database, and the spools are
 // replayed in slice order. Once the run is stopped, the slices left are
 // closed as cancelled without printing, so that the replay never waits for
-// them.
+// them. Each thread shapes its texts through a cache of its own, as a
+// process of its own would: sharing one, the threads waited on its locks
+// and freed each other's runs.
 void Work(Shared& shared, std::vector<Slice>& slices, nrw::data::Connection* connection) {
+  typeset::ShapeCache cache(kShapedRunsPerThread);
+  const typeset::ShapeCache::ThreadScope ownCache(cache);
   Nutildb::SetDefaultConnection(connection);
   for (size_t i; (i = shared.nextSlice.fetch_add(1)) < slices.size();) {
     if (shared.Stops(i)) {
