@@ -22,9 +22,11 @@ namespace {
 constexpr size_t kNoSlice = static_cast<size_t>(-1);
 
 // The runs a slice thread's own shaping cache keeps: every caption and the
-// values of the cards lately printed, a quarter of what the shared cache
-// keeps, so that eight threads hold about twice its memory at most.
-constexpr size_t kShapedRunsPerThread = size_t{1} << 14;
+// values of the cards lately printed, a sixteenth of what the shared cache
+// keeps. A split run has two such caches a thread or more (its formatting
+// threads'), and with 16,384 runs each the PDF of 100,000 cards on eight
+// threads peaked at 470 MB against 310 MB with 4,096, in the same time.
+constexpr size_t kShapedRunsPerThread = size_t{1} << 12;
 
 // A slice whose output is formatted apart (BandSink::FormatsPiecesApart):
 // its calls go to the formatting thread in small chunks, so that it starts
