@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <sstream>
 
 #include "host/platform/platform.h"
@@ -15,8 +16,9 @@ namespace nrw::data {
 namespace fs = std::filesystem;
 
 struct SqlRepository::Cache {
-  // The slices of a split run look queries up from their own threads.
-  std::mutex mutex;
+  // The slices of a split run look queries up from their own threads, at
+  // every statement: those that find it read side by side.
+  std::shared_mutex mutex;
   bool listed = false;
   std::map<std::string, fs::path> files;                      // upper-case name -> winning file
   std::map<std::string, fs::path> pgFiles;                    // upper-case name -> its NAME.pg.sql
@@ -57,7 +59,7 @@ void CheckReadable(const fs::directory_entry& entry, const std::string& name) {
 }  // namespace
 
 void SqlRepository::List() const {
-  const std::lock_guard<std::mutex> lock(cache_->mutex);
+  const std::lock_guard<std::shared_mutex> lock(cache_->mutex);
   ListLocked(*cache_);
 }
 
@@ -99,10 +101,14 @@ std::optional<StoredQuery> SqlRepository::Find(const std::string& name) const { 
 std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const std::string& dialect) const {
   if (!IsQueryName(name)) return std::nullopt;
   Cache& cache = *cache_;
-  const std::lock_guard<std::mutex> lock(cache.mutex);
   const bool postgres = dialect == "postgresql";
   const std::string key = UpperCase(name);
   const std::string cacheKey = postgres ? key + ".PG" : key;
+  {
+    const std::shared_lock<std::shared_mutex> reading(cache.mutex);
+    if (const auto hit = cache.queries.find(cacheKey); hit != cache.queries.end()) return hit->second;
+  }
+  const std::lock_guard<std::shared_mutex> lock(cache.mutex);
   if (const auto hit = cache.queries.find(cacheKey); hit != cache.queries.end()) return hit->second;
 
   ListLocked(cache);

@@ -2,9 +2,11 @@
 // library descriptor.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <streambuf>
@@ -23,6 +25,9 @@ void RefuseTargetThatIsNoFile(const std::string& target, const std::filesystem::
 
 // The temporary file's writer: a buffer written out with write(2) on the
 // file's descriptor, which keeps the first error's errno for the message.
+// On Linux it has the disk start on what it wrote every few megabytes, not
+// waiting for it: the commit's fsync then finds little left to write, where
+// it would otherwise write a large report's whole file after the run.
 class OutputFile::Buffer : public std::streambuf {
  public:
   explicit Buffer(int fd) : fd_(fd), data_(64 * 1024) { Reset(); }
@@ -50,14 +55,26 @@ class OutputFile::Buffer : public std::streambuf {
         return false;
       }
       from += written;
+      written_ += static_cast<std::uint64_t>(written);
     }
     Reset();
+#if defined(__linux__)
+    if (written_ - handedToDisk_ >= kHandToDiskBytes) {
+      // Only a hint: a failure to write shows at the commit's fsync.
+      ::sync_file_range(fd_, static_cast<off64_t>(handedToDisk_), static_cast<off64_t>(written_ - handedToDisk_),
+                        SYNC_FILE_RANGE_WRITE);
+      handedToDisk_ = written_;
+    }
+#endif
     return true;
   }
 
+  static constexpr std::uint64_t kHandToDiskBytes = std::uint64_t{8} << 20;
   int fd_;
   std::vector<char> data_;
   int error_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t handedToDisk_ = 0;
 };
 
 }  // namespace nrw::platform

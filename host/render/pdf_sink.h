@@ -85,6 +85,9 @@ class PdfSink : public report::BandSink {
   void WritePiece(std::string_view bytes, int pagesBefore) override;
   // A stopped run's note goes on the page under way.
   bool DrawsOnThePageUnderWay() const override { return true; }
+  // With page-building threads allowed: a slice's pages are built beside
+  // its report.
+  bool FormatsPiecesApart() const override { return options_.renderThreads > 1; }
   // Closes the file, whatever the end: a cancelled or failed run leaves a
   // valid PDF/A-1b file of the pages printed so far (the page under way
   // included); a key of its information (pdf::kRunEndKey, mirrored in the

@@ -145,6 +145,11 @@ class BandSink {
   // sink prints: it only reads what BeginDocument set.
   virtual std::unique_ptr<BandSink> NewPiece(std::ostream& /*out*/) const { return nullptr; }
   virtual void WritePiece(std::string_view /*bytes*/, int /*pagesBefore*/) {}
+  // Whether a slice's piece is made on a thread of its own, beside the one
+  // that runs the slice's report, from the calls that report makes: for a
+  // piece that costs as much as the report (the PDF's pages, built and
+  // compressed), the slice then takes two cores.
+  virtual bool FormatsPiecesApart() const { return false; }
   // Whether EndDocument may draw on the page under way (a stopped run's
   // note): a split run that stops then hands this sink, as calls, the
   // bands of the page under way when the last whole card ended, which a

@@ -248,4 +248,17 @@ ShapeCache& ShapeCache::Shared() {
   return cache;
 }
 
+namespace {
+
+// A plain pointer: nothing to destroy as the thread ends (see BufferPool).
+thread_local ShapeCache* threadCache = nullptr;
+
+}  // namespace
+
+ShapeCache& ShapeCache::ForThisThread() { return threadCache != nullptr ? *threadCache : Shared(); }
+
+ShapeCache::ThreadScope::ThreadScope(ShapeCache& cache) : before_(threadCache) { threadCache = &cache; }
+
+ShapeCache::ThreadScope::~ThreadScope() { threadCache = before_; }
+
 }  // namespace nrw::typeset

@@ -37,7 +37,10 @@ struct ShapedRun {
   int64_t advance = 0;  // the sum of the glyphs' advances
 };
 
-// Thread-safe: page-building threads shape through one cache.
+// Thread-safe: page-building threads shape through one cache. A thread that
+// does a long stretch of work of its own (a slice of a split run) gives
+// itself a cache of its own (ThreadScope): its look-ups then take no lock
+// another thread wants, and the runs it drops are its own to free.
 class ShapeCache {
  public:
   // Keeps at most about `maxRuns` runs; older ones are dropped first.
@@ -54,6 +57,22 @@ class ShapeCache {
 
   // The cache every part of the process shares.
   static ShapeCache& Shared();
+
+  // The calling thread's cache: the one its innermost ThreadScope gave it,
+  // or the shared one.
+  static ShapeCache& ForThisThread();
+
+  // While it lives, ForThisThread() on the thread that made it is `cache`.
+  class ThreadScope {
+   public:
+    explicit ThreadScope(ShapeCache& cache);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+   private:
+    ShapeCache* before_;
+  };
 
  private:
   struct Impl;

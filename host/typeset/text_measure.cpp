@@ -35,10 +35,12 @@ int64_t Advance(ShapeCache& cache, const Face& face, const BidiText& bidi, std::
 
 TextMeasure::TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache)
     : family_(std::move(family)),
-      cache_(cache != nullptr ? cache : &ShapeCache::Shared()),
+      cache_(cache),
       tables_{&family_->Regular().Advances(), &family_->Bold().Advances()} {}
 
 TextMeasure::~TextMeasure() = default;
+
+ShapeCache& TextMeasure::Cache() const { return cache_ != nullptr ? *cache_ : ShapeCache::ForThisThread(); }
 
 std::optional<double> TextMeasure::TableWidthMm(std::string_view text, TextStyle style) const {
   const auto advance = tables_[style.bold ? 1 : 0]->Advance(text);
@@ -52,7 +54,7 @@ double TextMeasure::WidthMm(std::string_view text, TextStyle style) const {
   if (const auto width = TableWidthMm(text, style)) return *width;
   const Face& face = family_->ForStyle(style.bold);
   const BidiText bidi(text);
-  return FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, 0, static_cast<uint32_t>(text.size()))),
+  return FontUnitsToMm(static_cast<double>(Advance(Cache(), face, bidi, text, 0, static_cast<uint32_t>(text.size()))),
                        face, style.sizePt);
 }
 
@@ -78,7 +80,7 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
   // shaping. Only the lines chosen are shaped on their own, for the width
   // they are drawn with (the cache keeps them for the page that draws them),
   // their right-to-left runs ordered over the whole paragraph.
-  const auto run = cache_->Shape(face, text);
+  const auto run = Cache().Shape(face, text);
   WrapRoom own;
   WrapRoom& room = kept != nullptr ? *kept : own;
   std::vector<double>& before = room.before;  // advance of text[0, i)
@@ -112,7 +114,7 @@ void TextMeasure::Wrap(std::string_view text, TextStyle style, double widthMm, s
   BreakIntoLines(text, widthMm, byClusters, lines, &room.breaks);
   const BidiText bidi(text);
   for (LineSpan& line : lines)
-    line.widthMm = FontUnitsToMm(static_cast<double>(Advance(*cache_, face, bidi, text, line.begin, line.length)),
+    line.widthMm = FontUnitsToMm(static_cast<double>(Advance(Cache(), face, bidi, text, line.begin, line.length)),
                                  face, style.sizePt);
 }
 

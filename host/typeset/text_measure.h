@@ -41,8 +41,8 @@ struct WrapRoom {
 
 class TextMeasure {
  public:
-  // Measures with `family`, shaping through `cache` (ShapeCache::Shared()
-  // when null).
+  // Measures with `family`, shaping through `cache` (when null, the cache
+  // of the thread that measures: ShapeCache::ForThisThread()).
   explicit TextMeasure(std::shared_ptr<const FontFamily> family, ShapeCache* cache = nullptr);
   ~TextMeasure();
 
@@ -67,6 +67,8 @@ class TextMeasure {
             WrapRoom* room = nullptr) const;
 
  private:
+  ShapeCache& Cache() const;
+
   std::shared_ptr<const FontFamily> family_;
   ShapeCache* cache_;
   const AdvanceTable* tables_[2];  // of the regular face and the bold

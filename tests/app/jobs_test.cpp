@@ -199,11 +199,14 @@ TEST_P(Jobs, AFailingSliceFailsTheRunWithoutItsOutput) {
   const fs::path sql = dir_ / "sql";
   fs::create_directories(sql);
   std::ofstream(sql / "FuncCargo06.sql") << "Select Nada From FuncCargo Where CodigoEmpresa = :CodigoEmpresa\n";
-  const fs::path out = dir_ / "cartoes.jsonl";
-  const Outcome run = Run({"--jobs", "3", "--sql-dir", sql.string(), "--out", out.string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr("Erro na consulta 'FuncCargo06': "));
-  EXPECT_FALSE(fs::exists(out));
+  // A PDF's slices are formatted on threads of their own beside their reports.
+  for (const char* name : {"cartoes.jsonl", "cartoes.pdf"}) {
+    const fs::path out = dir_ / name;
+    const Outcome run = Run({"--jobs", "3", "--sql-dir", sql.string(), "--out", out.string()});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_THAT(run.err, HasSubstr("Erro na consulta 'FuncCargo06': ")) << name;
+    EXPECT_FALSE(fs::exists(out)) << name;
+  }
   const std::vector<std::string> inputs = GetParam() == Engine::Sqlite ? std::vector<std::string>{"demo.db", "sql"}
                                                                      : std::vector<std::string>{"sql"};
   EXPECT_EQ(Leftovers(), inputs) << "no temporary file left, of the output or of a slice";

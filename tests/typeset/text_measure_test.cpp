@@ -145,4 +145,23 @@ TEST(ShapeCache, ThreadsShapingTheSameTextsGetTheSameRunsFromABoundedCache) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
+TEST(ShapeCache, AThreadScopeGivesItsThreadAloneACacheOfItsOwnUntilItEnds) {
+  ShapeCache outer(64);
+  ShapeCache inner(64);
+  EXPECT_EQ(&ShapeCache::ForThisThread(), &ShapeCache::Shared());
+  {
+    const ShapeCache::ThreadScope scopeOuter(outer);
+    EXPECT_EQ(&ShapeCache::ForThisThread(), &outer);
+    {
+      const ShapeCache::ThreadScope scopeInner(inner);
+      EXPECT_EQ(&ShapeCache::ForThisThread(), &inner);
+      const ShapeCache* other = nullptr;
+      std::thread([&] { other = &ShapeCache::ForThisThread(); }).join();
+      EXPECT_EQ(other, &ShapeCache::Shared());
+    }
+    EXPECT_EQ(&ShapeCache::ForThisThread(), &outer);
+  }
+  EXPECT_EQ(&ShapeCache::ForThisThread(), &ShapeCache::Shared());
+}
+
 }  // namespace

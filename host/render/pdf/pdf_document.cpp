@@ -53,10 +53,11 @@ std::vector<PdfFont*> PdfDocument::FontPointers() const {
 }
 
 std::string PdfDocument::BuildPage(const PageDrawing& drawing) {
-  // The engine measured these texts through the same shared cache, so most
-  // runs are found there already shaped.
-  const ShapeText shape = [this](int font, std::string_view text, typeset::TextDirection direction) {
-    return typeset::ShapeCache::Shared().Shape(*faces_[static_cast<size_t>(font)], text, direction);
+  // The engine measured these texts through the same cache (the shared one,
+  // or a slice's thread's own), so most runs are found there already shaped.
+  typeset::ShapeCache& cache = typeset::ShapeCache::ForThisThread();
+  const ShapeText shape = [this, &cache](int font, std::string_view text, typeset::TextDirection direction) {
+    return cache.Shape(*faces_[static_cast<size_t>(font)], text, direction);
   };
   const FallbackFontOf fallback = [this](const typeset::Face& face) {
     Fallback& made = FallbackOf(face);

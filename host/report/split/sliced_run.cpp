@@ -13,12 +13,27 @@
 #include "host/report/split/spool.h"
 #include "host/report/split/spool_sink.h"
 #include "host/sysutils/sysutils.h"
+#include "host/typeset/shaping.h"
 
 namespace nrw::report {
 
 namespace {
 
 constexpr size_t kNoSlice = static_cast<size_t>(-1);
+
+// The runs a slice thread's own shaping cache keeps: every caption and the
+// values of the cards lately printed, a sixteenth of what the shared cache
+// keeps. A split run has two such caches a thread or more (its formatting
+// threads'), and with 16,384 runs each the PDF of 100,000 cards on eight
+// threads peaked at 470 MB against 310 MB with 4,096, in the same time.
+constexpr size_t kShapedRunsPerThread = size_t{1} << 12;
+
+// A slice whose output is formatted apart (BandSink::FormatsPiecesApart):
+// its calls go to the formatting thread in small chunks, so that it starts
+// soon and ends soon after the report, and what it has not read yet waits
+// in memory up to a bound.
+constexpr size_t kCallChunkBytes = size_t{32} << 10;
+constexpr size_t kCallMemoryBytes = size_t{2} << 20;
 
 // What every slice shares: the stops, the earliest failure, and the
 // progress of all.
@@ -64,10 +79,23 @@ struct Shared {
 struct Slice {
   size_t index = 0;
   RowRange range;
+  // What the run's sink is handed.
   std::unique_ptr<Spool> spool;
+  // Formatted apart: the calls of the slice's report, which its formatting
+  // thread reads and formats into `spool`.
+  std::unique_ptr<Spool> calls;
+  // Where the slice's report prints: into `calls` or `spool`.
   std::unique_ptr<SpoolSink> sink;
-  // Set on the slice's thread before its spool closes, read after.
+  // Set on the slice's thread before the spool it prints into closes, read
+  // after.
   RunEnd end = RunEnd::Completed;
+  // Set by the formatting thread when it failed, before `spool` closes; it
+  // also stops the slice's report.
+  std::atomic<bool> formatFailed{false};
+
+  Spool& PrintsInto() { return calls ? *calls : *spool; }
+  // How the slice ended, once `spool` is closed.
+  RunEnd End() const { return formatFailed.load() ? RunEnd::Error : end; }
 };
 
 // Where the lookback has not set an output parameter yet: no text the
@@ -85,7 +113,7 @@ bool AllSet(const std::vector<std::string>& names, TnrwReport& report) {
 
 void CloseSpool(Shared& shared, Slice& slice) {
   try {
-    if (!slice.sink) slice.sink = std::make_unique<SpoolSink>(*slice.spool);
+    if (!slice.sink) slice.sink = std::make_unique<SpoolSink>(slice.PrintsInto());
     slice.sink->Close();
   } catch (...) {
     slice.end = RunEnd::Error;
@@ -114,9 +142,14 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results)
       const int from = back >= slice.range.begin ? 0 : slice.range.begin - back;
       const int lookback = slice.range.begin - from;
       bool longer = false;
-      slice.sink = std::make_unique<SpoolSink>(*slice.spool);
+      if (slice.calls) {
+        slice.sink = std::make_unique<SpoolSink>(*slice.calls, kCallChunkBytes);
+        slice.sink->RecordFor(*shared.sink);
+      } else {
+        slice.sink = std::make_unique<SpoolSink>(*slice.spool);
+        slice.sink->FormatFor(*shared.sink, slice.range.begin - run.ranges.front().begin, shared.total);
+      }
       slice.sink->LeaveOut(lookback);
-      slice.sink->FormatFor(*shared.sink, slice.range.begin - run.ranges.front().begin, shared.total);
       std::unique_ptr<TnrwReport> report =
           CopyReportOver(*shared.report, *slice.sink, shared.table->Range({from, slice.range.end}));
       slice.sink->SetLayout(&report->GetLayout());
@@ -126,7 +159,8 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results)
       // its first is its set-up, the same for every slice.
       report->SetCancelProbe([&] {
         Nutildb::SetSharedResults(nullptr);
-        return longer || (cancelled = shared.Stops(slice.index) || (run.interrupted && run.interrupted()));
+        return longer || (cancelled = shared.Stops(slice.index) || slice.formatFailed.load() ||
+                                      (run.interrupted && run.interrupted()));
       });
       report->SetProgressDisplay([&](int done, int) {
         if (done > lookback)
@@ -158,22 +192,81 @@ void PrintSlice(Shared& shared, Slice& slice, nrw::data::SharedResults& results)
   CloseSpool(shared, slice);
 }
 
+// The formatting thread of a slice formatted apart: the calls its report
+// makes, as they come, into a piece of the run's sink, which writes the
+// slice's spool. The calls of a card go out when the card ends, so a card
+// the slice left unfinished is never formatted, as the run's sink would
+// never have been given it.
+void FormatSlice(Shared& shared, Slice& slice) {
+  typeset::ShapeCache cache(kShapedRunsPerThread);
+  const typeset::ShapeCache::ThreadScope ownCache(cache);
+  const Layout& layout = shared.report->GetLayout();
+  SpoolSink piece(*slice.spool);
+  const auto fail = [&] {
+    slice.formatFailed = true;
+    shared.Fail(slice.index, std::current_exception());
+  };
+  try {
+    piece.FormatFor(*shared.sink, slice.range.begin - shared.run.ranges.front().begin, shared.total);
+    piece.SetLayout(&layout);
+    SpoolReplay replay(piece, layout, shared.total);
+    replay.Replay(*slice.calls, 0);
+    if (slice.end == RunEnd::Completed)
+      replay.Flush();
+    else
+      replay.Drop();
+  } catch (...) {
+    fail();
+  }
+  try {
+    piece.Close();
+  } catch (...) {
+    fail();
+  }
+}
+
 // A thread over its connection: takes the next slice no thread has taken,
 // in order, until none is left, so that a dear stretch of rows holds only
 // the thread that took it. Which connection prints a slice cannot show:
 // every connection reads the one state of the database, and the spools are
 // replayed in slice order. Once the run is stopped, the slices left are
 // closed as cancelled without printing, so that the replay never waits for
-// them.
+// them. Each thread shapes its texts through a cache of its own, as a
+// process of its own would: sharing one, the threads waited on its locks
+// and freed each other's runs.
 void Work(Shared& shared, std::vector<Slice>& slices, nrw::data::Connection* connection) {
+  typeset::ShapeCache cache(kShapedRunsPerThread);
+  const typeset::ShapeCache::ThreadScope ownCache(cache);
   Nutildb::SetDefaultConnection(connection);
-  for (size_t i; (i = shared.nextSlice.fetch_add(1)) < slices.size();) {
-    if (shared.Stops(i)) {
-      slices[i].end = RunEnd::Cancelled;
-      CloseSpool(shared, slices[i]);
-    } else {
-      PrintSlice(shared, slices[i], shared.results);
+  // The formatting threads of this thread's slices, joined at the end: a
+  // slice's report need not wait for its pages to take the next slice.
+  std::vector<std::thread> formatting;
+  struct JoinFormatting {
+    std::vector<std::thread>& threads;
+    ~JoinFormatting() {
+      for (std::thread& thread : threads) thread.join();
     }
+  } joinFormatting{formatting};
+  for (size_t i; (i = shared.nextSlice.fetch_add(1)) < slices.size();) {
+    Slice& slice = slices[i];
+    if (shared.Stops(i)) {
+      slice.end = RunEnd::Cancelled;
+      CloseSpool(shared, slice);
+      continue;
+    }
+    if (shared.sink->FormatsPiecesApart()) {
+      try {
+        slice.calls = std::make_unique<Spool>(shared.run.spoolFolder, kCallMemoryBytes);
+        formatting.emplace_back(FormatSlice, std::ref(shared), std::ref(slice));
+      } catch (...) {
+        slice.calls.reset();
+        slice.end = RunEnd::Error;
+        shared.Fail(i, std::current_exception());
+        CloseSpool(shared, slice);
+        continue;
+      }
+    }
+    PrintSlice(shared, slice, shared.results);
   }
   Nutildb::SetDefaultConnection(nullptr);
 }
@@ -218,7 +311,7 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   try {
     for (; replaying < count; ++replaying) {
       replay.Replay(*slices[replaying].spool, run.ranges[replaying].begin - run.ranges.front().begin);
-      end = slices[replaying].end;
+      end = slices[replaying].End();
       if (end != RunEnd::Completed) {
         replay.Drop();
         break;

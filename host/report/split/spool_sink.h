@@ -41,6 +41,10 @@ class SpoolSink : public BandSink {
   // progress the piece tells. Returns false, recording calls as before,
   // when `real` makes none. Before any call.
   bool FormatFor(const BandSink& real, int cardsBefore, int total);
+  // Records the calls, for a piece of `real` made from them on another
+  // thread (BandSink::FormatsPiecesApart): the card's calls come as that
+  // piece would have them (BandSink::PrintsPageFrames). Before any call.
+  void RecordFor(const BandSink& real) { printsPageFrames_ = real.PrintsPageFrames(); }
 
   // The layout the bands' definitions point into (the report's own), known
   // once the report that prints into the sink is made; before any band.

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "demo/demo_database.h"
@@ -24,6 +27,35 @@
 
 namespace ctps::test {
 namespace {
+
+// A sink that makes its output in pieces, formatted on the slice's thread
+// or apart, on a thread of its own (BandSink::FormatsPiecesApart): a line a
+// call, with the page of the card but not the physical page, which a piece
+// does not know.
+class PieceLogSink : public nrw::report::BandSink {
+ public:
+  PieceLogSink(std::ostream& out, bool apart) : out_(out), apart_(apart) {}
+  void BeginDocument(const nrw::report::PageDef&) override { out_ << "document\n"; }
+  void BeginCard(const nrw::report::CardStart& card) override { out_ << "card " << card.registration << "\n"; }
+  void BeginPage(int page, int) override { out_ << "page " << page << "\n"; }
+  void Band(const nrw::report::PrintedBand& band) override {
+    out_ << "band " << band.number << " " << band.page;
+    for (const std::string& text : band.cellTexts) out_ << " [" << text << "]";
+    out_ << "\n";
+  }
+  void EndPage(int page, int) override { out_ << "end page " << page << "\n"; }
+  void Progress(int done, int total) override { out_ << "progress " << done << " " << total << "\n"; }
+  void EndDocument(nrw::report::RunEnd end, const std::string&) override { out_ << "end " << static_cast<int>(end) << "\n"; }
+  std::unique_ptr<nrw::report::BandSink> NewPiece(std::ostream& out) const override {
+    return std::make_unique<PieceLogSink>(out, apart_);
+  }
+  void WritePiece(std::string_view bytes, int) override { out_ << bytes; }
+  bool FormatsPiecesApart() const override { return apart_; }
+
+ private:
+  std::ostream& out_;
+  bool apart_;
+};
 
 class SlicedRunTest : public DatabaseTest {
  protected:
@@ -55,6 +87,18 @@ class SlicedRunTest : public DatabaseTest {
       report->Finish(nrw::report::RunEnd::Completed, "");
     }
     return sink.log;
+  }
+
+  std::string OneInstancePieceLog() {
+    std::ostringstream log;
+    PieceLogSink sink(log, false);
+    const Params params = DemoParams();
+    {
+      std::unique_ptr<TnrwReport> report = nrw::report::BuildReport(Definition(), {params.begin(), params.end()}, {}, sink);
+      Imprimir(report.get());
+      report->Finish(nrw::report::RunEnd::Completed, "");
+    }
+    return log.str();
   }
 
   // `count` more connections to the test's database, in one shared read.
@@ -94,6 +138,40 @@ TEST_P(SlicedRunTest, PrintsExactlyWhatOneInstancePrints) {
     EXPECT_EQ(sink.log, one) << threads << " threads, " << slices << " slices";
     EXPECT_EQ(TDataSet::LiveCount(), 0) << threads << " threads, " << slices << " slices";
     EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << threads << " threads, " << slices << " slices";
+  }
+}
+
+// A sink that makes pieces gets the same bytes whether a slice's thread
+// formats them or a thread of the slice's own does, and a cancel keeps the
+// first cards whole either way.
+TEST_P(SlicedRunTest, PiecesFormattedApartAreThePiecesOfOneInstance) {
+  const std::string one = OneInstancePieceLog();
+  ASSERT_NE(one.find("progress 40 40\n"), std::string::npos);
+  for (const bool apart : {false, true}) {
+    for (const auto& [threads, slices] : {std::pair{3, 3}, std::pair{4, 40}, std::pair{2, 7}}) {
+      const auto connections = Connections(threads);
+      std::ostringstream log;
+      PieceLogSink sink(log, apart);
+      EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink, {}, slices),
+                nrw::report::RunEnd::Completed);
+      EXPECT_EQ(log.str(), one) << apart << ": " << threads << " threads, " << slices << " slices";
+    }
+    for (const int asked : {1, 150, 600}) {
+      const auto connections = Connections(4);
+      std::atomic<int> probes{0};
+      std::ostringstream log;
+      PieceLogSink sink(log, apart);
+      EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink,
+                              [&probes, asked] { return ++probes > asked; }),
+                nrw::report::RunEnd::Cancelled);
+      const std::string printed = log.str();
+      const std::string kept = printed.substr(0, printed.rfind("end "));
+      EXPECT_EQ(one.substr(0, kept.size()), kept) << apart << ": " << asked;
+      EXPECT_TRUE(kept == "document\n" || kept.rfind("progress ") > kept.rfind("end page"))
+          << "the output stops after a card's progress: " << apart << ": " << asked;
+      EXPECT_EQ(printed.substr(kept.size()), "end 1\n") << apart << ": " << asked;
+      EXPECT_EQ(TDataSet::LiveCount(), 0) << asked;
+    }
   }
 }
 
