@@ -200,6 +200,13 @@ TEST(BandLayout, AWarmLayoutGivesWhatAFreshOneGives) {
   change("lower", [](BandDef& b) { b.cells[1].yMm = 6; });
   change("taller band", [](BandDef& b) { b.heightMm = 30; });
   change("a cell less", [](BandDef& b) { b.cells.pop_back(); });
+  // And so is a band on a page of other margins.
+  PageDef narrow;
+  narrow.marginRightMm = narrow.widthMm - 70;  // the cells past 70 mm run into the margin
+  warm.LayOut(changing, texts, narrow, kPitch);
+  BandLayout fresh;
+  fresh.LayOut(changing, texts, narrow, kPitch);
+  EXPECT_EQ(Dump(warm), Dump(fresh));
 }
 
 TEST(BandLayout, EachPieceOfASplitBandHasTheLinesThatLandedOnIt) {

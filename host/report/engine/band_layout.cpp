@@ -45,10 +45,13 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
   const size_t count = band.cells.size();
   Laid& laid = bands_[&band];
   laid_ = &laid;
-  if (laid.metrics != &metrics || laid.cells.size() != count || laid.bandHeightMm != band.heightMm) {
+  const double contentWidth = page.widthMm - page.marginLeftMm - page.marginRightMm;
+  if (laid.metrics != &metrics || laid.cells.size() != count || laid.bandHeightMm != band.heightMm ||
+      laid.contentWidthMm != contentWidth) {
     laid.metrics = &metrics;
     laid.whole = false;
     laid.bandHeightMm = band.heightMm;
+    laid.contentWidthMm = contentWidth;
     laid.cells.resize(count);
     laid.sources.resize(count);
     laid.needs.resize(count);
@@ -58,15 +61,17 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
   for (size_t i = 0; i < count; ++i) {
     const CellDef& def = band.cells[i];
     const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
-    const CellBox box = PlaceCell(def, band, page);
     Source& source = laid.sources[i];
-    if (laid.whole && source.text == text && source.box.xMm == box.xMm && source.box.yMm == box.yMm &&
-        source.box.widthMm == box.widthMm && source.box.heightMm == box.heightMm && source.align == def.align &&
+    if (laid.whole && source.text == text && source.xMm == def.xMm && source.yMm == def.yMm &&
+        source.widthMm == def.widthMm && source.heightMm == def.heightMm && source.align == def.align &&
         source.bold == def.bold && source.wrap == def.wrap && source.repeat == def.repeat &&
         source.fontSizePt == def.fontSizePt)
       continue;
     source.text.assign(text);
-    source.box = box;
+    source.xMm = def.xMm;
+    source.yMm = def.yMm;
+    source.widthMm = def.widthMm;
+    source.heightMm = def.heightMm;
     source.align = def.align;
     source.bold = def.bold;
     source.wrap = def.wrap;
@@ -74,6 +79,7 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
     source.fontSizePt = def.fontSizePt;
     changed_.push_back(i);
 
+    const CellBox box = PlaceCell(def, band, page);
     LaidOutCell& cell = laid.cells[i];
     Need& need = laid.needs[i];
     const size_t linesBefore = cell.lines.size();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/report/band_sink.h"
-#include "host/report/engine/cell_box.h"
 #include "host/report/engine/pagination.h"
 #include "host/report/layout.h"
 #include "host/report/engine/text_metrics.h"
@@ -99,7 +98,10 @@ class BandLayout {
   // from the same is laid out as it was.
   struct Source {
     std::string text;
-    CellBox box;
+    double xMm = 0;
+    double yMm = 0;
+    double widthMm = 0;
+    double heightMm = 0;
     Align align = Align::Left;
     bool bold = false;
     bool wrap = false;
@@ -115,6 +117,7 @@ class BandLayout {
     const TextMetrics* metrics = nullptr;
     bool whole = false;  // every cell laid out from its source
     double bandHeightMm = 0;  // the band's own, as defined
+    double contentWidthMm = 0;  // the page's, between its margins
     double heightMm = 0;
     std::vector<LaidOutCell> cells;
     std::vector<Source> sources;
