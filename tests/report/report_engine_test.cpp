@@ -317,6 +317,14 @@ TEST_F(EngineCells, SeesParametersAddedAndRemovedBetweenBands) {
   params.Add("c9", TnpqParamKind::Text, "outra vez");
   params.SetValues("pExtra", "2");
   EXPECT_EQ(print(), "x=2|outra vez|outra vez");
+  // A text kept while its value stays, written again when it changes, even
+  // back to what it was.
+  EXPECT_EQ(print(), "x=2|outra vez|outra vez");
+  params.SetValues("C9", "mudou");
+  EXPECT_EQ(print(), "x=2|mudou|mudou");
+  params.SetValues("C9", "outra vez");
+  params.SetValues("pExtra", "");
+  EXPECT_EQ(print(), "x=|outra vez|outra vez");
 }
 
 TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {
