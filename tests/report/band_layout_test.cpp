@@ -5,6 +5,7 @@
 #include "host/report/engine/band_layout.h"
 
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,23 @@ TEST(BandLayout, AWarmLayoutGivesWhatAFreshOneGives) {
       {"", "Nome", "aaa\nbbb", "z\tz", "12", "x"},
   };
   BandLayout warm;
+  // And random texts, each cell's from a few that fit its box, wrap to
+  // more lines or are empty, so that lines come and go in every order.
+  const std::vector<std::string> pool = {"", "a", "aaa bbb", "aaa bbb ccc ddd", "z\nz", "1234567890 12"};
+  std::mt19937 random(27);
+  std::vector<std::vector<std::string>> shuffled = rounds;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> texts(cells.size());
+    for (std::string& text : texts) text = pool[random() % pool.size()];
+    shuffled.push_back(texts);
+  }
+  for (size_t round = 0; round < shuffled.size(); ++round) {
+    SCOPED_TRACE(round);
+    warm.LayOut(band, shuffled[round], PageDef{}, kPitch);
+    BandLayout fresh;
+    fresh.LayOut(band, shuffled[round], PageDef{}, kPitch);
+    ASSERT_EQ(Dump(warm), Dump(fresh));
+  }
   for (size_t round = 0; round < 2 * rounds.size(); ++round) {
     const std::vector<std::string>& texts = rounds[round % rounds.size()];
     SCOPED_TRACE(round);
