@@ -126,8 +126,9 @@ const Face* FontFamily::Fallback(char32_t character) const {
 FontFamily::~FontFamily() = default;
 
 
-void FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& missing) const {
+bool FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& missing) const {
   const Face& face = ForStyle(bold);
+  bool found = false;
   for (size_t at = 0; at < text.size();) {
     // The report's texts are mostly ASCII, which every family draws: passed
     // over eight bytes at a time.
@@ -146,9 +147,11 @@ void FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& mi
     if (c < kDrawnKnown && drawn_[bold ? 1 : 0][c]) continue;
     hb_codepoint_t glyph = 0;
     if (Invisible(c) || (hb_font_get_nominal_glyph(face.HbFont(), c, &glyph) && glyph != 0)) continue;
-    if (missing.find(c) != std::u32string::npos || face.FallbackFor(c) != nullptr) continue;
-    missing.push_back(c);
+    if (face.FallbackFor(c) != nullptr) continue;
+    found = true;
+    if (missing.find(c) == std::u32string::npos) missing.push_back(c);
   }
+  return found;
 }
 
 std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {

@@ -108,7 +108,8 @@ class FontFamily {
   // neither the style's face nor any fallback draws, those it holds
   // already left out: they print as the missing-glyph box. Controls and
   // the characters shaping hides (format characters) are never missing.
-  void AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
+  // True when `text` has such a character, listed already or not.
+  bool AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
 
  private:
   const Face* Fallback(char32_t character) const;
