@@ -43,7 +43,8 @@ class DroppingBuffer final : public std::streambuf {
   int64_t dropped_ = 0;
 };
 
-// Passes every call on and counts what the run printed.
+// Passes every call on, as the sink itself would take it, and counts what
+// the run printed.
 class CountingSink final : public nrw::report::BandSink {
  public:
   CountingSink(nrw::report::BandSink* inner, const std::function<void(int64_t)>& cardStarts)
@@ -73,6 +74,20 @@ class CountingSink final : public nrw::report::BandSink {
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
     if (inner_) inner_->EndDocument(end, message);
   }
+  void BeginCard(const nrw::report::CardStart& card) override {
+    if (inner_) inner_->BeginCard(card);
+  }
+  void BlankPage(int page, int physicalPage) override {
+    ++pages;
+    if (inner_) inner_->BlankPage(page, physicalPage);
+  }
+  void Notice(const std::string& text) override {
+    if (inner_) inner_->Notice(text);
+  }
+  // As the sink measured says: the engine holds a card's pages only for a
+  // sink that prints the page frames (the JSON lines do not). Counting
+  // alone prints none.
+  bool PrintsPageFrames() const override { return inner_ != nullptr && inner_->PrintsPageFrames(); }
 
   int64_t bands = 0;
   int64_t pages = 0;

@@ -1,7 +1,10 @@
 #include "host/report/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/data/next_card_ahead.h"
 #include "host/report/engine/band_binding.h"
@@ -58,9 +61,22 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
     sink_.BeginPage(page, physicalPage);
   }
   void Band(const nrw::report::PrintedBand& band) override {
-    if (family_)
-      for (size_t i = 0; i < band.cellTexts.size() && i < band.band->cells.size(); ++i)
-        family_->AddMissing(band.cellTexts[i], band.band->cells[i].bold, missing_);
+    if (family_) {
+      // A band prints the same captions, and often the same values, card
+      // after card: a text its cell printed last time with every character
+      // drawn is not read again.
+      std::vector<std::string>& drawn = drawn_[band.band];
+      const size_t count = std::min(band.cellTexts.size(), band.band->cells.size());
+      if (drawn.size() < count) drawn.resize(count);
+      for (size_t i = 0; i < count; ++i) {
+        const std::string& text = band.cellTexts[i];
+        if (text == drawn[i]) continue;
+        if (family_->AddMissing(text, band.band->cells[i].bold, missing_))
+          drawn[i].clear();
+        else
+          drawn[i] = text;
+      }
+    }
     sink_.Band(band);
   }
   void EndPage(int page, int physicalPage) override { sink_.EndPage(page, physicalPage); }
@@ -105,6 +121,8 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   nrw::report::BandSink& sink_;
   std::shared_ptr<const nrw::typeset::FontFamily> family_;
   std::u32string missing_;
+  // Per band, each cell's text as last read with nothing missing.
+  std::unordered_map<const nrw::report::BandDef*, std::vector<std::string>> drawn_;
   std::string card_;
   std::string next_;
 };

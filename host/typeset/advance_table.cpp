@@ -4,6 +4,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -457,6 +458,14 @@ std::optional<int64_t> AdvanceTable::AdvanceIn(const Plan& plan, std::string_vie
 std::optional<int64_t> AdvanceTable::Advance(std::string_view text) const {
   if (text.empty()) return std::nullopt;
   bool latin = false;
+  // Dates, amounts and codes: ASCII without a letter has no character of
+  // the Latin script, and the Latin plan would only hand it on to the
+  // default script's.
+  const bool letters = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+  });
+  if (!letters) return AdvanceIn(*common_, text, latin);
   const auto advance = AdvanceIn(*latin_, text, latin);
   if (latin) return advance;
   return AdvanceIn(*common_, text, latin);

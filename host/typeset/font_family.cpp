@@ -4,6 +4,8 @@
 #include <hb.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -65,8 +67,29 @@ Face::~Face() {
   hb_face_destroy(face_);
 }
 
+namespace {
+
+// What harfbuzz draws as nothing whatever the face: controls and the
+// default-ignorable characters.
+bool Invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
+         c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+}  // namespace
+
 FontFamily::FontFamily(std::unique_ptr<Face> regular, std::unique_ptr<Face> bold, std::string family)
     : regular_(std::move(regular)), bold_(std::move(bold)), family_(std::move(family)) {
+  for (const bool heavy : {false, true}) {
+    const Face& face = ForStyle(heavy);
+    for (char32_t c = 0x80; c < kDrawnKnown; ++c) {
+      hb_codepoint_t glyph = 0;
+      drawn_[heavy ? 1 : 0][c] = Invisible(c) || (hb_font_get_nominal_glyph(face.HbFont(), c, &glyph) && glyph != 0);
+    }
+  }
   if (family_.empty()) return;
   // One fallback per character for both weights: a fallback font seldom
   // has a bold face.
@@ -102,34 +125,33 @@ const Face* FontFamily::Fallback(char32_t character) const {
 
 FontFamily::~FontFamily() = default;
 
-namespace {
 
-// What harfbuzz draws as nothing whatever the face: controls and the
-// default-ignorable characters.
-bool Invisible(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
-         c == 0x1160 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
-         (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
-         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
-}
-
-}  // namespace
-
-void FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& missing) const {
+bool FontFamily::AddMissing(std::string_view text, bool bold, std::u32string& missing) const {
   const Face& face = ForStyle(bold);
+  bool found = false;
   for (size_t at = 0; at < text.size();) {
-    // The report's texts are mostly ASCII, which every family draws.
+    // The report's texts are mostly ASCII, which every family draws: passed
+    // over eight bytes at a time.
+    while (at + 8 <= text.size()) {
+      uint64_t bytes = 0;
+      std::memcpy(&bytes, text.data() + at, 8);
+      if ((bytes & 0x8080808080808080u) != 0) break;
+      at += 8;
+    }
+    if (at == text.size()) break;
     if (static_cast<unsigned char>(text[at]) < 0x80) {
       ++at;
       continue;
     }
     const char32_t c = Utf8Decode(text, at);
+    if (c < kDrawnKnown && drawn_[bold ? 1 : 0][c]) continue;
     hb_codepoint_t glyph = 0;
     if (Invisible(c) || (hb_font_get_nominal_glyph(face.HbFont(), c, &glyph) && glyph != 0)) continue;
-    if (missing.find(c) != std::u32string::npos || face.FallbackFor(c) != nullptr) continue;
-    missing.push_back(c);
+    if (face.FallbackFor(c) != nullptr) continue;
+    found = true;
+    if (missing.find(c) == std::u32string::npos) missing.push_back(c);
   }
+  return found;
 }
 
 std::shared_ptr<const FontFamily> FontFamily::Find(const std::string& family) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,13 +108,20 @@ class FontFamily {
   // neither the style's face nor any fallback draws, those it holds
   // already left out: they print as the missing-glyph box. Controls and
   // the characters shaping hides (format characters) are never missing.
-  void AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
+  // True when `text` has such a character, listed already or not.
+  bool AddMissing(std::string_view text, bool bold, std::u32string& missing) const;
 
  private:
   const Face* Fallback(char32_t character) const;
 
   std::unique_ptr<Face> regular_;
   std::unique_ptr<Face> bold_;
+  // The characters of two bytes in UTF-8 (Latin, Greek, Cyrillic and the
+  // like, below U+0800) that the regular face, and the bold, draw or that
+  // never show: read once, so that AddMissing passes over the accented
+  // letters of every cell without asking the face each time.
+  static constexpr char32_t kDrawnKnown = 0x800;
+  std::array<std::bitset<kDrawnKnown>, 2> drawn_;
   std::string family_;
   mutable std::mutex mutex_;
   mutable std::map<char32_t, const Face*> chosen_;

@@ -4,6 +4,8 @@
 // piece of a band split between pages shows.
 #include "host/report/engine/band_layout.h"
 
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +119,112 @@ TEST(BandLayout, KeepsLineFeedsOnlyInACellThatWraps) {
     layout.LayOut(Band(6, {cell}), {"a\r\nb"}, PageDef{}, kPitch);
     EXPECT_EQ(LinesOf(layout.Cells()[0]), c.lines);
   }
+}
+
+// Everything a layout gives, as text, to compare two layouts.
+std::string Dump(const BandLayout& layout) {
+  std::ostringstream out;
+  out << "height " << layout.HeightMm() << "\n";
+  for (const LaidOutCell& cell : layout.Cells()) {
+    out << cell.xMm << " " << cell.topMm << " " << cell.widthMm << " " << cell.heightMm << " [" << cell.text << "]"
+        << (cell.repeat ? " repeat" : "") << "\n";
+    for (const LaidOutLine& line : cell.lines)
+      out << "  " << line.begin << "+" << line.length << " " << line.xMm << " " << line.widthMm << " " << line.topMm
+          << " " << line.baselineMm << "\n";
+  }
+  for (const LineExtent& extent : layout.Lines()) out << "line " << extent.topMm << "-" << extent.bottomMm << "\n";
+  std::vector<PrintedCell> printed;
+  layout.Place(0, layout.HeightMm(), true, 30, 10, printed);
+  for (const PrintedCell& cell : printed) {
+    out << "printed " << cell.xMm << " " << cell.topMm << " " << cell.heightMm << " [" << cell.text << "]";
+    for (const PlacedLine& line : cell.lines) out << " {" << line.text << " " << line.xMm << " " << line.topMm << "}";
+    out << "\n";
+  }
+  return out.str();
+}
+
+// A layout keeps what each band's cells were laid out from, and lays out
+// again only what changed: band after band, whatever came before, it must
+// give what a layout that never saw the band gives.
+TEST(BandLayout, AWarmLayoutGivesWhatAFreshOneGives) {
+  std::vector<CellDef> cells = {Cell(0, 2, 40, 8), Cell(0, 2, 40, 2, 4), Cell(0, 4, 10.6, 5), Cell(0, 12, 40, 5),
+                                Cell(40, 2, 20, 5, 10, Align::Right), Cell(60, 2, 30, 5, 10, Align::Center)};
+  cells[0].box = true;
+  cells[2].wrap = true;
+  cells[3].repeat = true;
+  const BandDef band = Band(20, cells);
+  const BandDef other = Band(9, {Cell(0, 1, 30, 5), Cell(30, 1, 30, 5, 10, Align::Right)});
+  const std::vector<std::vector<std::string>> rounds = {
+      {"", "Nome", "aaa bbb ccc", "z", "12", "x"},
+      {"", "Nome", "aaa bbb ddd", "z", "12", "x"},      // the same count of lines, other words
+      {"", "Nome", "aaa", "z", "123", "xy"},            // one line fewer: the band shrinks
+      {"", "Nome", "aaa bbb ccc ddd eee", "z", "1", ""},  // more lines, an empty cell
+      {"", "Nome", "aaa", "zz", "12", "x"},
+      {"", "Nome"},                                      // cells without a text
+      {"", "Nome", "aaa bbb ccc", "z", "12", "x"},
+      {"", "Nome", "aaa\nbbb", "z\tz", "12", "x"},
+  };
+  BandLayout warm;
+  // And random texts, each cell's from a few that fit its box, wrap to
+  // more lines or are empty, so that lines come and go in every order.
+  const std::vector<std::string> pool = {"", "a", "aaa bbb", "aaa bbb ccc ddd", "z\nz", "1234567890 12"};
+  std::mt19937 random(27);
+  std::vector<std::vector<std::string>> shuffled = rounds;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> texts(cells.size());
+    for (std::string& text : texts) text = pool[random() % pool.size()];
+    shuffled.push_back(texts);
+  }
+  for (size_t round = 0; round < shuffled.size(); ++round) {
+    SCOPED_TRACE(round);
+    warm.LayOut(band, shuffled[round], PageDef{}, kPitch);
+    BandLayout fresh;
+    fresh.LayOut(band, shuffled[round], PageDef{}, kPitch);
+    ASSERT_EQ(Dump(warm), Dump(fresh));
+  }
+  for (size_t round = 0; round < 2 * rounds.size(); ++round) {
+    const std::vector<std::string>& texts = rounds[round % rounds.size()];
+    SCOPED_TRACE(round);
+    warm.LayOut(band, texts, PageDef{}, kPitch);
+    BandLayout fresh;
+    fresh.LayOut(band, texts, PageDef{}, kPitch);
+    EXPECT_EQ(Dump(warm), Dump(fresh));
+    if (round % 3 == 0) {
+      warm.LayOut(other, {texts[1], round % 2 == 0 ? "a" : "b c"}, PageDef{}, kPitch);
+      BandLayout freshOther;
+      freshOther.LayOut(other, {texts[1], round % 2 == 0 ? "a" : "b c"}, PageDef{}, kPitch);
+      EXPECT_EQ(Dump(warm), Dump(freshOther));
+    }
+  }
+  // A band whose definition changed where it stands (a test's, a report
+  // read again) is laid out from its new cells, the texts alike.
+  BandDef changing = Band(20, cells);
+  const std::vector<std::string>& texts = rounds[0];
+  warm.LayOut(changing, texts, PageDef{}, kPitch);
+  const auto change = [&](const char* what, const std::function<void(BandDef&)>& edit) {
+    SCOPED_TRACE(what);
+    edit(changing);
+    warm.LayOut(changing, texts, PageDef{}, kPitch);
+    BandLayout fresh;
+    fresh.LayOut(changing, texts, PageDef{}, kPitch);
+    EXPECT_EQ(Dump(warm), Dump(fresh));
+  };
+  change("narrower", [](BandDef& b) { b.cells[2].widthMm = 6; });
+  change("aligned", [](BandDef& b) { b.cells[4].align = Align::Left; });
+  change("bold", [](BandDef& b) { b.cells[5].bold = true; });
+  change("larger", [](BandDef& b) { b.cells[3].fontSizePt = 14; });
+  change("not wrapping", [](BandDef& b) { b.cells[2].wrap = false; });
+  change("not repeated", [](BandDef& b) { b.cells[3].repeat = false; });
+  change("lower", [](BandDef& b) { b.cells[1].yMm = 6; });
+  change("taller band", [](BandDef& b) { b.heightMm = 30; });
+  change("a cell less", [](BandDef& b) { b.cells.pop_back(); });
+  // And so is a band on a page of other margins.
+  PageDef narrow;
+  narrow.marginRightMm = narrow.widthMm - 70;  // the cells past 70 mm run into the margin
+  warm.LayOut(changing, texts, narrow, kPitch);
+  BandLayout fresh;
+  fresh.LayOut(changing, texts, narrow, kPitch);
+  EXPECT_EQ(Dump(warm), Dump(fresh));
 }
 
 TEST(BandLayout, EachPieceOfASplitBandHasTheLinesThatLandedOnIt) {

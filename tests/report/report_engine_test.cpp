@@ -317,6 +317,46 @@ TEST_F(EngineCells, SeesParametersAddedAndRemovedBetweenBands) {
   params.Add("c9", TnpqParamKind::Text, "outra vez");
   params.SetValues("pExtra", "2");
   EXPECT_EQ(print(), "x=2|outra vez|outra vez");
+  // A text kept while its value stays, written again when it changes, even
+  // back to what it was.
+  EXPECT_EQ(print(), "x=2|outra vez|outra vez");
+  params.SetValues("C9", "mudou");
+  EXPECT_EQ(print(), "x=2|mudou|mudou");
+  params.SetValues("C9", "outra vez");
+  params.SetValues("pExtra", "");
+  EXPECT_EQ(print(), "x=|outra vez|outra vez");
+}
+
+// Each card names the characters no font draws that it printed, however
+// often the same text printed them on the cards before.
+TEST_F(EngineCells, EveryCardNamesTheCharactersNoFontDrawsItPrinted) {
+  class NoticeLog : public LogSink {
+   public:
+    void Notice(const std::string& text) override { notices.push_back(text); }
+    std::vector<std::string> notices;
+  };
+  Layout layout = SmallPage();
+  const std::string box = "\xF4\x8F\xBF\xBD";     // U+10FFFD
+  const std::string other = "\xF4\x8F\xBF\xBC";   // U+10FFFC
+  layout.bands[1].cells = {Cell(CellSource::Text, "Caixa " + box), Cell(CellSource::Parameter, "C1")};
+  layout.bands[2].cells = {Cell(CellSource::Parameter, "C1")};
+  NoticeLog sink;
+  TnrwReport report(layout, sink);
+  const std::vector<std::pair<int, std::string>> cards = {
+      {1, "Ana"}, {1, "Ana " + other}, {2, "Bia"}, {1, "Ana " + other}, {2, "Ana " + other}, {2, "Cida"}};
+  for (const auto& [band, value] : cards) {
+    report.SetPageNo(0);
+    report.GetParams().SetValues("C1", value);
+    report.RepPrintSection(band);
+    report.RepPrintSection(band);
+    report.SetCSLIsPageEnd(true);  // as the plug-in ends each card
+  }
+  report.Finish(RunEnd::Completed, "");
+  const std::string one = "o caractere \"" + box + "\" (U+10FFFD), impresso como caixa.";
+  const std::string two = "os caracteres \"" + box + "\" (U+10FFFD), \"" + other + "\" (U+10FFFC), impressos como caixas.";
+  const std::string alone = "o caractere \"" + other + "\" (U+10FFFC), impresso como caixa.";
+  const std::string card = "Aviso: registro em impressão: nenhuma fonte instalada tem ";
+  EXPECT_EQ(sink.notices, (Lines{card + one, card + two, card + two, card + alone}));
 }
 
 TEST(TnrwReport, CanPrintSectionMeasuresTheBandsAndDetailRowsGiven) {

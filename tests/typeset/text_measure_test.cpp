@@ -1,6 +1,7 @@
 #include "host/typeset/text_measure.h"
 
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "support/exception_message.h"
+#include "host/sysutils/utf8.h"
 #include "host/typeset/font_family.h"
 #include "host/typeset/shaping.h"
 
@@ -66,6 +68,44 @@ TEST(FontFamily, ACharacterTheFamilyLacksComesFromAFallbackFace) {
   // Controls and format characters are never missing.
   family->AddMissing("\n\t\xC2\xAD\xE2\x80\x8B", false, missing);
   EXPECT_EQ(missing, U"\U0010FFFD");
+}
+
+// ASCII is passed over a word at a time: a character no font has is found
+// wherever it stands against those words, and after another one.
+TEST(FontFamily, AddMissingFindsACharacterAnywhereInAText) {
+  const auto family = FontFamily::Find("DejaVu Sans");
+  const std::string box = "\xF4\x8F\xBF\xBD";  // U+10FFFD
+  for (size_t before = 0; before <= 17; ++before) {
+    for (const size_t after : {size_t{0}, size_t{3}, size_t{9}}) {
+      const std::string text = std::string(before, 'a') + box + std::string(after, 'b');
+      std::u32string missing;
+      family->AddMissing(text, false, missing);
+      EXPECT_EQ(missing, U"\U0010FFFD") << before << " before, " << after << " after";
+      missing.clear();
+      family->AddMissing(text + "\xC3\xA9" + std::string(before, 'c') + "\xF4\x8F\xBF\xBC", true, missing);
+      EXPECT_EQ(missing, U"\U0010FFFD\U0010FFFC") << before << " before, " << after << " after";
+    }
+  }
+  std::u32string missing;
+  family->AddMissing("Carteira de Trabalho e Previdência Social", false, missing);
+  EXPECT_TRUE(missing.empty());
+  // The characters of two bytes, which the family reads once from its
+  // faces: each style names what its own face lacks and no fallback has.
+  for (const bool bold : {false, true}) {
+    const nrw::typeset::Face& face = family->ForStyle(bold);
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+      const bool hidden = c < 0xA0 || c == 0xAD || c == 0x34F || c == 0x61C;
+      hb_codepoint_t glyph = 0;
+      const bool drawn = hb_font_get_nominal_glyph(face.HbFont(), c, &glyph) && glyph != 0;
+      const bool expected = !hidden && !drawn && face.FallbackFor(c) == nullptr;
+      std::string text = "a";
+      Utf8Append(text, c);
+      missing.clear();
+      family->AddMissing(text, bold, missing);
+      EXPECT_EQ(missing == std::u32string(1, c), expected) << static_cast<unsigned>(c) << (bold ? " bold" : "");
+      EXPECT_EQ(missing.empty(), !expected) << static_cast<unsigned>(c) << (bold ? " bold" : "");
+    }
+  }
 }
 
 TEST(FontFamily, AFamilyThatIsNotInstalledIsNamedInsteadOfReplaced) {

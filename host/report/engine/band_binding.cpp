@@ -18,10 +18,12 @@ BandBinding::Cells& BandBinding::Of(const BandDef& band) {
     for (const CellDef& cell : band.cells)
       cells.items.push_back(cell.source == CellSource::Parameter ? params.ParamUnCheck(cell.value) : nullptr);
     cells.generation = params.Generation();
+    cells.writtenAt.assign(band.cells.size(), UINT64_MAX);
   }
   if (cells.texts.size() != band.cells.size()) {
     cells.texts.resize(band.cells.size());
     cells.fieldAt.assign(band.cells.size(), -1);
+    cells.writtenAt.assign(band.cells.size(), UINT64_MAX);
     cells.numbersPages = std::any_of(band.cells.begin(), band.cells.end(),
                                      [](const CellDef& cell) { return cell.source == CellSource::PageNumber; });
     for (size_t i = 0; i < band.cells.size(); ++i)
@@ -71,9 +73,17 @@ void BandBinding::PageNumberText(const CellDef& cell, int page, int pages, std::
 }
 
 void BandBinding::Resolve(const BandDef& band, Cells& cells, int page, std::vector<std::string>& texts) const {
-  for (size_t i = 0; i < band.cells.size(); ++i)
-    if (band.cells[i].source != CellSource::Text)
-      ResolveCell(band.cells[i], cells.items[i], page, texts[i], cells.fieldAt[i]);
+  for (size_t i = 0; i < band.cells.size(); ++i) {
+    const CellDef& cell = band.cells[i];
+    if (cell.source == CellSource::Text) continue;
+    const TnpqParamItem* item = cells.items[i];
+    if (cell.source == CellSource::Parameter && item != nullptr) {
+      // The plug-in sets most values once a card or once a run.
+      if (cells.writtenAt[i] == item->Changes()) continue;
+      cells.writtenAt[i] = item->Changes();
+    }
+    ResolveCell(cell, item, page, texts[i], cells.fieldAt[i]);
+  }
 }
 
 void BandBinding::ResolveAsNow(const BandDef& band, int page, std::vector<std::string>& texts) const {

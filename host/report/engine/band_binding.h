@@ -30,6 +30,10 @@ class BandBinding {
     // Per cell, where a field cell found its field in the main query, kept
     // from one print to the next (-1: not looked up yet).
     std::vector<int> fieldAt;
+    // Per parameter cell, its item's count of changes when its text was
+    // written (UINT64_MAX: not written for this generation): a value that
+    // did not change since is not copied again.
+    std::vector<uint64_t> writtenAt;
     bool numbersPages = false;  // a cell shows the page number
   };
 
@@ -41,7 +45,9 @@ class BandBinding {
   // generation since.
   Cells& Of(const BandDef& band);
   // Writes into `texts` the texts of the band's cells other than fixed
-  // text, `page` being the page number a page number cell shows. Raises as
+  // text, `page` being the page number a page number cell shows. `texts`
+  // are the band's own (Cells::texts, lent to the band while it prints): a
+  // parameter cell whose value did not change since keeps its text. Raises as
   // TDataSet::FieldByName does for a field the main query lacks, while the
   // query has a current row.
   void Resolve(const BandDef& band, Cells& cells, int page, std::vector<std::string>& texts) const;

@@ -31,6 +31,8 @@ void LinesOf(const std::string& text, typeset::TextStyle style, double widthMm, 
 
 }  // namespace
 
+const std::vector<LineExtent> BandLayout::kNoLines;
+
 double BandLayout::Moved(double yMm) const {
   double moved = yMm;
   for (const Growth& growth : growths_)
@@ -41,69 +43,110 @@ double BandLayout::Moved(double yMm) const {
 void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
                         const TextMetrics& metrics) {
   const size_t count = band.cells.size();
-  if (cells_.size() < count) cells_.resize(count);
-  count_ = count;
-  BandMeasures& measured = measured_[&band];
-  if (measured.metrics != &metrics) {
-    measured.metrics = &metrics;
-    measured.cells.clear();
+  Laid& laid = bands_[&band];
+  laid_ = &laid;
+  const double contentWidth = page.widthMm - page.marginLeftMm - page.marginRightMm;
+  if (laid.metrics != &metrics || laid.cells.size() != count || laid.bandHeightMm != band.heightMm ||
+      laid.contentWidthMm != contentWidth) {
+    laid.metrics = &metrics;
+    laid.whole = false;
+    laid.bandHeightMm = band.heightMm;
+    laid.contentWidthMm = contentWidth;
+    laid.cells.resize(count);
+    laid.sources.resize(count);
+    laid.needs.resize(count);
   }
-  if (measured.cells.size() < count) measured.cells.resize(count);
-  needs_.resize(count);
-  growths_.clear();
-  extents_.clear();
+  bool restack = !laid.whole;
+  changed_.clear();
   for (size_t i = 0; i < count; ++i) {
     const CellDef& def = band.cells[i];
+    const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
+    Source& source = laid.sources[i];
+    if (laid.whole && source.text == text && source.xMm == def.xMm && source.yMm == def.yMm &&
+        source.widthMm == def.widthMm && source.heightMm == def.heightMm && source.align == def.align &&
+        source.bold == def.bold && source.wrap == def.wrap && source.repeat == def.repeat &&
+        source.fontSizePt == def.fontSizePt)
+      continue;
+    source.text.assign(text);
+    source.xMm = def.xMm;
+    source.yMm = def.yMm;
+    source.widthMm = def.widthMm;
+    source.heightMm = def.heightMm;
+    source.align = def.align;
+    source.bold = def.bold;
+    source.wrap = def.wrap;
+    source.repeat = def.repeat;
+    source.fontSizePt = def.fontSizePt;
+    changed_.push_back(i);
+
     const CellBox box = PlaceCell(def, band, page);
-    LaidOutCell& cell = cells_[i];
-    Need& need = needs_[i];
+    LaidOutCell& cell = laid.cells[i];
+    Need& need = laid.needs[i];
+    const size_t linesBefore = cell.lines.size();
+    const Need before = need;
     need = Need{};
     cell.xMm = box.xMm;
     cell.widthMm = box.widthMm;
-    if (i < texts.size())
-      PrintableText(texts[i], def.wrap, cell.text);
-    else
-      cell.text.clear();
+    PrintableText(text, def.wrap, cell.text);
     cell.repeat = def.repeat;
     const double boxHeight = std::max(box.heightMm, 0.0);
     need.topMm = box.yMm;
     need.bottomMm = box.yMm + boxHeight;
     need.heightMm = boxHeight;
     cell.lines.clear();
-    if (box.widthMm <= 0 || cell.text.empty()) continue;
-
-    const typeset::TextStyle style{def.bold, def.fontSizePt};
-    const double padding = CellPaddingMm(box.widthMm);
-    const double inner = box.widthMm - 2 * padding;
-    // The lines depend on the text, its style and its width alone.
-    Measured& last = measured.cells[i];
-    if (last.innerMm != inner || last.style.bold != style.bold || last.style.sizePt != style.sizePt ||
-        last.text != cell.text) {
-      LinesOf(cell.text, style, inner, metrics, last.lines);
-      last.lineMm = metrics.LineHeightMm(style);
-      last.ascentMm = metrics.AscentMm(style);
-      last.text = cell.text;
-      last.style = style;
-      last.innerMm = inner;
+    if (box.widthMm > 0 && !cell.text.empty()) {
+      const typeset::TextStyle style{def.bold, def.fontSizePt};
+      const double padding = CellPaddingMm(box.widthMm);
+      const double inner = box.widthMm - 2 * padding;
+      LinesOf(cell.text, style, inner, metrics, spans_);
+      need.lineMm = metrics.LineHeightMm(style);
+      need.ascentMm = metrics.AscentMm(style);
+      need.paddingMm = std::max(0.0, (boxHeight - need.lineMm) / 2);
+      need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(spans_.size()) * need.lineMm);
+      for (const typeset::LineSpan& span : spans_) {
+        const double free = inner - span.widthMm;
+        const double offset = def.align == Align::Right    ? free
+                              : def.align == Align::Center ? free / 2
+                                                           : 0;
+        LaidOutLine line;
+        line.begin = span.begin;
+        line.length = span.length;
+        line.widthMm = span.widthMm;
+        line.xMm = box.xMm + padding + std::max(0.0, offset);
+        cell.lines.push_back(line);
+      }
     }
-    need.lineMm = last.lineMm;
-    need.ascentMm = last.ascentMm;
-    need.paddingMm = std::max(0.0, (boxHeight - need.lineMm) / 2);
-    need.heightMm = std::max(boxHeight, 2 * need.paddingMm + static_cast<double>(last.lines.size()) * need.lineMm);
-    for (const typeset::LineSpan& span : last.lines) {
-      const double free = inner - span.widthMm;
-      const double offset = def.align == Align::Right    ? free
-                            : def.align == Align::Center ? free / 2
-                                                         : 0;
-      LaidOutLine line;
-      line.begin = span.begin;
-      line.length = span.length;
-      line.widthMm = span.widthMm;
-      line.xMm = box.xMm + padding + std::max(0.0, offset);
-      cell.lines.push_back(line);
+    // The boxes' heights and the lines' places depend on how many lines
+    // each cell has and on its box and style, not on what they say.
+    if (cell.lines.size() != linesBefore || need.topMm != before.topMm || need.bottomMm != before.bottomMm ||
+        need.paddingMm != before.paddingMm || need.heightMm != before.heightMm || need.lineMm != before.lineMm ||
+        need.ascentMm != before.ascentMm)
+      restack = true;
+  }
+  if (restack) {
+    Stack(laid);
+    laid.whole = true;
+    return;
+  }
+  // The same count of lines in every cell: each box stands where it stood,
+  // and the lines of a cell laid out anew where its lines stood before.
+  for (const size_t i : changed_) {
+    LaidOutCell& cell = laid.cells[i];
+    const Need& need = laid.needs[i];
+    double top = cell.topMm + need.paddingMm;
+    for (LaidOutLine& line : cell.lines) {
+      line.topMm = top;
+      line.baselineMm = top + need.ascentMm;
+      top += need.lineMm;
     }
   }
+}
 
+void BandLayout::Stack(Laid& laid) {
+  const size_t count = laid.cells.size();
+  const std::vector<Need>& needs = laid.needs;
+  growths_.clear();
+  laid.extents.clear();
   // Boxes grow from the top of the band down: a box whose foot lies lower
   // sees what the boxes above it already grew.
   // By foot, in the cells' order where feet are level: an insertion sort,
@@ -113,31 +156,31 @@ void BandLayout::LayOut(const BandDef& band, const std::vector<std::string>& tex
   for (size_t i = 1; i < count; ++i) {
     const size_t cell = byFoot_[i];
     size_t at = i;
-    for (; at > 0 && needs_[byFoot_[at - 1]].bottomMm > needs_[cell].bottomMm; --at) byFoot_[at] = byFoot_[at - 1];
+    for (; at > 0 && needs[byFoot_[at - 1]].bottomMm > needs[cell].bottomMm; --at) byFoot_[at] = byFoot_[at - 1];
     byFoot_[at] = cell;
   }
   for (const size_t i : byFoot_) {
-    const Need& need = needs_[i];
+    const Need& need = needs[i];
     const double more = need.heightMm - (Moved(need.bottomMm) - Moved(need.topMm));
     if (more > kToleranceMm) growths_.push_back({need.bottomMm, more});
   }
 
-  heightMm_ = Moved(band.heightMm);
+  laid.heightMm = Moved(laid.bandHeightMm);
   for (size_t i = 0; i < count; ++i) {
-    LaidOutCell& cell = cells_[i];
-    const Need& need = needs_[i];
+    LaidOutCell& cell = laid.cells[i];
+    const Need& need = needs[i];
     cell.topMm = Moved(need.topMm);
     cell.heightMm = Moved(need.bottomMm) - cell.topMm;
     double top = cell.topMm + need.paddingMm;
     for (LaidOutLine& line : cell.lines) {
       line.topMm = top;
       line.baselineMm = top + need.ascentMm;
-      extents_.push_back({top, top + need.lineMm});
+      laid.extents.push_back({top, top + need.lineMm});
       top += need.lineMm;
     }
     // A box that ends below the band's foot still has its lines inside the
     // band, so no sink's clip to the band can cut them.
-    if (!cell.lines.empty()) heightMm_ = std::max(heightMm_, top + need.paddingMm);
+    if (!cell.lines.empty()) laid.heightMm = std::max(laid.heightMm, top + need.paddingMm);
   }
 }
 
@@ -145,11 +188,13 @@ void BandLayout::Place(double fromMm, double toMm, bool lastPart, double topMm, 
                        std::vector<PrintedCell>& cells, double leadMm) const {
   // The cells a band of fewer leaves over wait, with their room, for the
   // next band of more.
-  while (cells.size() > count_) {
+  const auto laidOut = Cells();
+  const size_t count = laidOut.size();
+  while (cells.size() > count) {
     sparePrinted_.push_back(std::move(cells.back()));
     cells.pop_back();
   }
-  while (cells.size() < count_) {
+  while (cells.size() < count) {
     if (sparePrinted_.empty()) {
       cells.emplace_back();
       continue;
@@ -163,12 +208,11 @@ void BandLayout::Place(double fromMm, double toMm, bool lastPart, double topMm, 
   const auto inPart = [&](const LaidOutLine& line) {
     return line.topMm >= fromMm - kToleranceMm && (lastPart || line.topMm < toMm - kToleranceMm);
   };
-  const auto laidOut = Cells();
   const bool linesHere = fromMm > kToleranceMm && std::any_of(laidOut.begin(), laidOut.end(), [&](const LaidOutCell& cell) {
                            return std::any_of(cell.lines.begin(), cell.lines.end(), inPart);
                          });
-  for (size_t i = 0; i < count_; ++i) {
-    const LaidOutCell& from = cells_[i];
+  for (size_t i = 0; i < count; ++i) {
+    const LaidOutCell& from = laidOut[i];
     PrintedCell& cell = cells[i];
     cell.xMm = leftMm + from.xMm;
     cell.widthMm = from.widthMm;

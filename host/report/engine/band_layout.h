@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/report/band_sink.h"
-#include "host/report/layout.h"
 #include "host/report/engine/pagination.h"
+#include "host/report/layout.h"
 #include "host/report/engine/text_metrics.h"
 
 namespace nrw::report {
@@ -50,15 +50,23 @@ struct LaidOutCell {
 // cells, their texts and lines keep their room from one band to the next.
 class BandLayout {
  public:
+  BandLayout() = default;
+  // What was laid out points into the layout's own state of each band.
+  BandLayout(const BandLayout&) = delete;
+  BandLayout& operator=(const BandLayout&) = delete;
+
   // Lays out `band` with `texts` (one per cell, as resolved for this print;
   // a missing one is empty), replacing what was laid out before.
   void LayOut(const BandDef& band, const std::vector<std::string>& texts, const PageDef& page,
               const TextMetrics& metrics);
 
-  double HeightMm() const { return heightMm_; }
-  std::span<const LaidOutCell> Cells() const { return {cells_.data(), count_}; }
+  double HeightMm() const { return laid_ == nullptr ? 0 : laid_->heightMm; }
+  std::span<const LaidOutCell> Cells() const {
+    if (laid_ == nullptr) return {};
+    return laid_->cells;
+  }
   // Every line's top and foot, for the paginator.
-  const std::vector<LineExtent>& Lines() const { return extents_; }
+  const std::vector<LineExtent>& Lines() const { return laid_ == nullptr ? kNoLines : laid_->extents; }
 
   // The cells of the band's part from `fromMm` to `toMm` of its height, as
   // printed with that part's top `topMm` from the page's top edge and the
@@ -85,34 +93,49 @@ class BandLayout {
     double atMm = 0;  // from the band's top, as defined
     double byMm = 0;
   };
+  // What a cell was laid out from: its text as resolved, and what of its
+  // definition and the page its lines depend on. A cell laid out again
+  // from the same is laid out as it was.
+  struct Source {
+    std::string text;
+    double xMm = 0;
+    double yMm = 0;
+    double widthMm = 0;
+    double heightMm = 0;
+    Align align = Align::Left;
+    bool bold = false;
+    bool wrap = false;
+    bool repeat = false;
+    double fontSizePt = 0;
+  };
+  // A band as this layout laid it out last. A band prints the same
+  // captions, and often the same values, card after card: a cell whose
+  // text and definition are those of the last time keeps its lines, and
+  // when no cell's count of lines changed, the band keeps its heights and
+  // every line its place.
+  struct Laid {
+    const TextMetrics* metrics = nullptr;
+    bool whole = false;  // every cell laid out from its source
+    double bandHeightMm = 0;  // the band's own, as defined
+    double contentWidthMm = 0;  // the page's, between its margins
+    double heightMm = 0;
+    std::vector<LaidOutCell> cells;
+    std::vector<Source> sources;
+    std::vector<Need> needs;
+    std::vector<LineExtent> extents;
+  };
   // Where a place of the band as defined lands once the boxes grew.
   double Moved(double yMm) const;
+  // Grows the boxes to their lines, and places every line.
+  void Stack(Laid& laid);
 
-  double heightMm_ = 0;
-  // The band's cells are the first count_; those after keep their room for
-  // a band with more.
-  std::vector<LaidOutCell> cells_;
-  size_t count_ = 0;
-  std::vector<LineExtent> extents_;
-  std::vector<Need> needs_;
+  static const std::vector<LineExtent> kNoLines;
+  std::unordered_map<const BandDef*, Laid> bands_;
+  Laid* laid_ = nullptr;  // the band laid out last
   std::vector<Growth> growths_;
   std::vector<size_t> byFoot_;
-  // What each cell of a band measured the last time the band was laid out:
-  // a band prints the same captions, and often the same values, card after
-  // card, and a text its cell printed last time is not measured again.
-  struct Measured {
-    std::string text;
-    typeset::TextStyle style;
-    double innerMm = -1;  // the width its lines had
-    std::vector<typeset::LineSpan> lines;
-    double lineMm = 0;
-    double ascentMm = 0;
-  };
-  struct BandMeasures {
-    const TextMetrics* metrics = nullptr;
-    std::vector<Measured> cells;
-  };
-  std::unordered_map<const BandDef*, BandMeasures> measured_;
+  std::vector<size_t> changed_;  // LayOut's: the cells laid out anew
+  std::vector<typeset::LineSpan> spans_;  // LayOut's: a cell's lines, measured
   // Printed cells a band with fewer cells left over, for the next with more.
   mutable std::vector<PrintedCell> sparePrinted_;
 };

@@ -310,6 +310,10 @@ BandPrinter::Continued& BandPrinter::Continuation(int number) {
 
 void BandPrinter::KeepForContinuation(const BandDef& band, const std::vector<std::string>& texts) {
   Continued& continued = continued_[band.number];
+  // A header prints the same texts card after card, and is laid out again
+  // only when they change.
+  if (continued.ready && continued.source == texts) return;
+  continued.source.assign(texts.begin(), texts.end());
   continued.texts.assign(texts.begin(), texts.end());
   for (size_t i = 0; i < band.cells.size() && i < continued.texts.size(); ++i)
     if (band.cells[i].title) continued.texts[i] += kContinued;

@@ -111,6 +111,7 @@ class BandPrinter {
   // first needed), its title marked, laid out once.
   struct Continued {
     bool ready = false;
+    std::vector<std::string> source;  // the texts it was kept from
     std::vector<std::string> texts;
     BandLayout layout;
   };
