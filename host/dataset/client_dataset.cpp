@@ -439,7 +439,7 @@ std::size_t TCustomClientDataSet::Position() const { return impl_->pos - impl_->
 bool TCustomClientDataSet::ValueAhead(int index, std::size_t ahead, Variant& out) const {
   const Impl& d = *impl_;
   if (d.pos + ahead >= d.hi || index < 0 || index >= d.store.ColumnCount()) return false;
-  out = d.store.Value(index, d.order[d.pos + ahead]);
+  d.store.ReadInto(index, d.order[d.pos + ahead], out);
   return true;
 }
 

@@ -85,6 +85,8 @@ class TCustomClientDataSet : public TDataSet {
   std::size_t Position() const;
   // The value of field `index` on the row `ahead` places after the current
   // one in view, the cursor left where it is; false past the last row.
+  // It only reads: several threads may call it at once while nothing moves
+  // the cursor or changes the rows.
   bool ValueAhead(int index, std::size_t ahead, Variant& out) const;
   void SetCurrentValue(int index, const Variant& value) override;
 

@@ -3,6 +3,8 @@
 // for no rows at all; and datasets of any run of the rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "host/dataset/client_dataset.h"
@@ -63,6 +65,41 @@ TEST(RowSlices, ARangeOfTheTableIsADatasetOfThoseRows) {
     seen.push_back(slice->Fields(0).AsString() + ":" + slice->Fields(1).AsString());
   EXPECT_EQ(seen, (std::vector<std::string>{"2:", "3:n3", "4:n4"}));
   EXPECT_TRUE(table.Range({3, 3})->IsEmpty());
+}
+
+// The table reads a client dataset where it is: in the order of its key
+// list, inside its range, and from several threads at once, each slice
+// getting the rows a walk of the dataset meets.
+TEST(RowSlices, ATableOfAKeyedDatasetInARangeGivesItsRowsInKeyOrder) {
+  TnClientDataSet main;
+  std::vector<TRow> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back({Variant(int64_t{(i * 17) % 40}), Variant("n" + std::to_string(i))});
+  main.Open({{"Codigo", TFieldType::ftInteger}, {"Nome", TFieldType::ftString}}, rows);
+  main.SetIndexFieldNames("Codigo");
+  main.SetRange({Variant(int64_t{5})}, {Variant(int64_t{34})});
+  std::vector<std::string> walked;
+  for (main.First(); !main.Eof(); main.Next())
+    walked.push_back(main.Fields(0).AsString() + ":" + main.Fields(1).AsString());
+  main.Next();  // the table starts from the first row wherever the cursor is
+  const nrw::report::RowTable table(main);
+  ASSERT_EQ(table.Rows(), 30);
+  const std::vector<RowRange> parts = nrw::report::SplitRange({0, 30}, 7);
+  std::vector<std::vector<std::string>> seen(parts.size());
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < parts.size(); ++k)
+    threads.emplace_back([&, k] {
+      for (int pass = 0; pass < 50; ++pass) {
+        const auto slice = table.Range(parts[k]);
+        std::vector<std::string> got;
+        for (slice->First(); !slice->Eof(); slice->Next())
+          got.push_back(slice->Fields(0).AsString() + ":" + slice->Fields(1).AsString());
+        seen[k] = std::move(got);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> joined;
+  for (const auto& part : seen) joined.insert(joined.end(), part.begin(), part.end());
+  EXPECT_EQ(joined, walked);
 }
 
 }  // namespace

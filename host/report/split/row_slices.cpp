@@ -30,19 +30,30 @@ RowTable::RowTable(TDataSet& from) : name_(from.Name()) {
     defs_.push_back({from.Fields(c).FieldName(), from.Fields(c).DataType()});
     types_.push_back(from.Fields(c).DataType());
   }
-  rows_.Reset(types_);
+  from.First();
+  if (const auto* client = dynamic_cast<const TCustomClientDataSet*>(&from)) {
+    source_ = client;
+    rows_ = client->RecordCount();
+    return;
+  }
+  copied_.Reset(types_);
   std::size_t rows = 0;
-  for (from.First(); !from.Eof(); from.Next(), ++rows)
-    for (int c = 0; c < from.FieldCount(); ++c) rows_.Append(c, from.CurrentValue(c));
-  rows_.Seal(rows);
+  for (; !from.Eof(); from.Next(), ++rows)
+    for (int c = 0; c < from.FieldCount(); ++c) copied_.Append(c, from.CurrentValue(c));
+  copied_.Seal(rows);
+  rows_ = static_cast<int>(rows);
 }
 
 std::unique_ptr<TDataSet> RowTable::Range(RowRange range) const {
   nrw::dataset::ColumnStore store(types_);
+  const int columns = static_cast<int>(types_.size());
   Variant value;
   for (int row = range.begin; row < range.end; ++row)
-    for (int c = 0; c < rows_.ColumnCount(); ++c) {
-      rows_.ReadInto(c, static_cast<std::size_t>(row), value);
+    for (int c = 0; c < columns; ++c) {
+      if (source_ != nullptr)
+        source_->ValueAhead(c, static_cast<std::size_t>(row), value);
+      else
+        copied_.ReadInto(c, static_cast<std::size_t>(row), value);
       store.Append(c, value);
     }
   store.Seal(static_cast<std::size_t>(range.Size()));

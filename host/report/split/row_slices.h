@@ -29,15 +29,19 @@ RowRange SliceRows(int rows, int index, int count);
 // of no rows gives one empty part), as SliceRows cuts it.
 std::vector<RowRange> SplitRange(RowRange range, int count);
 
-// The rows of a dataset, copied once, from which a dataset of any run of
-// them is made, from any number of threads at once.
+// The rows of a dataset, from which a dataset of any run of them is made,
+// from any number of threads at once. A client dataset's rows are read where
+// they are, so that each slice copies only its own rows, on its own thread;
+// the rows of any other dataset are copied once, here.
 class RowTable {
  public:
-  // Copies `from`'s columns and rows, in the order a walk from First meets
-  // them; `from`'s cursor moves.
+  // Takes `from`'s columns and rows, in the order a walk from First meets
+  // them; `from`'s cursor moves to its first row. A client dataset is read
+  // again by Range: until the table goes, nothing may move its cursor or
+  // change its rows.
   explicit RowTable(TDataSet& from);
 
-  int Rows() const { return static_cast<int>(rows_.RowCount()); }
+  int Rows() const { return rows_; }
   // A new client dataset with the table's columns and the rows of `range`
   // (inside the table), on its first row. It carries the name of the
   // dataset copied and no query: nothing refreshes a main dataset.
@@ -47,7 +51,11 @@ class RowTable {
   std::string name_;
   std::vector<TFieldDef> defs_;
   std::vector<TFieldType> types_;
-  nrw::dataset::ColumnStore rows_;
+  int rows_ = 0;
+  // The client dataset read in place, on its first row, or nullptr.
+  const TCustomClientDataSet* source_ = nullptr;
+  // The copied rows of any other dataset.
+  nrw::dataset::ColumnStore copied_;
 };
 
 }  // namespace nrw::report

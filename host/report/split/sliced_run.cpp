@@ -281,6 +281,9 @@ RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   shared.sink = &sink;
   shared.total = run.ranges.back().end - run.ranges.front().begin;
 
+  // The main dataset's rows are read where they are (RowTable): each slice
+  // copies its own on its thread, so no thread waits for a copy of them
+  // all, and nothing here moves the dataset until every thread is joined.
   const RowTable table(*report.GetQueries(0)->GetDataQuery());
   shared.table = &table;
   std::vector<Slice> slices(count);
