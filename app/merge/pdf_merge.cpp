@@ -169,7 +169,7 @@ void WriteInformation(QPDF& first, const std::vector<std::string>& companies, QP
 // counted from `offset`: a bookmark with children is a company's, one
 // without a card's, of the part's only company (its author) when it is at
 // the top.
-void AddCards(QPDF& part, size_t offset, std::vector<nrw::render::pdf::CardMark>& cards) {
+void AddCards(QPDF& part, size_t offset, nrw::render::pdf::CardMarks& cards) {
   std::map<QPDFObjGen, size_t> pageAt;
   for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(part).getAllPages())
     pageAt.emplace(page.getObjectHandle().getObjGen(), pageAt.size());
@@ -179,7 +179,7 @@ void AddCards(QPDF& part, size_t offset, std::vector<nrw::render::pdf::CardMark>
     card.title = item.getTitle();
     card.company = company;
     card.firstPage = offset + (at == pageAt.end() ? 0 : at->second);
-    cards.push_back(std::move(card));
+    cards.Add(card);
   };
   const std::string author = InfoString(part, "/Author");
   for (QPDFOutlineObjectHelper& item : QPDFOutlineDocumentHelper(part).getTopLevelOutlines()) {
@@ -191,32 +191,32 @@ void AddCards(QPDF& part, size_t offset, std::vector<nrw::render::pdf::CardMark>
 
 // The bookmarks of `cards` in the joined file, grouped as the sink groups
 // them.
-void WriteOutline(QPDF& pdf, const std::vector<nrw::render::pdf::CardMark>& cards) {
+void WriteOutline(QPDF& pdf, const nrw::render::pdf::CardMarks& cards) {
   if (cards.empty()) return;
+  using nrw::render::pdf::OutlineItem;
   const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-  const std::vector<nrw::render::pdf::OutlineItem> items = nrw::render::pdf::OutlineOf(cards);
+  const std::vector<OutlineItem> items = nrw::render::pdf::OutlineOf(cards);
   std::vector<QPDFObjectHandle> made;
   for (size_t i = 0; i < items.size(); ++i) made.push_back(pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
   made[0].replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
   for (size_t i = 0; i < items.size(); ++i) {
-    const nrw::render::pdf::OutlineItem& item = items[i];
+    const OutlineItem& item = items[i];
     QPDFObjectHandle& object = made[i];
-    if (i > 0) object.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(item.title));
-    for (size_t c = 0; c < item.children.size(); ++c) {
-      QPDFObjectHandle& child = made[item.children[c]];
-      child.replaceKey("/Parent", object);
-      if (c > 0) child.replaceKey("/Prev", made[item.children[c - 1]]);
-      if (c + 1 < item.children.size()) child.replaceKey("/Next", made[item.children[c + 1]]);
+    if (i > 0) {
+      object.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(std::string(TitleOf(cards, item))));
+      object.replaceKey("/Parent", made[item.parent]);
     }
-    if (!item.children.empty()) {
-      object.replaceKey("/First", made[item.children.front()]);
-      object.replaceKey("/Last", made[item.children.back()]);
-      const auto count = static_cast<long long>(i == 0 ? items.size() - 1 : item.children.size());
+    if (item.prev != 0) object.replaceKey("/Prev", made[item.prev]);
+    if (item.next != 0) object.replaceKey("/Next", made[item.next]);
+    if (item.children != 0) {
+      object.replaceKey("/First", made[item.first]);
+      object.replaceKey("/Last", made[item.last]);
+      const auto count = static_cast<long long>(i == 0 ? items.size() - 1 : item.children);
       object.replaceKey("/Count", QPDFObjectHandle::newInteger(i == 0 ? count : -count));
     }
-    if (item.card) {
+    if (item.kind == OutlineItem::Kind::kCard) {
       QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-      dest.appendItem(pages[std::min(item.page, pages.size() - 1)].getObjectHandle());
+      dest.appendItem(pages[std::min(cards.FirstPage(item.of), pages.size() - 1)].getObjectHandle());
       dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
       for (int n = 0; n < 3; ++n) dest.appendItem(QPDFObjectHandle::newNull());
       object.replaceKey("/Dest", dest);
@@ -302,7 +302,7 @@ void MergePdf(const std::vector<std::string>& parts, std::ostream& out) {
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*read[i]).getAllPages()) pages.addPage(page, false);
     // The parts' bookmarks, companies and page labels, carried on over the
     // pages before them.
-    std::vector<nrw::render::pdf::CardMark> cards;
+    nrw::render::pdf::CardMarks cards;
     std::vector<std::string> companies;
     std::vector<QPDFObjectHandle> labels;
     bool labelled = false;

@@ -157,7 +157,7 @@ void PdfSink::WritePiece(std::string_view bytes, int /*pagesBefore*/) {
       if (pageOpen_) SubmitPage();
       if (nextCard_) {
         nextCard_->firstPage = document_->PageCount();
-        cards_.push_back(std::move(*nextCard_));
+        cards_.Add(*nextCard_);
         nextCard_.reset();
       }
       document_->AddBuiltPage(std::string(body));
@@ -201,7 +201,7 @@ void PdfSink::BeginPage(int /*page*/, int /*physicalPage*/) {
   }
   if (nextCard_) {
     nextCard_->firstPage = document_->PageCount();
-    cards_.push_back(std::move(*nextCard_));
+    cards_.Add(*nextCard_);
     nextCard_.reset();
   }
 }

@@ -130,7 +130,7 @@ class PdfSink : public report::BandSink {
   double bottomMm_ = 0;
   // The cards printed, with the page each began on; the card told last
   // waits for its first page.
-  std::vector<pdf::CardMark> cards_;
+  pdf::CardMarks cards_;
   std::optional<pdf::CardMark> nextCard_;
   // The companies of the cards, each once in the order they came (the
   // author), and the period of the first card that had one (the subject).

@@ -1,8 +1,8 @@
 // The pieces of the PDF writer, without files: numbers, strings and dates,
 // the cross-reference offsets, a stream that inflates back, the page
 // pipeline's order and bound, the text operators of a page, and the
-// objects of a document that tie its pages together, and the faces a
-// document refuses before it begins.
+// objects of a document that tie its pages together, the outline of its
+// cards, and the faces a document refuses before it begins.
 #include <gtest/gtest.h>
 #include <hb.h>
 #include <unistd.h>
@@ -30,6 +30,7 @@
 #include "host/render/pdf/pdf_file.h"
 #include "host/render/pdf/pdf_fonts.h"
 #include "host/render/pdf/pdf_metadata.h"
+#include "host/render/pdf/pdf_navigation.h"
 #include "host/render/pdf/pdf_numbers.h"
 #include "host/render/pdf/pdf_objects.h"
 #include "host/render/pdf/pdf_page.h"
@@ -525,6 +526,59 @@ TEST(PdfDocument, TheTrailerCatalogAndPageTreeReachEveryPageInOrder) {
     EXPECT_EQ(fonts.find("/F1"), std::string::npos) << "the bold face drew nothing: " << resources;
     const std::string type0 = ObjectBody(pdf, References(fonts).at(0));
     EXPECT_NE(type0.find("/Subtype /Type0 /BaseFont /"), std::string::npos) << type0;
+  }
+}
+
+// The outline read back from its links, each item checked against its
+// parent's and siblings': "title@page" for a card, "company{...}" for a
+// company's item with its cards.
+std::string OutlineText(const CardMarks& cards, const std::vector<OutlineItem>& items, uint32_t parent) {
+  std::string text;
+  uint32_t children = 0, before = 0;
+  for (uint32_t i = items[parent].first; i != 0; i = items[i].next) {
+    const OutlineItem& item = items[i];
+    EXPECT_EQ(item.parent, parent) << i;
+    EXPECT_EQ(item.prev, before) << i;
+    before = i;
+    ++children;
+    if (!text.empty()) text += ' ';
+    text += std::string(TitleOf(cards, item));
+    if (item.kind == OutlineItem::Kind::kCard)
+      text += '@' + std::to_string(cards.FirstPage(item.of));
+    else
+      text += '{' + OutlineText(cards, items, i) + '}';
+  }
+  EXPECT_EQ(items[parent].last, before) << parent;
+  EXPECT_EQ(items[parent].children, children) << parent;
+  return text;
+}
+
+// The cards as the document keeps them (titles in one buffer, companies by
+// index) give the outline they were told: flat for one company, else under
+// their companies in the order these first came, a card without a company
+// under "(sem empresa)"; an empty title stays empty and its neighbours whole.
+TEST(PdfNavigation, CardsKeptCompactGiveTheirOutline) {
+  struct Case {
+    std::vector<CardMark> cards;
+    std::string outline;
+  };
+  const std::vector<Case> cases = {
+      {{{"1 - Ana", "Alfa", 0}, {"", "Alfa", 2}, {"3 - Caio", "Alfa", 3}}, "1 - Ana@0 @2 3 - Caio@3"},
+      {{{"1 - Ana", "Alfa", 0}, {"7 - Bia", "Beta", 1}, {"2 - Caio", "Alfa", 4}, {"9 - Davi", "", 5}},
+       "Alfa{1 - Ana@0 2 - Caio@4} Beta{7 - Bia@1} (sem empresa){9 - Davi@5}"},
+      {{{"Único", "", 1}}, "Único@1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outline);
+    CardMarks cards;
+    for (const CardMark& card : c.cards) cards.Add(card);
+    ASSERT_EQ(cards.size(), c.cards.size());
+    for (size_t i = 0; i < c.cards.size(); ++i) EXPECT_EQ(cards.Title(i), c.cards[i].title);
+    const std::vector<OutlineItem> items = OutlineOf(cards);
+    EXPECT_EQ(OutlineText(cards, items, 0), c.outline);
+    // Items are numbered as they are made: a company's just before its first card.
+    for (size_t i = 1; i + 1 < items.size(); ++i)
+      EXPECT_TRUE(items[i].kind != OutlineItem::Kind::kCompany || items[i].first == i + 1) << i;
   }
 }
 

@@ -115,7 +115,7 @@ void PdfDocument::WritePage(std::string& content) {
                     ".");
 }
 
-void PdfDocument::Finish(const DocumentInfo& info, const std::vector<CardMark>& cards) {
+void PdfDocument::Finish(const DocumentInfo& info, const CardMarks& cards) {
   pipeline_->Finish();
 
   std::string resources = "<< /Font <<";

@@ -83,7 +83,7 @@ class PdfDocument {
   // and the catalog (which asks viewers to show the title), and ends the
   // file with its cross-reference table. Throws as AddPage does; write
   // errors at the end show in Failed().
-  void Finish(const DocumentInfo& info, const std::vector<CardMark>& cards = {});
+  void Finish(const DocumentInfo& info, const CardMarks& cards = {});
 
  private:
   void WritePage(std::string& content);

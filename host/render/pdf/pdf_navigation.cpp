@@ -1,7 +1,6 @@
 #include "host/render/pdf/pdf_navigation.h"
 
 #include <algorithm>
-#include <map>
 
 #include "host/render/pdf/pdf_file.h"
 #include "host/render/pdf/pdf_numbers.h"
@@ -21,74 +20,116 @@ void AppendReference(std::string& out, std::string_view key, int id) {
 
 }  // namespace
 
-std::vector<OutlineItem> OutlineOf(const std::vector<CardMark>& cards) {
+void CardMarks::Add(const CardMark& card) {
+  const auto [at, added] = companyIndex_.try_emplace(card.company, static_cast<uint32_t>(companies_.size()));
+  if (added) companies_.push_back(card.company);
+  companyOf_.push_back(at->second);
+  titles_ += card.title;
+  titleEnds_.push_back(titles_.size());
+  firstPages_.push_back(card.firstPage);
+}
+
+std::string_view CardMarks::Title(size_t card) const {
+  const size_t begin = card == 0 ? 0 : titleEnds_[card - 1];
+  return std::string_view(titles_).substr(begin, titleEnds_[card] - begin);
+}
+
+std::vector<OutlineItem> OutlineOf(const CardMarks& cards) {
+  const bool grouped = cards.Companies().size() > 1;
   std::vector<OutlineItem> items(1);
-  std::map<std::string, size_t> companies;
-  for (const CardMark& card : cards) companies.emplace(card.company, 0);
-  const bool grouped = companies.size() > 1;
-  for (const CardMark& card : cards) {
-    size_t parent = 0;
+  items.reserve(1 + cards.size() + (grouped ? cards.Companies().size() : 0));
+  // Makes the item last made the last child of `parent`.
+  const auto adopt = [&items](uint32_t parent) {
+    const auto child = static_cast<uint32_t>(items.size() - 1);
+    OutlineItem& up = items[parent];
+    if (up.last != 0) {
+      items[up.last].next = child;
+      items[child].prev = up.last;
+    } else {
+      up.first = child;
+    }
+    up.last = child;
+    ++up.children;
+    items[child].parent = parent;
+  };
+  std::vector<uint32_t> companyItems(grouped ? cards.Companies().size() : 0);
+  for (size_t card = 0; card < cards.size(); ++card) {
+    uint32_t parent = 0;
     if (grouped) {
-      size_t& company = companies[card.company];
+      uint32_t& company = companyItems[cards.CompanyOf(card)];
       if (company == 0) {
-        company = items.size();
-        items.push_back({.title = card.company.empty() ? "(sem empresa)" : card.company});
-        items[0].children.push_back(company);
+        company = static_cast<uint32_t>(items.size());
+        items.push_back({.kind = OutlineItem::Kind::kCompany, .of = static_cast<uint32_t>(cards.CompanyOf(card))});
+        adopt(0);
       }
       parent = company;
     }
-    items[parent].children.push_back(items.size());
-    items.push_back({.title = card.title, .card = true, .page = card.firstPage});
+    items.push_back({.kind = OutlineItem::Kind::kCard, .of = static_cast<uint32_t>(card)});
+    adopt(parent);
   }
   return items;
 }
 
-int WriteOutline(PdfFile& file, const std::vector<CardMark>& cards, const std::vector<int>& pageIds) {
+std::string_view TitleOf(const CardMarks& cards, const OutlineItem& item) {
+  switch (item.kind) {
+    case OutlineItem::Kind::kCard:
+      return cards.Title(item.of);
+    case OutlineItem::Kind::kCompany: {
+      const std::string& company = cards.Companies()[item.of];
+      return company.empty() ? std::string_view("(sem empresa)") : std::string_view(company);
+    }
+    case OutlineItem::Kind::kRoot:
+      break;
+  }
+  return {};
+}
+
+int WriteOutline(PdfFile& file, const CardMarks& cards, const std::vector<int>& pageIds) {
   if (cards.empty() || pageIds.empty()) return 0;
   const std::vector<OutlineItem> items = OutlineOf(cards);
-  std::vector<int> ids(items.size()), parents(items.size()), prev(items.size()), next(items.size());
-  for (int& id : ids) id = file.NewObject();
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::vector<size_t>& children = items[i].children;
-    for (size_t c = 0; c < children.size(); ++c) {
-      parents[children[c]] = ids[i];
-      if (c > 0) prev[children[c]] = ids[children[c - 1]];
-      if (c + 1 < children.size()) next[children[c]] = ids[children[c + 1]];
-    }
-  }
+  // The items' objects are numbered in a row, in the items' order.
+  const int base = file.NewObject();
+  for (size_t i = 1; i < items.size(); ++i) file.NewObject();
+  const auto idOf = [base](uint32_t item) { return base + static_cast<int>(item); };
+  std::string body;
   for (size_t i = 0; i < items.size(); ++i) {
     const OutlineItem& item = items[i];
-    std::string body = i == 0 ? "<< /Type /Outlines" : "<< /Title " + TextString(item.title);
-    if (parents[i] != 0) AppendReference(body, "/Parent", parents[i]);
-    if (prev[i] != 0) AppendReference(body, "/Prev", prev[i]);
-    if (next[i] != 0) AppendReference(body, "/Next", next[i]);
-    if (!item.children.empty()) {
-      AppendReference(body, "/First", ids[item.children.front()]);
-      AppendReference(body, "/Last", ids[item.children.back()]);
+    if (i == 0) {
+      body = "<< /Type /Outlines";
+    } else {
+      body = "<< /Title ";
+      body += TextString(TitleOf(cards, item));
+      AppendReference(body, "/Parent", idOf(item.parent));
+    }
+    if (item.prev != 0) AppendReference(body, "/Prev", idOf(item.prev));
+    if (item.next != 0) AppendReference(body, "/Next", idOf(item.next));
+    if (item.children != 0) {
+      AppendReference(body, "/First", idOf(item.first));
+      AppendReference(body, "/Last", idOf(item.last));
       // The root counts every item open under it; a company's is shown
       // closed (negative), so 10,000 cards open as a short list.
       body += " /Count ";
-      AppendInteger(body, i == 0 ? static_cast<int64_t>(items.size() - 1) : -static_cast<int64_t>(item.children.size()));
+      AppendInteger(body, i == 0 ? static_cast<int64_t>(items.size() - 1) : -static_cast<int64_t>(item.children));
     }
-    if (item.card) {
+    if (item.kind == OutlineItem::Kind::kCard) {
       body += " /Dest [";
-      AppendInteger(body, pageIds[std::min(item.page, pageIds.size() - 1)]);
+      AppendInteger(body, pageIds[std::min(cards.FirstPage(item.of), pageIds.size() - 1)]);
       body += " 0 R /XYZ null null null]";
     }
     body += " >>";
-    file.WriteObject(ids[i], body);
+    file.WriteObject(idOf(static_cast<uint32_t>(i)), body);
   }
-  return ids[0];
+  return base;
 }
 
-int WritePageLabels(PdfFile& file, const std::vector<CardMark>& cards) {
+int WritePageLabels(PdfFile& file, const CardMarks& cards) {
   if (cards.empty()) return 0;
   // The first page has a label even when no card begins there (a page
   // before the first card).
   std::vector<size_t> starts;
-  if (cards.front().firstPage != 0) starts.push_back(0);
-  for (const CardMark& card : cards)
-    if (starts.empty() || card.firstPage > starts.back()) starts.push_back(card.firstPage);
+  if (cards.FirstPage(0) != 0) starts.push_back(0);
+  for (size_t card = 0; card < cards.size(); ++card)
+    if (starts.empty() || cards.FirstPage(card) > starts.back()) starts.push_back(cards.FirstPage(card));
   const auto leafPairs = [&](size_t first, size_t end) {
     std::string nums = "/Nums [";
     for (size_t i = first; i < end; ++i) {
