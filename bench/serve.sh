@@ -24,11 +24,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# -O2 as bench/run.sh builds, for the reason it gives.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-  -DCTPS_BUILD_BENCH=ON -DCTPS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target ctps-report xeloORAtualizacaoCTPS -j "$(nproc)" >/dev/null
-program=$build/bin/ctps-report
+. "$root/bench/build_program.sh"
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 mkdir -p "$build/data"
