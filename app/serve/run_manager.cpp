@@ -1,7 +1,6 @@
 #include "app/serve/run_manager.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "app/report_run.h"
 #include "host/platform/platform.h"
 #include "host/render/sink_factory.h"
+#include "host/sysutils/date_time.h"
 
 namespace ctps::cli::serve {
 
@@ -26,18 +26,7 @@ struct RunManager::Run {
 
 namespace {
 
-std::string Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
-  return text;
-}
+std::string Now() { return FormatDateTime("dd/mm/yyyy hh:nn:ss", ::Now()); }
 
 void RemoveFile(const std::string& path) {
   std::error_code ec;

@@ -1,6 +1,7 @@
 // Dates as day counts from 30/12/1899; std::chrono does the calendar.
 #include "host/sysutils/date_time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -161,7 +162,9 @@ TDateTime DateOf(TDateTime d) { return static_cast<TDateTime>(SplitValue(d).days
 
 TDateTime TimeOf(TDateTime d) { return static_cast<TDateTime>(SplitValue(d).msec) / kMsecPerDay; }
 
-TDateTime Date() {
+namespace {
+
+std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #if defined(_WIN32)
@@ -169,7 +172,21 @@ TDateTime Date() {
 #else
   localtime_r(&now, &local);
 #endif
+  return local;
+}
+
+}  // namespace
+
+TDateTime Date() {
+  const std::tm local = LocalNow();
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+TDateTime Now() {
+  const std::tm local = LocalNow();
+  // A leap second (tm_sec 60) counts as the last of its minute.
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
 }
 
 bool TryStrToDate(std::string_view s, TDateTime& out) {

@@ -28,6 +28,9 @@ TDateTime TimeOf(TDateTime d);
 
 // Today, from the system clock (local time).
 TDateTime Date();
+// Today and the time of day to the second, from the system clock (local
+// time).
+TDateTime Now();
 
 // Parses a date in the short date form of FormatSettings ("dd/mm/yyyy"):
 // one- or two-digit day and month, blanks before numbers and after the text,
