@@ -229,17 +229,24 @@ TEST(PagePipeline, ABuildThatFailsSurfacesInPageOrder) {
   }
 }
 
+// DejaVu Sans's regular face, and a shaper of a page's text in it.
+struct DejaVuPage {
+  std::shared_ptr<const typeset::FontFamily> family = typeset::FontFamily::Find("DejaVu Sans");
+  const typeset::Face& face = family->Regular();
+  ShapeText shape = [this](int, std::string_view text, typeset::TextDirection direction) {
+    return typeset::ShapeCache::Shared().Shape(face, text, direction);
+  };
+};
+
 // Text goes out as 2-byte glyph codes: a plain Tj where every advance is the
 // glyph's own width, a TJ with one correction where a kerning pair moved
 // one; the font is set once while it does not change.
 TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
-  const auto family = typeset::FontFamily::Find("DejaVu Sans");
-  const typeset::Face& face = family->Regular();
+  const DejaVuPage dejaVu;
+  const typeset::Face& face = dejaVu.face;
   PdfFont font(face);
   PdfFont* fonts[] = {&font};
-  const ShapeText shape = [&](int, std::string_view text, typeset::TextDirection direction) {
-    return typeset::ShapeCache::Shared().Shape(face, text, direction);
-  };
+  const ShapeText& shape = dejaVu.shape;
 
   const auto content = [&](const std::string& text) {
     PageDrawing page;
@@ -263,13 +270,11 @@ TEST(PdfPage, TextIsPlainRunsWithCorrectionsOnlyWhereShapingMovedAGlyph) {
 // where they begin and back where they end, each glyph in its own font's
 // codes; the fallback font is embedded and maps back to the text.
 TEST(PdfPage, GlyphsOfAFallbackFaceAreShownInTheirOwnFont) {
-  const auto family = typeset::FontFamily::Find("DejaVu Sans");
-  const typeset::Face& face = family->Regular();
+  const DejaVuPage dejaVu;
+  const typeset::Face& face = dejaVu.face;
   PdfFont font(face);
   PdfFont* fonts[] = {&font};
-  const ShapeText shape = [&](int, std::string_view text, typeset::TextDirection direction) {
-    return typeset::ShapeCache::Shared().Shape(face, text, direction);
-  };
+  const ShapeText& shape = dejaVu.shape;
   std::unique_ptr<PdfFont> fallbackFont;
   const FallbackFontOf fallback = [&](const typeset::Face& other) {
     if (!fallbackFont) fallbackFont = std::make_unique<PdfFont>(other);
