@@ -132,7 +132,17 @@ void ReportRun::OpenOutput(std::ostream& stream) {
 
 void ReportRun::BuildReport() {
   documentBegun_ = true;
-  report_ = nrw::report::BuildReport(request_.definition, given_, request_.removed, *sink_);
+  nrw::report::BeforeMainQuery setUpAhead;
+  if (request_.Sliced() && connections_.open.size() > 1) {
+    setUpAhead = [this](const TnrwReport& report, const std::string& mainSql) {
+      const std::vector<nrw::data::Connection*> all = connections_.All();
+      setUpResults_ = std::make_unique<nrw::data::SharedResults>();
+      setUpAhead_ = std::make_unique<nrw::report::SetUpAhead>(
+          report, mainSql, [this](TObject* instance) { plugin_->Imprimir(instance); },
+          std::vector<nrw::data::Connection*>(all.begin() + 1, all.end()), *setUpResults_);
+    };
+  }
+  report_ = nrw::report::BuildReport(request_.definition, given_, request_.removed, *sink_, setUpAhead);
 }
 
 nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const ProgressDisplay& progress) {
@@ -142,6 +152,7 @@ nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const Progre
   if (request_.Sliced() && report_->QueryCount() > 0) {
     cancelled = PrintSliced(token, progress) == nrw::report::RunEnd::Cancelled;
     cancelledOnServer = token.Cancelled();
+    setUpAhead_.reset();
   } else {
     report_->SetProgressDisplay(progress);
     report_->SetCancelProbe([&cancelled, &token] { return cancelled = token.Cancelled(); });
@@ -181,6 +192,10 @@ nrw::report::RunEnd ReportRun::PrintSliced(const nrw::CancelToken& token,
   run.interrupted = [&token] { return token.Cancelled(); };
   run.progress = progress;
   run.spoolFolder = SpoolFolder(file_.get());
+  run.results = setUpResults_.get();
+  run.takeConnection = [this](nrw::data::Connection* connection) {
+    if (setUpAhead_) setUpAhead_->Release(connection);
+  };
   return nrw::report::RunSliced(*report_, *sink_, run);
 }
 
@@ -203,6 +218,7 @@ std::string ReportRun::Failed(const std::exception& e) {
     } catch (const std::exception&) {
     }
   }
+  setUpAhead_.reset();
   connections_.RollBack();
   return message;
 }

@@ -14,9 +14,11 @@
 #include "app/plugin_entry.h"
 #include "app/run_request.h"
 #include "host/data/backend.h"
+#include "host/data/shared_results.h"
 #include "host/platform/platform.h"
 #include "host/report/band_sink.h"
 #include "host/report/report.h"
+#include "host/report/split/set_up_ahead.h"
 #include "host/sysutils/cancel_token.h"
 
 namespace ctps::cli {
@@ -88,6 +90,11 @@ class ReportRun {
   std::unique_ptr<nrw::report::BandSink> sink_;
   std::unique_ptr<TnrwReport> report_;
   bool documentBegun_ = false;  // BuildReport started: the sink owes an end
+  // A split run's set-up, started beside the main query on the slices'
+  // connections but the first, and the results it keeps for the slices;
+  // it lets go of those connections before the transactions end.
+  std::unique_ptr<nrw::data::SharedResults> setUpResults_;
+  std::unique_ptr<nrw::report::SetUpAhead> setUpAhead_;
 };
 
 }  // namespace ctps::cli

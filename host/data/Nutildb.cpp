@@ -19,6 +19,7 @@ using nrw::data::SqlProvider;
 
 thread_local nrw::data::Connection* defaultConnection = nullptr;
 thread_local nrw::data::SharedResults* sharedResults = nullptr;
+thread_local bool sharedAhead = false;
 
 // What ExecutarSQL prepares: a stored query by name, or the text itself.
 struct QuerySource {
@@ -50,8 +51,12 @@ const std::string& TranslatedText(const std::string& text, const std::string& di
   return cache.emplace(std::move(key), std::move(translated)).first->second;
 }
 
+// How Execute leaves the dataset: closed, or open on the query's rows, or
+// open with its columns and no rows.
+enum class Opening { Closed, Run, Empty };
+
 template <typename Bind>
-std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir, bool usarRepositorio,
+std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, Opening opening, bool usarRepositorio,
                                   int maxRegistros, const std::string& indexFieldNames,
                                   nrw::data::Connection* conexao, bool manterPreparado) {
   nrw::data::Connection& connection = conexao ? *conexao : *DefaultConnection();
@@ -63,9 +68,13 @@ std::unique_ptr<TDataSet> Execute(const std::string& sql, Bind bind, bool abrir,
 
   auto dataset = std::make_unique<TnClientDataSet>();
   dataset->SetName(source.name);
-  if (abrir) {
+  if (opening == Opening::Empty) {
+    provider->FillEmpty(*dataset);
+  } else if (opening == Opening::Run) {
     bind(*provider);
-    if (sharedResults != nullptr && &connection == defaultConnection)
+    if (sharedResults != nullptr && &connection == defaultConnection && sharedAhead)
+      sharedResults->FillAhead(*provider, *dataset);
+    else if (sharedResults != nullptr && &connection == defaultConnection)
       sharedResults->Fill(*provider, *dataset);
     else
       provider->Fill(*dataset);
@@ -86,7 +95,10 @@ SqlProvider& ProviderOf(TDataSet* dataset) {
 
 void SetDefaultConnection(nrw::data::Connection* connection) { defaultConnection = connection; }
 
-void SetSharedResults(nrw::data::SharedResults* shared) { sharedResults = shared; }
+void SetSharedResults(nrw::data::SharedResults* shared, bool ahead) {
+  sharedResults = shared;
+  sharedAhead = shared != nullptr && ahead;
+}
 
 nrw::data::Connection* DefaultConnection() {
   if (!defaultConnection) throw Exception("Nenhuma conexão com o banco de dados foi definida.");
@@ -98,7 +110,8 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, TParams* params, b
                                       const std::string& indexFieldNames,
                                       nrw::data::Connection* conexao, bool manterPreparado) {
   return Execute(
-      sql, [params](SqlProvider& p) { p.BindParams(params); }, abrir, usarRepositorio, maxRegistros,
+      sql, [params](SqlProvider& p) { p.BindParams(params); }, abrir ? Opening::Run : Opening::Closed,
+      usarRepositorio, maxRegistros,
       indexFieldNames, conexao, manterPreparado);
 }
 
@@ -107,8 +120,14 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<
                                       const std::string& indexFieldNames,
                                       nrw::data::Connection* conexao, bool manterPreparado) {
   return Execute(
-      sql, [&values](SqlProvider& p) { p.BindValues(values); }, abrir, usarRepositorio, maxRegistros,
+      sql, [&values](SqlProvider& p) { p.BindValues(values); }, abrir ? Opening::Run : Opening::Closed,
+      usarRepositorio, maxRegistros,
       indexFieldNames, conexao, manterPreparado);
+}
+
+std::unique_ptr<TDataSet> OpenEmpty(const std::string& sql) {
+  return Execute(
+      sql, [](SqlProvider&) {}, Opening::Empty, false, -1, "", nullptr, false);
 }
 
 void RefreshSQL(TDataSet* dataset, TParams* params, bool /*posicionarPrimeiro*/) {

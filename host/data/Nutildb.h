@@ -31,8 +31,10 @@ nrw::data::Connection* DefaultConnection();
 // database (shared_results.h), for this thread: while it is set, the
 // ExecutarSQL calls on the default connection that open their dataset take
 // their rows through it; nullptr (as at first) runs every one. RefreshSQL
-// always runs its query. Not owned: it must outlive the calls.
-void SetSharedResults(nrw::data::SharedResults* shared);
+// always runs its query. Not owned: it must outlive the calls. `ahead`
+// marks this thread's run as one ahead of the others, which waits for no
+// query another thread runs (SharedResults::FillAhead).
+void SetSharedResults(nrw::data::SharedResults* shared, bool ahead = false);
 
 // Runs `sql` and returns a new open client dataset on its first row, owned by
 // the caller (release it with DestruirSQL). Its name is the stored query's
@@ -78,6 +80,12 @@ std::unique_ptr<TDataSet> ExecutarSQL(const std::string& sql, const std::vector<
                                       bool abrir, bool usarRepositorio, int maxRegistros,
                                       const std::string& indexFieldNames,
                                       nrw::data::Connection* conexao, bool manterPreparado);
+
+// The dataset ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, false)
+// opens, with its columns and no rows, without running the query
+// (SqlProvider::FillEmpty): for a run that needs only the dataset's shape.
+// Raises as ExecutarSQL does for a text the backend refuses.
+std::unique_ptr<TDataSet> OpenEmpty(const std::string& sql);
 
 // Runs the dataset's own prepared statement again with new values and refills
 // the same dataset object, on its first row; its key list stays, any range is

@@ -12,6 +12,32 @@ std::shared_ptr<SharedResults::Entry> SharedResults::Find(const SqlProvider& pro
   return nullptr;
 }
 
+std::shared_ptr<SharedResults::Entry> SharedResults::Take(const SqlProvider& provider) {
+  auto entry = std::make_shared<Entry>();
+  entry->text = provider.Text();
+  entry->maxRows = provider.MaxRows();
+  entry->values = provider.Bound();
+  entries_.push_back(entry);
+  ++runs_;
+  return entry;
+}
+
+void SharedResults::Run(const std::shared_ptr<Entry>& entry, SqlProvider& provider, TnClientDataSet& dataset) {
+  StoredResult result;
+  try {
+    provider.Fill(dataset, &result);
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(std::find(entries_.begin(), entries_.end(), entry));
+    done_.notify_all();
+    throw;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  entry->result = std::move(result);
+  entry->ready = true;
+  done_.notify_all();
+}
+
 void SharedResults::Fill(SqlProvider& provider, TnClientDataSet& dataset) {
   std::shared_ptr<Entry> entry;
   {
@@ -28,26 +54,21 @@ void SharedResults::Fill(SqlProvider& provider, TnClientDataSet& dataset) {
       }
       done_.wait(lock);
     }
-    entry = std::make_shared<Entry>();
-    entry->text = provider.Text();
-    entry->maxRows = provider.MaxRows();
-    entry->values = provider.Bound();
-    entries_.push_back(entry);
-    ++runs_;
+    entry = Take(provider);
   }
-  StoredResult result;
-  try {
-    provider.Fill(dataset, &result);
-  } catch (...) {
+  Run(entry, provider, dataset);
+}
+
+void SharedResults::FillAhead(SqlProvider& provider, TnClientDataSet& dataset) {
+  std::shared_ptr<Entry> entry;
+  {
     const std::lock_guard<std::mutex> lock(mutex_);
-    entries_.erase(std::find(entries_.begin(), entries_.end(), entry));
-    done_.notify_all();
-    throw;
+    if (!Find(provider)) entry = Take(provider);
   }
-  const std::lock_guard<std::mutex> lock(mutex_);
-  entry->result = std::move(result);
-  entry->ready = true;
-  done_.notify_all();
+  if (entry)
+    Run(entry, provider, dataset);
+  else
+    provider.FillEmpty(dataset);
 }
 
 int SharedResults::Runs() const {

@@ -24,6 +24,13 @@ class SharedResults {
   // query, the others that ask for it wait; when that run fails, the first
   // of them runs it in turn. Raises as Fill does.
   void Fill(SqlProvider& provider, TnClientDataSet& dataset);
+  // For a run ahead of the others (the set-up run while the main query
+  // runs, set_up_ahead.h): a query no call has taken yet runs and is kept
+  // as Fill keeps it; one another call runs or ran already is not waited
+  // for, and `dataset` opens with its columns and no rows
+  // (SqlProvider::FillEmpty), so that several runs ahead spread over the
+  // queries rather than queue behind each other. Raises as Fill does.
+  void FillAhead(SqlProvider& provider, TnClientDataSet& dataset);
 
   // How many fills ran their query, and how many took a kept result.
   int Runs() const;
@@ -39,6 +46,11 @@ class SharedResults {
   };
   // The entry of that query and those values, or nullptr.
   std::shared_ptr<Entry> Find(const SqlProvider& provider) const;
+  // A new entry for the query, taken by the caller; under the lock.
+  std::shared_ptr<Entry> Take(const SqlProvider& provider);
+  // Runs the query of the caller's entry and keeps its rows, or drops the
+  // entry when it fails.
+  void Run(const std::shared_ptr<Entry>& entry, SqlProvider& provider, TnClientDataSet& dataset);
 
   mutable std::mutex mutex_;
   std::condition_variable done_;

@@ -116,6 +116,19 @@ void SqlProvider::FillFrom(const StoredResult& result, TnClientDataSet& dataset)
   GiveRows(dataset, result.rows.Copy());
 }
 
+void SqlProvider::FillEmpty(TnClientDataSet& dataset) {
+  Describe(Prepared());
+  PlanColumns();
+  nrw::dataset::ColumnStore store;
+  store.Reset(types_);
+  StoreWaitingColumns(store);
+  store.Seal(0);
+  GiveRows(dataset, std::move(store));
+  // The column types wait for a real run's values.
+  columns_.clear();
+  described_ = false;
+}
+
 // Read once the statement has run with values: a server types the
 // parameters from them, and a column may take its type from one.
 void SqlProvider::Describe(const Statement& statement) {

@@ -69,6 +69,13 @@ class SqlProvider : public TObject {
   // database, as a fill of this one would have: nothing runs. Later fills
   // run the statement as usual.
   void FillFrom(const StoredResult& result, TnClientDataSet& dataset);
+  // Opens the dataset with the statement's columns and no rows, without
+  // running it (PostgreSQL asks the server to describe it), for a run that
+  // needs only the dataset's shape. A column typed by its values has none
+  // to go by here, and takes the type an empty run would give it. Raises as
+  // Fill does for a text the backend refuses. Later fills run the statement
+  // as usual.
+  void FillEmpty(TnClientDataSet& dataset);
 
  private:
   Statement& Prepared();

@@ -41,7 +41,8 @@ std::string MainQueryFilter(const MainQueryKeys& keys, const TnpqPowerParam& par
 
 std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
-                                        const std::vector<std::string>& removeParams, BandSink& sink) {
+                                        const std::vector<std::string>& removeParams, BandSink& sink,
+                                        const BeforeMainQuery& beforeMainQuery) {
   auto report = std::make_unique<TnrwReport>(def.layout, sink);
   report->SetCardKeys(def.mainQueryKeys.company, def.mainQueryKeys.contract);
   TnpqPowerParam& params = report->GetParams();
@@ -54,6 +55,7 @@ std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
   if (!def.mainQuery.empty()) {
     const std::string sql = CompleteMainQuery(def.mainQuery, Nutildb::PegarSQL(def.mainQuery),
                                              MainQueryFilter(def.mainQueryKeys, params));
+    if (beforeMainQuery) beforeMainQuery(*report, sql);
     // Named after the stored query, whose text it was made from; so are its errors.
     std::unique_ptr<TDataSet> main = Nutildb::ExecutarSQL(sql, nullptr, true, false, -1, "", nullptr, true);
     report->AddQuery(std::make_unique<TnpqQuery>(std::move(main)));

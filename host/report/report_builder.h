@@ -3,6 +3,7 @@
 // the sink. The command-line host and the tests build reports the same way.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,9 +36,16 @@ namespace nrw::report {
 // inválido: 'TEXT'." for a pCodigoGrupoProc that is neither empty nor a
 // whole number, and as TnrwReport's constructor and the data services
 // raise; the report made so far is then freed.
+//
+// `beforeMainQuery`, when given, is called with the report (its parameters
+// set, no query yet) and the main query's text (as ExecutarSQL takes it)
+// just before that query runs: a split run starts the plug-in's set-up
+// there, to run beside it (set_up_ahead.h).
+using BeforeMainQuery = std::function<void(const TnrwReport& report, const std::string& mainSql)>;
 std::unique_ptr<TnrwReport> BuildReport(const ReportDefinition& def,
                                         const std::vector<std::pair<std::string, std::string>>& setParams,
-                                        const std::vector<std::string>& removeParams, BandSink& sink);
+                                        const std::vector<std::string>& removeParams, BandSink& sink,
+                                        const BeforeMainQuery& beforeMainQuery = {});
 
 // A report like `report` (its layout and its parameters with their values
 // of this moment, in their order) whose query 0 is `main`, printing into

@@ -254,6 +254,45 @@ TEST_P(Salaries, SharedResultsReadAQueryOnceForTheSameValues) {
   EXPECT_EQ(shared.Runs(), 5);
 }
 
+// A run ahead of the others runs a query no call has taken and keeps it;
+// one taken already it does not run again, nor wait for: its dataset opens
+// with the columns and no rows. OpenEmpty gives that shape for any text.
+TEST_P(Salaries, ARunAheadRunsOnlyTheQueriesNoOtherCallHasTaken) {
+  nrw::data::SharedResults shared;
+  struct Clear {
+    ~Clear() { Nutildb::SetSharedResults(nullptr); }
+  } clear;
+  const auto executions = [this] {
+    const auto& log = Db().Log().Entries();
+    return std::count_if(log.begin(), log.end(), [](const auto& e) { return e.kind == StatementLogEntry::Kind::Execute; });
+  };
+  const std::string all = "Select CodigoEmpresa, CodigoFuncContr, DataInicial From FuncSalario";
+  const auto open = [&all] { return Nutildb::ExecutarSQL(all, nullptr, true, false, -1, "DataInicial", nullptr, true); };
+  Nutildb::SetSharedResults(&shared, true);
+  auto ahead = open();
+  EXPECT_EQ(ahead->RecordCount(), 6);
+  const auto ran = executions();
+  auto again = open();
+  EXPECT_EQ(executions(), ran);
+  EXPECT_EQ(again->RecordCount(), 0);
+  EXPECT_EQ(again->FieldCount(), 3);
+  EXPECT_EQ(again->FieldByName("DataInicial").DataType(), TFieldType::ftDate);
+
+  Nutildb::SetSharedResults(&shared);
+  auto slice = open();
+  EXPECT_EQ(executions(), ran);
+  EXPECT_EQ(Dates(*slice), "01/07/2019 01/08/2019 01/09/2019 01/01/2020 01/03/2020 01/05/2021");
+  EXPECT_EQ(shared.Runs(), 1);
+  EXPECT_EQ(shared.Copies(), 1);
+
+  Nutildb::SetSharedResults(nullptr);
+  auto empty = Nutildb::OpenEmpty(all);
+  EXPECT_EQ(executions(), ran);
+  EXPECT_EQ(empty->RecordCount(), 0);
+  EXPECT_EQ(empty->FieldByName("CodigoFuncContr").Index(), 1);
+  EXPECT_THROW(Nutildb::OpenEmpty("Select Nada From FuncSalario"), Exception);
+}
+
 TEST_P(Salaries, EngineErrorsNameTheQuery) {
   EXPECT_EXCEPTION_MESSAGE(Open("Select Nada From FuncSalario"),
                            "Erro na consulta 'texto SQL sobre FuncSalario': " + Texts().UnknownColumn("Nada"));

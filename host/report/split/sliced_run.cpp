@@ -38,6 +38,8 @@ constexpr size_t kCallMemoryBytes = size_t{2} << 20;
 // What every slice shares: the stops, the earliest failure, and the
 // progress of all.
 struct Shared {
+  explicit Shared(const SlicedRun& sliced)
+      : run(sliced), results(sliced.results != nullptr ? *sliced.results : ownResults) {}
   const SlicedRun& run;
   const TnrwReport* report = nullptr;
   // The run's real sink, which a slice may ask for a piece of its own.
@@ -53,8 +55,10 @@ struct Shared {
   std::atomic<size_t> failedSlice{kNoSlice};
   // The next slice a thread takes.
   std::atomic<size_t> nextSlice{0};
-  // The set-up's results, read by the first slice that needs them.
-  nrw::data::SharedResults results;
+  // The set-up's results, read by the first slice that needs them
+  // (SlicedRun::results, or `ownResults`).
+  nrw::data::SharedResults ownResults;
+  nrw::data::SharedResults& results;
   std::mutex mutex;
   std::exception_ptr firstError;
   int cardsDone = 0;
@@ -237,6 +241,7 @@ void FormatSlice(Shared& shared, Slice& slice) {
 void Work(Shared& shared, std::vector<Slice>& slices, nrw::data::Connection* connection) {
   typeset::ShapeCache cache(kShapedRunsPerThread);
   const typeset::ShapeCache::ThreadScope ownCache(cache);
+  if (shared.run.takeConnection) shared.run.takeConnection(connection);
   Nutildb::SetDefaultConnection(connection);
   // The formatting threads of this thread's slices, joined at the end: a
   // slice's report need not wait for its pages to take the next slice.
@@ -276,7 +281,7 @@ void Work(Shared& shared, std::vector<Slice>& slices, nrw::data::Connection* con
 RunEnd RunSliced(TnrwReport& report, BandSink& sink, const SlicedRun& run) {
   if (run.connections.empty() || run.ranges.empty()) throw Exception("Uma execução em fatias precisa de uma conexão e de uma fatia.");
   const size_t count = run.ranges.size();
-  Shared shared{run};
+  Shared shared(run);
   shared.report = &report;
   shared.sink = &sink;
   shared.total = run.ranges.back().end - run.ranges.front().begin;

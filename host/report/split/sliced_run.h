@@ -10,10 +10,11 @@
 // Cards cost unevenly along the rows (in 8 equal slices of the demo's
 // 100,000 cards the dearest took 3.5 times the cheapest): more slices than
 // threads even that out. They pay little for it: the plug-in's set-up (its
-// teacher datasets cover the whole selection: 0.45 s at 100,000 contracts)
-// runs its queries once for the run, through shared results, and the
-// lookback that gives a slice its output parameters is printed by the
-// slice's own run.
+// teacher datasets cover the whole selection: 0.15 s at 100,000 contracts)
+// runs its queries once for the run, through shared results (started
+// beside the main query by the caller: set_up_ahead.h), and the lookback
+// that gives a slice its output parameters is printed by the slice's own
+// run.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "host/data/backend.h"
+#include "host/data/shared_results.h"
 #include "host/report/band_sink.h"
 #include "host/report/report.h"
 #include "host/report/split/row_slices.h"
@@ -52,6 +54,12 @@ struct SlicedRun {
   // they may hold in memory together.
   std::string spoolFolder;
   std::size_t spoolMemoryBytes = std::size_t{64} << 20;
+  // The results the slices' set-up shares, when the caller started it
+  // ahead into them (set_up_ahead.h); nullptr: the run's own.
+  nrw::data::SharedResults* results = nullptr;
+  // Called on a slice thread before it first uses its connection, which
+  // the set-up run ahead may still hold (SetUpAhead::Release). May be empty.
+  std::function<void(nrw::data::Connection*)> takeConnection;
 };
 
 // Prints `report`'s main dataset (query 0, as the host built it) in the

@@ -161,6 +161,7 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfEachSliceCanFailCleanly) {
   ASSERT_GT(all, 0);
 
   int64_t tried = 0;
+  int64_t dropped = 0;
   for (int slice = 0; slice < kSlices; ++slice) {
     FaultyConnection& armed = *faulty[static_cast<size_t>(slice)];
     int64_t k = 1;
@@ -177,7 +178,14 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfEachSliceCanFailCleanly) {
         EXPECT_EQ(log, cleanLog) << "slice " << slice << " k=" << k;
         break;
       }
-      EXPECT_TRUE(outcome.failed) << "slice " << slice << " k=" << k << ": the failure did not reach the host";
+      // The set-up run ahead on the connections beside the main query's
+      // drops its failures: the slices run the same queries themselves.
+      // One that fired there leaves the run whole, as if it never fired.
+      if (!outcome.failed) {
+        EXPECT_EQ(log, cleanLog) << "slice " << slice << " k=" << k << ": " << armed.FiredMessage();
+        ++dropped;
+        continue;
+      }
       EXPECT_THAT(outcome.error, HasSubstr(armed.FiredMessage())) << "slice " << slice << " k=" << k;
       EXPECT_EQ(outcome.liveDatasets, 0) << "slice " << slice << " k=" << k << " (" << armed.FiredMessage() << ")";
       EXPECT_EQ(outcome.liveInstances, 0) << "slice " << slice << " k=" << k << " (" << armed.FiredMessage() << ")";
@@ -190,7 +198,10 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfEachSliceCanFailCleanly) {
     EXPECT_GT(k, 1) << "slice " << slice;
     tried += k - 1;
   }
-  std::printf("[ fault injection ] %lld fault points tried over %d slices\n", static_cast<long long>(tried), kSlices);
+  // Most of them are the slices' own, whose failures reach the host.
+  EXPECT_LT(dropped * 2, tried);
+  std::printf("[ fault injection ] %lld fault points tried over %d slices, %lld in the set-up run ahead\n",
+              static_cast<long long>(tried), kSlices, static_cast<long long>(dropped));
 }
 
 CTPS_ON_EVERY_DATABASE(FaultInjectionTest);

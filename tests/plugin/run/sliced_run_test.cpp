@@ -14,6 +14,7 @@
 #include "demo/demo_database.h"
 #include "host/data/Nutildb.h"
 #include "host/data/shared_read.h"
+#include "host/data/shared_results.h"
 #include "host/data/sql_repository.h"
 #include "host/report/base_dll.h"
 #include "host/report/report_builder.h"
@@ -21,6 +22,7 @@
 #include "plugin/bands.h"
 #include "plugin/nrwBaseDllReg.h"
 #include "support/band_log_sink.h"
+#include "support/exception_message.h"
 #include "support/shipped_queries.h"
 #include "support/sliced_print.h"
 #include "support/test_database.h"
@@ -195,6 +197,32 @@ TEST_P(SlicedRunTest, ACancelKeepsTheCardsBeforeTheFirstNotPrinted) {
     EXPECT_EQ(TDataSet::LiveCount(), 0) << asked;
     EXPECT_EQ(TnrwBaseDll::LiveCount(), 0) << asked;
   }
+}
+
+// The set-up's queries (the three teacher datasets over the whole
+// selection) run once a run, on the connections beside the main query's,
+// however many instances run the set-up ahead and however many slices take
+// a copy; a set-up that fails there fails the run as one instance fails,
+// with nothing left open.
+TEST_P(SlicedRunTest, TheSetUpRunsOnceBesideTheMainQuery) {
+  constexpr int kSetUpQueries = 3;
+  for (const auto& [threads, slices] : {std::pair{2, 2}, std::pair{4, 16}, std::pair{8, 8}}) {
+    const auto connections = Connections(threads);
+    nrw::data::SharedResults results;
+    BandLogSink sink;
+    EXPECT_EQ(PrintInSlices(Definition(), DemoParams(), Pointers(connections), sink, {}, slices, &results),
+              nrw::report::RunEnd::Completed);
+    EXPECT_EQ(results.Runs(), kSetUpQueries) << threads << " threads";
+    EXPECT_GE(results.Copies(), kSetUpQueries * slices) << threads << " threads";
+  }
+  Params wrong = DemoParams();
+  wrong["pDataFinal"] = "01/01/2000";
+  const auto connections = Connections(4);
+  BandLogSink sink;
+  EXPECT_EXCEPTION_MESSAGE(PrintInSlices(Definition(), wrong, Pointers(connections), sink),
+                           "Data Final não pode ser menor que a Data Inicial.");
+  EXPECT_EQ(TDataSet::LiveCount(), 0);
+  EXPECT_EQ(TnrwBaseDll::LiveCount(), 0);
 }
 
 CTPS_ON_EVERY_DATABASE(SlicedRunTest);
