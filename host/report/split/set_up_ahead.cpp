@@ -35,6 +35,8 @@ SetUpAhead::SetUpAhead(const TnrwReport& report, const std::string& mainSql,
                        std::function<void(TObject*)> imprimir,
                        const std::vector<nrw::data::Connection*>& connections,
                        nrw::data::SharedResults& results) {
+  // Room for all first: once a thread runs, nothing here may raise.
+  instances_.reserve(connections.size());
   for (nrw::data::Connection* connection : connections) {
     auto instance = std::make_unique<Instance>();
     instance->connection = connection;
@@ -55,21 +57,25 @@ SetUpAhead::SetUpAhead(const TnrwReport& report, const std::string& mainSql,
       continue;
     }
     instance->report->SetCancelProbe([] { return true; });
-    Instance& ahead = *instance;
-    ahead.thread = std::thread([&ahead, imprimir, &results] {
-      Nutildb::SetDefaultConnection(ahead.connection);
-      Nutildb::SetSharedResults(&results, true);
-      try {
-        ahead.report->RunPlugin(imprimir);
-      } catch (...) {
-      }
-      // Its datasets and statements let go of the connection before a
-      // slice takes it.
-      ahead.report.reset();
-      Nutildb::SetSharedResults(nullptr);
-      Nutildb::SetDefaultConnection(nullptr);
-    });
-    instances_.push_back(std::move(instance));
+    Instance& ahead = *instances_.emplace_back(std::move(instance));
+    try {
+      ahead.thread = std::thread([&ahead, imprimir, &results] {
+        Nutildb::SetDefaultConnection(ahead.connection);
+        Nutildb::SetSharedResults(&results, true);
+        try {
+          ahead.report->RunPlugin(imprimir);
+        } catch (...) {
+        }
+        // Its datasets and statements let go of the connection before a
+        // slice takes it.
+        ahead.report.reset();
+        Nutildb::SetSharedResults(nullptr);
+        Nutildb::SetDefaultConnection(nullptr);
+      });
+    } catch (...) {
+      // No thread to run it: the slices run the set-up themselves.
+      instances_.pop_back();
+    }
   }
 }
 
