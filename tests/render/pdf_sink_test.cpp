@@ -613,9 +613,11 @@ TEST_F(PdfSinkTest, EndedRunLeavesAValidPdfOfWhatWasPrinted) {
   }
 }
 
-// A character none of the fonts has prints as the missing-glyph box, reads
-// back as U+FFFD, and the rest of its text prints around it.
-TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
+// A character none of the fonts has prints as a box, the face's white
+// vertical rectangle (U+25AF), which reads back as itself, and the rest of
+// its text prints around it where the layout measured it; the page shows
+// no missing-glyph box (.notdef), which PDF/A refuses.
+TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsABox) {
   const BandDef band = MakeBand(3, 10, {Cell(0, 0, 100, 10, Align::Left, false, 20)});
   const fs::path pdf = SampleFormPath().parent_path() / "missing_glyph.pdf";
   // U+10FFFC and U+10FFFD: private use, in no font installed here (a
@@ -627,7 +629,8 @@ TEST_F(PdfSinkTest, CharacterTheFontsLackPrintsAsTheMissingGlyphBox) {
   const Word* after = FindWord(words, "depois");
   ASSERT_NE(before, nullptr);
   ASSERT_NE(after, nullptr);
-  ASSERT_NE(FindWord(words, "\xEF\xBF\xBD\xEF\xBF\xBD"), nullptr) << "two missing glyphs read as U+FFFD: " << PageText(pdf, 1);
+  ASSERT_NE(FindWord(words, "\u25AF\u25AF"), nullptr) << "two boxes read as U+25AF: " << PageText(pdf, 1);
+  ExpectPdfA1b(pdf);
   // The boxes are drawn: ink between the two words.
   const Grey grey = Rasterise(pdf, 1, 100);
   int ink = 0;

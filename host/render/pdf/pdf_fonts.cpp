@@ -214,6 +214,7 @@ PdfFont::PdfFont(const typeset::Face& typesetFace)
   hb_ot_font_set_funcs(font);
   widths_.resize(count);
   for (unsigned glyph = 0; glyph < count; ++glyph) widths_[glyph] = hb_font_get_glyph_h_advance(font, glyph);
+  if (hb_codepoint_t box = 0; hb_font_get_nominal_glyph(font, 0x25AF, &box)) boxGlyph_ = box;
 
   mappedText_.resize(count);
   hb_set_t* codes = hb_set_create();

@@ -49,6 +49,13 @@ class PdfFont {
   // The code a page draws `glyph` with; the missing-glyph box's (0) for an
   // id the face lacks.
   uint16_t Code(uint32_t glyph) const;
+  // The glyph a page shows for `glyph`: itself, but for the missing-glyph
+  // box (0, or an id the face lacks), which PDF/A does not let a page
+  // show: the face's white vertical rectangle (U+25AF), a box too and no
+  // wider, where it has one.
+  uint32_t Shown(uint32_t glyph) const {
+    return (glyph == 0 || glyph >= widths_.size()) && boxGlyph_ != 0 ? boxGlyph_ : glyph;
+  }
 
   // Marks `glyph` as drawn, `clusterText` being the text it stands for
   // (empty for the second and later glyphs of one cluster). Safe from any
@@ -87,6 +94,7 @@ class PdfFont {
   std::vector<uint16_t> cids_;
   unsigned unitsPerEm_ = 1000;
   std::vector<int32_t> widths_;
+  uint32_t boxGlyph_ = 0;  // U+25AF's glyph, 0 for none
   // The text of each glyph the face's character map reaches (its lowest
   // code point), by glyph id; empty for the others.
   std::vector<std::string> mappedText_;

@@ -181,8 +181,11 @@ class ContentWriter {
         SetFont(name, size_);
       }
       stringFont_ = font;
-      font->Use(glyph.id, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
-                                                               : std::string_view());
+      // Set where the layout measured it; a box shown for a character no
+      // font has is moved by the difference of widths as any glyph is.
+      const uint32_t shown = font->Shown(glyph.id);
+      font->Use(shown, firstOfCluster && glyph.cluster < end ? text.substr(glyph.cluster, end - glyph.cluster)
+                                                            : std::string_view());
       // A mark placed off its own origin: the pen moves there, draws, and
       // comes back; vertical offsets are rare enough in this report's
       // texts to go without.
@@ -191,14 +194,14 @@ class ContentWriter {
         glyphs_.push_back('<');
         hexOpen_ = true;
       }
-      AppendHex16(glyphs_, font->Code(glyph.id));
+      AppendHex16(glyphs_, font->Code(shown));
       if (glyph.face == nullptr) {
-        const int32_t difference = font->Width(glyph.id) - glyph.advance + glyph.xOffset;
+        const int32_t difference = font->Width(shown) - glyph.advance + glyph.xOffset;
         if (difference != 0) Correction(difference * unit);
       } else {
         // The glyph's lengths are in the run's font's units, its width in
         // its own font's.
-        const double width = font->Width(glyph.id) * static_cast<double>(runFont.UnitsPerEm()) / font->UnitsPerEm();
+        const double width = font->Width(shown) * static_cast<double>(runFont.UnitsPerEm()) / font->UnitsPerEm();
         const double difference = (width - glyph.advance + glyph.xOffset) * unit;
         if (std::abs(difference) >= 0.05) Correction(difference);
       }
