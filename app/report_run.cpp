@@ -1,6 +1,7 @@
 #include "app/report_run.h"
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -108,8 +109,16 @@ void ReportRun::LoadPlugin() {
 // run from writing as SQLite's read-only file does.
 void ReportRun::OpenDatabase() {
   const int count = request_.Sliced() ? request_.jobs : 1;
-  for (int i = 0; i < count; ++i)
-    connections_.open.push_back(nrw::data::OpenDatabase(request_.database, request_.open));
+  // The slices' connections open side by side (a server's takes a round
+  // trip or more each), the first here, so that a database that cannot be
+  // opened is named by its error.
+  std::vector<std::future<std::unique_ptr<nrw::data::Connection>>> opening;
+  for (int i = 1; i < count; ++i)
+    opening.push_back(std::async(std::launch::async, [this] {
+      return nrw::data::OpenDatabase(request_.database, request_.open);
+    }));
+  connections_.open.push_back(nrw::data::OpenDatabase(request_.database, request_.open));
+  for (auto& connection : opening) connections_.open.push_back(connection.get());
   // SQLite's check that no commit came between the slices' first reads
   // asks a connection outside every transaction.
   std::unique_ptr<nrw::data::Connection> watcher;
