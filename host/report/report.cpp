@@ -84,6 +84,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   void Progress(int done, int total) override { sink_.Progress(done, total); }
   void Notice(const std::string& text) override { sink_.Notice(text); }
   bool PrintsPageFrames() const override { return sink_.PrintsPageFrames(); }
+  bool ReadsPlacedCells() const override { return sink_.ReadsPlacedCells(); }
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
     EndCard();
     sink_.EndDocument(end, message);

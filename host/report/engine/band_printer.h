@@ -139,6 +139,8 @@ class BandPrinter {
   // The page headers or footers show the card's page count, and the sink
   // prints them: every call of a card waits in held_ until the card ends.
   bool holds_ = false;
+  // Whether the sink reads the bands' placed cells (BandSink::ReadsPlacedCells).
+  bool placesCells_ = true;
   HeldCard held_;
   BandLayout restated_;  // Restate's
   // Reused for every band, so printing a band allocates nothing once the
