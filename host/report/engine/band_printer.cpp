@@ -66,8 +66,8 @@ BandPrinter::~BandPrinter() = default;
 
 double BandPrinter::FrameHeightMm(const BandDef& band, int pageNo) const {
   binding_.ResolveAsNow(band, pageNo, frameTexts_);
-  frameProbe_.LayOut(band, frameTexts_, layout_.page, *metrics_);
-  return frameProbe_.HeightMm();
+  frameLayout_.LayOut(band, frameTexts_, layout_.page, *metrics_);
+  return frameLayout_.HeightMm();
 }
 
 double BandPrinter::BodyOfPage(int ahead) const {
@@ -130,8 +130,8 @@ void BandPrinter::Print(const BandDef& def) {
 
 double BandPrinter::MeasuredHeight(const BandDef& band) const {
   binding_.ResolveAsNow(band, PageNumberNow(), probeTexts_);
-  probeLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
-  return probeLayout_.HeightMm();
+  bandLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
+  return bandLayout_.HeightMm();
 }
 
 void BandPrinter::EndPage() {
