@@ -88,6 +88,7 @@ class CountingSink final : public nrw::report::BandSink {
   // sink that prints the page frames (the JSON lines do not). Counting
   // alone prints none.
   bool PrintsPageFrames() const override { return inner_ != nullptr && inner_->PrintsPageFrames(); }
+  bool ReadsPlacedCells() const override { return inner_ != nullptr && inner_->ReadsPlacedCells(); }
 
   int64_t bands = 0;
   int64_t pages = 0;

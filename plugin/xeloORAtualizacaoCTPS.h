@@ -105,6 +105,7 @@ class TxeloORAtualizaCart : public TnrwBaseDll {
   // in: the sections set a handful of parameters for every printed line.
   struct KeptParam {
     const char* name;
+    std::string given;  // the name's text when the item was found by it
     TnpqParamItem* item;
   };
   std::vector<KeptParam> keptParams_;

@@ -35,6 +35,8 @@ class JsonLinesSink : public report::BandSink {
   void Progress(int done, int total) override;
   // The band log leaves out page headers and footers.
   bool PrintsPageFrames() const override { return false; }
+  // A line holds the band's number, page and output values, never a cell.
+  bool ReadsPlacedCells() const override { return false; }
   // A JSON lines sink of its own over `out`: no line depends on another.
   std::unique_ptr<report::BandSink> NewPiece(std::ostream& out) const override;
   void WritePiece(std::string_view bytes, int pagesBefore) override;

@@ -132,6 +132,10 @@ class BandSink {
   // False for a sink that leaves out the page headers and footers, whose
   // bands then need not wait for the card's page count (see ofPages).
   virtual bool PrintsPageFrames() const { return true; }
+  // False for a sink that reads no band's placed cells (PrintedBand::cells,
+  // the boxes and lines on the page): the engine still lays every band out
+  // to paginate it, but leaves its cells empty.
+  virtual bool ReadsPlacedCells() const { return true; }
   // A split run's slices print on threads of their own. A sink that can
   // make its output in pieces returns, for a slice, a sink like itself
   // that writes to `out` the bytes this one would write for the same calls

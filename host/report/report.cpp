@@ -62,19 +62,25 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   }
   void Band(const nrw::report::PrintedBand& band) override {
     if (family_) {
-      // A band prints the same captions, and often the same values, card
-      // after card: a text its cell printed last time with every character
-      // drawn is not read again.
-      std::vector<std::string>& drawn = drawn_[band.band];
+      // ASCII, which every family draws, needs no look. A band prints the
+      // same captions, and often the same values, card after card: another
+      // text its cell printed last time with every character drawn is not
+      // read again.
+      std::vector<std::string>* drawn = nullptr;
       const size_t count = std::min(band.cellTexts.size(), band.band->cells.size());
-      if (drawn.size() < count) drawn.resize(count);
       for (size_t i = 0; i < count; ++i) {
         const std::string& text = band.cellTexts[i];
-        if (text == drawn[i]) continue;
+        if (IsAscii(text)) continue;
+        if (drawn == nullptr) {
+          drawn = &drawn_[band.band];
+          if (drawn->size() < count) drawn->resize(count);
+        }
+        std::string& last = (*drawn)[i];
+        if (text == last) continue;
         if (family_->AddMissing(text, band.band->cells[i].bold, missing_))
-          drawn[i].clear();
+          last.clear();
         else
-          drawn[i] = text;
+          last = text;
       }
     }
     sink_.Band(band);
@@ -84,6 +90,7 @@ class MissingCharacterWatch final : public nrw::report::BandSink {
   void Progress(int done, int total) override { sink_.Progress(done, total); }
   void Notice(const std::string& text) override { sink_.Notice(text); }
   bool PrintsPageFrames() const override { return sink_.PrintsPageFrames(); }
+  bool ReadsPlacedCells() const override { return sink_.ReadsPlacedCells(); }
   void EndDocument(nrw::report::RunEnd end, const std::string& message) override {
     EndCard();
     sink_.EndDocument(end, message);

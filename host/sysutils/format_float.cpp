@@ -185,20 +185,50 @@ Layout Analyse(std::string_view section) {
   return l;
 }
 
-std::string Render(std::string_view section, const Layout& l, const Decimal& value, bool minus) {
-  std::string integer = value.integer;
-  if (static_cast<int>(integer.size()) < l.requiredInteger)
-    integer.insert(0, static_cast<std::size_t>(l.requiredInteger) - integer.size(), '0');
-  std::string fraction = value.fraction;
-  while (static_cast<int>(fraction.size()) > l.requiredDecimals && fraction.back() == '0') fraction.pop_back();
+// What a pattern asks for, worked out once: a report formats every amount
+// with the same few patterns. Kept per thread, a few patterns at a time.
+struct AnalysedPattern {
+  bool used = false;
+  std::string pattern;
+  Sections sections;  // views into `pattern`
+  Layout layouts[3];
+};
 
-  const int length = static_cast<int>(integer.size());
-  std::string out;
-  if (minus) out += '-';
-  auto emitDigit = [&](int k) {
-    out += integer[static_cast<std::size_t>(k)];
+const AnalysedPattern& Analysed(std::string_view pattern) {
+  constexpr std::size_t kKept = 4;
+  thread_local AnalysedPattern kept[kKept];
+  thread_local std::size_t next = 0;
+  for (const AnalysedPattern& a : kept)
+    if (a.used && a.pattern == pattern) return a;
+  AnalysedPattern& a = kept[next++ % kKept];
+  a.used = false;
+  a.pattern.assign(pattern);
+  a.sections = SplitSections(a.pattern);
+  for (int i = 0; i < a.sections.count; ++i) a.layouts[i] = Analyse(a.sections.text[i]);
+  a.used = true;
+  return a;
+}
+
+std::string Render(std::string_view section, const Layout& l, const Decimal& value, bool minus) {
+  // The integer digits with the zeros the pattern requires before them, and
+  // the fraction without the trailing zeros it does not.
+  const std::string_view digits = value.integer;
+  const std::size_t zeros =
+      static_cast<int>(digits.size()) < l.requiredInteger ? static_cast<std::size_t>(l.requiredInteger) - digits.size() : 0;
+  const int length = static_cast<int>(zeros + digits.size());
+  const auto digitAt = [&](int k) { return static_cast<std::size_t>(k) < zeros ? '0' : digits[static_cast<std::size_t>(k) - zeros]; };
+  std::string_view fraction = value.fraction;
+  while (static_cast<int>(fraction.size()) > l.requiredDecimals && fraction.back() == '0') fraction.remove_suffix(1);
+
+  // Every character of the section, each integer digit with a separator
+  // after it, the fraction and the sign: the most the text can hold.
+  std::string out(1 + section.size() + 2 * static_cast<std::size_t>(length) + fraction.size(), '\0');
+  char* p = out.data();
+  if (minus) *p++ = '-';
+  const auto emitDigit = [&](int k) {
+    *p++ = digitAt(k);
     const int fromRight = length - 1 - k;
-    if (l.grouping && fromRight > 0 && fromRight % 3 == 0) out += FormatSettings.ThousandSeparator;
+    if (l.grouping && fromRight > 0 && fromRight % 3 == 0) *p++ = FormatSettings.ThousandSeparator;
   };
 
   bool afterPoint = false;
@@ -210,7 +240,7 @@ std::string Render(std::string_view section, const Layout& l, const Decimal& val
       if (c == quote)
         quote = 0;
       else
-        out += c;
+        *p++ = c;
       continue;
     }
     switch (c) {
@@ -221,7 +251,7 @@ std::string Render(std::string_view section, const Layout& l, const Decimal& val
       case '0':
       case '#':
         if (afterPoint) {
-          if (fractionIndex < static_cast<int>(fraction.size())) out += fraction[static_cast<std::size_t>(fractionIndex)];
+          if (fractionIndex < static_cast<int>(fraction.size())) *p++ = fraction[static_cast<std::size_t>(fractionIndex)];
           ++fractionIndex;
         } else {
           // Digits beyond the placeholders all come out at the first one.
@@ -234,16 +264,17 @@ std::string Render(std::string_view section, const Layout& l, const Decimal& val
         }
         break;
       case '.':
-        if (!afterPoint && !fraction.empty()) out += FormatSettings.DecimalSeparator;
+        if (!afterPoint && !fraction.empty()) *p++ = FormatSettings.DecimalSeparator;
         afterPoint = true;
         break;
       case ',':
         break;
       default:
-        out += c;
+        *p++ = c;
         break;
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 
@@ -252,23 +283,24 @@ std::string Render(std::string_view section, const Layout& l, const Decimal& val
 std::string FormatFloat(std::string_view pattern, double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  const Sections sections = SplitSections(pattern);
+  const AnalysedPattern& analysed = Analysed(pattern);
+  const Sections& sections = analysed.sections;
   if (sections.text[0].empty() && sections.count == 1) return FloatToStr(value);
 
-  std::string_view section = sections.text[0];
+  int at = 0;
   bool useMinus = true;
   if (value < 0 && sections.count >= 2 && !sections.text[1].empty()) {
-    section = sections.text[1];
+    at = 1;
     useMinus = false;
   }
-  Layout layout = Analyse(section);
-  Decimal decimal = RoundDecimal(std::fabs(value), layout.maxDecimals);
+  Decimal decimal = RoundDecimal(std::fabs(value), analysed.layouts[at].maxDecimals);
   if (decimal.IsZero() && sections.count >= 3 && !sections.text[2].empty()) {
-    section = sections.text[2];
+    at = 2;
     useMinus = false;
-    layout = Analyse(section);
-    decimal = RoundDecimal(0.0, layout.maxDecimals);
+    decimal = RoundDecimal(0.0, analysed.layouts[at].maxDecimals);
   }
+  const std::string_view section = sections.text[at];
+  const Layout& layout = analysed.layouts[at];
   // A negative value that rounds to zero prints as zero, without a sign.
   const bool minus = useMinus && value < 0 && !decimal.IsZero();
   return Render(section, layout, decimal, minus);

@@ -5,12 +5,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 // U+FFFD, what a malformed byte is shown as.
 inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Whether every byte of `text` is ASCII, read eight bytes at a time.
+inline bool IsAscii(std::string_view text) {
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data() + at, 8);
+    if ((bytes & 0x8080808080808080u) != 0) return false;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
+}
 
 // Length (2 to 4) of the well-formed multi-byte UTF-8 sequence starting at
 // text[i], or 0 when none starts there: an ASCII byte gives 0 too, so

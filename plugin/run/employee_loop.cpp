@@ -35,12 +35,16 @@ void TxeloORAtualizaCart::PrintWorkCardRecord() {
     return main.Fields(run.mainPositions[static_cast<size_t>(f)]);
   };
 
+  // Found by name at the first card, where they are first read, and by
+  // position from then on.
+  if (run.admissionPosition < 0) run.admissionPosition = main.FieldByName("DataAdm").Index();
   const std::string startText = params.GetValues("pDataInicial");
-  const TDateTime admission = main.FieldByName("DataAdm").AsDateTime();
+  const TDateTime admission = main.Fields(run.admissionPosition).AsDateTime();
   SetValue("RDataInicial", StrToDateDef(startText, ZeroDate) < admission ? std::string("Admissão") : startText);
 
   const std::string endText = params.GetValues("pDataFinal");
-  const TField& dismissalField = main.FieldByName("DataDem");
+  if (run.dismissalPosition < 0) run.dismissalPosition = main.FieldByName("DataDem").Index();
+  const TField& dismissalField = main.Fields(run.dismissalPosition);
   const TDateTime dismissal = dismissalField.AsDateTime();
   if (StrToDateDef(endText, ZeroDate) < dismissal || dismissal <= ZeroDate)
     SetValue("RDataFinal", endText);
@@ -109,8 +113,8 @@ void TxeloORAtualizaCart::SendCardQueriesAhead() {
   // A teacher's salaries and schedules print from the teacher data.
   const bool teacher = (IsSectionSelected(1) || IsSectionSelected(6)) && TakesTeacherVariant();
   const std::vector<Variant> codes{Variant(run.company), Variant(run.contract)};
-  // In the order the sections read them; the vacation list is a new
-  // dataset of the payroll's for every card, run where it is read.
+  // In the order the sections read them; the vacation list, the payroll's,
+  // is run where it is read.
   if (!teacher) send(1);
   send(2);
   send(4);

@@ -32,6 +32,9 @@ enum MainField {
 struct RunState {
   TDataSet* main = nullptr;
   std::array<int, kMainFieldCount> mainPositions{};
+  // The admission and dismissal dates, -1 until the first card reads them.
+  int admissionPosition = -1;
+  int dismissalPosition = -1;
 
   std::string moneyMask;
   TDateTime periodStart = 0;

@@ -82,9 +82,10 @@ void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {
   TnpqPowerParam& params = Report()->GetParams();
   if (keptGeneration_ == params.Generation()) {
     for (const KeptParam& kept : keptParams_) {
-      // The address finds the item; the name, two or three letters, makes
-      // sure a text that came to live where another was is not taken for it.
-      if (kept.name == name && SameText(kept.item->Name(), name)) {
+      // The address finds the item; the name as it was given then, two or
+      // three letters, makes sure a text that came to live where another was
+      // is not taken for it.
+      if (kept.name == name && kept.given == name) {
         kept.item->SetAsString(text);
         return;
       }
@@ -96,7 +97,7 @@ void TxeloORAtualizaCart::SetValue(const char* name, std::string_view text) {
     keptParams_.clear();
     keptGeneration_ = params.Generation();
   }
-  keptParams_.push_back({name, params.ParamUnCheck(name)});
+  keptParams_.push_back({name, name, params.ParamUnCheck(name)});
 }
 
 TDataSet* TxeloORAtualizaCart::FetchSectionRows(const ctps::SectionDef& section,

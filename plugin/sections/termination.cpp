@@ -20,7 +20,9 @@ std::string TxeloORAtualizaCart::DescribeNoticeType(int64_t code) {
 
 bool TxeloORAtualizaCart::PrintsTermination() const {
   // An empty dismissal date reads as the zero date and so passes.
-  const TDateTime dismissal = run_->main->FieldByName("DataDem").AsDateTime();
+  const TDataSet& main = *run_->main;
+  const int at = run_->dismissalPosition;
+  const TDateTime dismissal = (at >= 0 ? main.Fields(at) : main.FieldByName("DataDem")).AsDateTime();
   return dismissal < Report()->GetParams().Param("pDataEmissao").GetAsDate() && IsSectionSelected(11);
 }
 

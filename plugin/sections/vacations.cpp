@@ -43,12 +43,15 @@ void TxeloORAtualizaCart::PrintVacations() {
   if (!IsSectionSelected(3)) return;
   ctps::RunState& run = *run_;
   const ctps::SectionDef& section = VacationsSection();
-  std::unique_ptr<TDataSet> list = Xelosfuncoes_u::ListarFerias(run.company, run.contract, false);
-  // Released at the end of the section, also when printing fails.
-  struct Release {
-    std::unique_ptr<TDataSet>& list;
-    ~Release() { Nutildb::DestruirSQL(list); }
-  } release{list};
+  // The payroll's list for the first contract, refreshed for the later ones
+  // with the same query and the contract's codes; the loop's clean-up
+  // releases it.
+  auto& list = run.slots[3];
+  if (!list) {
+    list = Xelosfuncoes_u::ListarFerias(run.company, run.contract, false);
+  } else {
+    Nutildb::RefreshSQL(list.get(), {Variant(run.company), Variant(run.contract)}, true);
+  }
 
   auto& positions = run.positions[3];
   if (positions.empty() || positions[0] < 0) {

@@ -3,6 +3,7 @@
 // band, how frames and the cells below follow a grown box, and what each
 // piece of a band split between pages shows.
 #include "host/report/engine/band_layout.h"
+#include "host/report/engine/printable_text.h"
 
 #include <functional>
 #include <random>
@@ -118,6 +119,40 @@ TEST(BandLayout, KeepsLineFeedsOnlyInACellThatWraps) {
     BandLayout layout;
     layout.LayOut(Band(6, {cell}), {"a\r\nb"}, PageDef{}, kPitch);
     EXPECT_EQ(LinesOf(layout.Cells()[0]), c.lines);
+  }
+}
+
+// The printable copy of a cell's text, read eight bytes at a time where it
+// can: each control character a blank wherever it falls in the word, line
+// feeds kept only for a cell that wraps, UTF-8 kept, a broken byte U+FFFD.
+TEST(PrintableText, ReplacesWhatCannotPrintWhereverItFalls) {
+  struct Case {
+    std::string text;
+    bool keepLineFeeds;
+    std::string printed;
+  };
+  const std::string letters = "abcdefghijklmnop";
+  std::vector<Case> cases = {
+      {"", false, ""},
+      {letters, false, letters},
+      {" ~ ~ ~ ~ ~ ~ ~ ~", false, " ~ ~ ~ ~ ~ ~ ~ ~"},
+      {"S\xC3\xA3o Jos\xC3\xA9 dos Campos", false, "S\xC3\xA3o Jos\xC3\xA9 dos Campos"},
+      {"abcdefghij\xFFklm", false, "abcdefghij\xEF\xBF\xBDklm"},
+      {"linha um\r\nlinha dois", true, "linha um\nlinha dois"},
+      {"linha um\r\nlinha dois", false, "linha um  linha dois"},
+  };
+  for (const char odd : {'\x01', '\x1F', '\t', '\x7F'})
+    for (size_t at = 0; at < letters.size(); ++at) {
+      std::string text = letters;
+      std::string printed = letters;
+      text[at] = odd;
+      printed[at] = ' ';
+      cases.push_back({text, false, printed});
+    }
+  for (const Case& c : cases) {
+    std::string line = "what was there";
+    PrintableText(c.text, c.keepLineFeeds, line);
+    EXPECT_EQ(line, c.printed) << c.text;
   }
 }
 

@@ -40,6 +40,7 @@ class LogSink : public BandSink {
   }
   void EndPage(int page, int physical) override { log.push_back(Format("end", page, physical)); }
   void Progress(int done, int total) override { log.push_back(Format("progress", done, total)); }
+  bool ReadsPlacedCells() const override { return readsCells; }
   void EndDocument(RunEnd end, const std::string& message) override {
     log.push_back(std::string("finish ") + (end == RunEnd::Completed ? "completed" : end == RunEnd::Cancelled ? "cancelled" : "error") +
                   (message.empty() ? "" : " " + message));
@@ -58,6 +59,7 @@ class LogSink : public BandSink {
   std::vector<std::string> placed;  // per band printed, its placed lines' texts
   size_t taken = 0;
   int failOnce = 0;  // a band whose first print throws, as a full disk would
+  bool readsCells = true;
 };
 
 BandDef Band(int number, double height, std::vector<CellDef> cells = {}) {
@@ -128,6 +130,33 @@ TEST(TnrwReport, PrintsABandTallerThanThePageOverThePagesItNeeds) {
   EXPECT_EQ(bands, (Lines{"band 1 p1/1 @20+20", "band 3 p1/1 @40+45", "end 1/1", "band 3 p2/2 @20+65", "end 2/2",
                           "band 3 p3/3 @20+65", "end 3/3", "band 3 p4/4 @20+25", "band 4 p4/4 @45+10", "end 4/4"}));
   EXPECT_EQ(report.BandsPrinted(), 3) << "a band in pieces is one band";
+}
+
+// A sink that reads no placed cells hears of the same bands at the same
+// places, with their texts, and gets no cells: the layout still decides
+// the pages.
+TEST(TnrwReport, ASinkThatReadsNoCellsHearsOfTheSameBandsWithoutThem) {
+  Layout layout = SmallPage();
+  layout.bands[6] = Band(6, 10, {Cell(CellSource::Text, "um texto que passa da linha e continua", "")});
+  layout.bands[6].cells[0].widthMm = 30;
+  layout.bands[6].cells[0].wrap = true;
+  const auto run = [&layout](bool readsCells) {
+    LogSink sink;
+    sink.readsCells = readsCells;
+    TnrwReport report(layout, sink);
+    for (int band : {6, 1, 6, 2, 6, 3, 6}) report.RepPrintSection(band);
+    report.Finish(RunEnd::Completed, "");
+    return sink;
+  };
+  const LogSink reads = run(true);
+  const LogSink skips = run(false);
+  EXPECT_EQ(skips.log, reads.log);
+  ASSERT_EQ(skips.printed.size(), reads.printed.size());
+  for (size_t i = 0; i < reads.printed.size(); ++i) {
+    EXPECT_EQ(skips.printed[i].cellTexts, reads.printed[i].cellTexts) << i;
+    EXPECT_TRUE(skips.printed[i].cells.empty()) << i;
+  }
+  EXPECT_NE(reads.placed[0], "") << "the reading sink got the band's lines";
 }
 
 TEST(TnrwReport, PageEndsAndPageNumbersFollowTheCards) {

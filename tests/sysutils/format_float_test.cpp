@@ -183,6 +183,24 @@ TEST(FormatFloat, Sections) {
     EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << " with " << Show(c.value);
 }
 
+// A pattern is read once and kept: more patterns than are kept, taken in
+// turn, and a pattern's text changed in place, still give what each says.
+TEST(FormatFloat, KeptPatternsGiveWhatEachPatternSays) {
+  const PatternCase cases[] = {
+      {"#,##0.00", 1234.5, "1.234,50"},      {"0.0", 1234.5, "1234,5"},
+      {"R$ ##,###,###,##0.00", 7, "R$ 7,00"}, {"0.00;(0.00);'zero'", -2, "(2,00)"},
+      {"#0.0000", 12.5, "12,5000"},           {"000", 7, "007"},
+      {"", 1234.5, "1234,5"},                 {"#", 0.4, ""},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto& c : cases)
+      EXPECT_EQ(FormatFloat(c.pattern, c.value), c.expected) << c.pattern << ", round " << round;
+  std::string pattern = "#,##0.00";
+  EXPECT_EQ(FormatFloat(pattern, 1234.5), "1.234,50");
+  pattern = "0.0";
+  EXPECT_EQ(FormatFloat(pattern, 1234.5), "1234,5");
+}
+
 class FloatSettings : public ::testing::Test {
  protected:
   void TearDown() override { FormatSettings = saved_; }
@@ -194,6 +212,9 @@ TEST_F(FloatSettings, SeparatorsComeFromTheSettingsNotThePattern) {
   FormatSettings.ThousandSeparator = ',';
   EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891), "1,234,567.89");
   EXPECT_EQ(FloatToStr(1234.5), "1234.5");
+  // A pattern read under other settings is written with the settings of now.
+  FormatSettings = saved_;
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891), "1.234.567,89");
 }
 
 TEST(FloatToStr, FifteenSignificantDigitsWithoutTrailingZeros) {

@@ -10,9 +10,11 @@ namespace nrw::report {
 BandBinding::BandBinding(const TnpqPowerQuery& report, const std::vector<std::string>& outputs)
     : report_(report), outputs_(outputs) {}
 
-BandBinding::Cells& BandBinding::Of(const BandDef& band) {
+BandBinding::Cells& BandBinding::Of(const BandDef& band) { return KeptFor(cells_, band); }
+
+BandBinding::Cells& BandBinding::KeptFor(std::unordered_map<const BandDef*, Cells>& kept, const BandDef& band) const {
   const TnpqPowerParam& params = report_.GetParams();
-  Cells& cells = cells_[&band];
+  Cells& cells = kept[&band];
   if (cells.generation != params.Generation()) {
     cells.items.clear();
     for (const CellDef& cell : band.cells)
@@ -87,14 +89,11 @@ void BandBinding::Resolve(const BandDef& band, Cells& cells, int page, std::vect
 }
 
 void BandBinding::ResolveAsNow(const BandDef& band, int page, std::vector<std::string>& texts) const {
-  const TnpqPowerParam& params = report_.GetParams();
+  // The items and field places are kept apart from the printing's, whose
+  // texts are lent to the band that prints.
+  Cells& cells = KeptFor(asNow_, band);
   texts.resize(band.cells.size());
-  for (size_t i = 0; i < band.cells.size(); ++i) {
-    const CellDef& cell = band.cells[i];
-    int fieldAt = -1;
-    ResolveCell(cell, cell.source == CellSource::Parameter ? params.ParamUnCheck(cell.value) : nullptr, page,
-                texts[i], fieldAt);
-  }
+  for (size_t i = 0; i < band.cells.size(); ++i) ResolveCell(band.cells[i], cells.items[i], page, texts[i], cells.fieldAt[i]);
 }
 
 void BandBinding::RefreshOutputs(std::vector<std::string>& values) {

@@ -51,8 +51,9 @@ class BandBinding {
   // TDataSet::FieldByName does for a field the main query lacks, while the
   // query has a current row.
   void Resolve(const BandDef& band, Cells& cells, int page, std::vector<std::string>& texts) const;
-  // Every cell's text as it would print now, without the items and field
-  // places Of keeps (for measuring and for a header kept to print again).
+  // Every cell's text as it would print now, into texts of the caller's
+  // (for measuring and for a header kept to print again), with items and
+  // field places of its own, kept as Of keeps the printing's.
   void ResolveAsNow(const BandDef& band, int page, std::vector<std::string>& texts) const;
   // The text of a page number cell on page `page` of a card of `pages`
   // pages (the count shown only when the cell's ofPages asks for it).
@@ -63,6 +64,8 @@ class BandBinding {
 
  private:
   void ResolveCell(const CellDef& cell, const TnpqParamItem* item, int page, std::string& text, int& fieldAt) const;
+  // The band's entry in `kept`, made or brought up to date as Of says.
+  Cells& KeptFor(std::unordered_map<const BandDef*, Cells>& kept, const BandDef& band) const;
 
   const TnpqPowerQuery& report_;
   const std::vector<std::string>& outputs_;
@@ -75,6 +78,8 @@ class BandBinding {
   std::vector<std::pair<const TnpqParamItem*, uint64_t>> outputCopied_;
   uint64_t outputCopiedGeneration_ = UINT64_MAX;
   std::unordered_map<const BandDef*, Cells> cells_;
+  // The same for ResolveAsNow, which measures and keeps texts of its own.
+  mutable std::unordered_map<const BandDef*, Cells> asNow_;
 };
 
 }  // namespace nrw::report

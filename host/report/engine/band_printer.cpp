@@ -58,6 +58,7 @@ BandPrinter::BandPrinter(const Layout& layout, BandSink& sink, std::unique_ptr<c
   };
   holds_ = sink_.PrintsPageFrames() && ((layout_.hasPageHeader && countsPages(layout_.pageHeader)) ||
                                         (layout_.hasPageFooter && countsPages(layout_.pageFooter)));
+  placesCells_ = sink_.ReadsPlacedCells();
   sink_.BeginDocument(layout_.page);
 }
 
@@ -65,8 +66,8 @@ BandPrinter::~BandPrinter() = default;
 
 double BandPrinter::FrameHeightMm(const BandDef& band, int pageNo) const {
   binding_.ResolveAsNow(band, pageNo, frameTexts_);
-  frameProbe_.LayOut(band, frameTexts_, layout_.page, *metrics_);
-  return frameProbe_.HeightMm();
+  frameLayout_.LayOut(band, frameTexts_, layout_.page, *metrics_);
+  return frameLayout_.HeightMm();
 }
 
 double BandPrinter::BodyOfPage(int ahead) const {
@@ -118,8 +119,9 @@ void BandPrinter::Print(const BandDef& def) {
                                         .topMm = printed_.topMm,
                                         .leadMm = piece.leadMm,
                                         .lastPart = printed_.lastPiece};
-    bandLayout_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm,
-                      layout_.page.marginLeftMm, printed_.cells, placement.leadMm);
+    if (placesCells_)
+      bandLayout_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm,
+                        layout_.page.marginLeftMm, printed_.cells, placement.leadMm);
     SendBand(printed_, placement);
   }
   if (keep != keepWith_.end()) KeepForContinuation(def, printed_.cellTexts);
@@ -128,8 +130,8 @@ void BandPrinter::Print(const BandDef& def) {
 
 double BandPrinter::MeasuredHeight(const BandDef& band) const {
   binding_.ResolveAsNow(band, PageNumberNow(), probeTexts_);
-  probeLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
-  return probeLayout_.HeightMm();
+  bandLayout_.LayOut(band, probeTexts_, layout_.page, *metrics_);
+  return bandLayout_.HeightMm();
 }
 
 void BandPrinter::EndPage() {
@@ -194,8 +196,9 @@ void BandPrinter::Restate(PrintedBand& band, const HeldCard::Placement& placemen
   // part takes every line, so a count wider than the one measured loses
   // nothing.
   restated_.LayOut(def, band.cellTexts, layout_.page, *metrics_);
-  restated_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm, layout_.page.marginLeftMm,
-                  band.cells, placement.leadMm);
+  if (placesCells_)
+    restated_.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm,
+                    layout_.page.marginLeftMm, band.cells, placement.leadMm);
 }
 
 void BandPrinter::PadIfOdd() {
@@ -291,8 +294,9 @@ void BandPrinter::SendUnasked(const BandDef& band, const BandLayout& laidOut, do
   frame_.lastPiece = true;
   frame_.continuation = !headerOrFooter;
   const HeldCard::Placement placement{.fromMm = 0, .toMm = heightMm, .topMm = topMm};
-  laidOut.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm, layout_.page.marginLeftMm,
-                frame_.cells);
+  if (placesCells_)
+    laidOut.Place(placement.fromMm, placement.toMm, placement.lastPart, placement.topMm, layout_.page.marginLeftMm,
+                  frame_.cells);
   SendBand(frame_, placement);
 }
 

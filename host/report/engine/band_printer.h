@@ -139,6 +139,8 @@ class BandPrinter {
   // The page headers or footers show the card's page count, and the sink
   // prints them: every call of a card waits in held_ until the card ends.
   bool holds_ = false;
+  // Whether the sink reads the bands' placed cells (BandSink::ReadsPlacedCells).
+  bool placesCells_ = true;
   HeldCard held_;
   BandLayout restated_;  // Restate's
   // Reused for every band, so printing a band allocates nothing once the
@@ -147,12 +149,14 @@ class BandPrinter {
   // The page headers, footers and headers printed again go through their
   // own band, so they can print between the pieces of a band in printed_.
   PrintedBand frame_;
-  BandLayout bandLayout_;
-  BandLayout frameLayout_;
-  mutable BandLayout probeLayout_;  // MeasuredHeight's
-  mutable std::vector<std::string> probeTexts_;
-  mutable BandLayout frameProbe_;  // FrameHeightMm's
-  mutable std::vector<std::string> frameTexts_;
+  // A band measured before it prints (MeasuredHeight, FrameHeightMm) is
+  // laid out by the layout that prints it, which then finds its cells laid
+  // out already when their texts have not changed since. Each use lays its
+  // band out again before reading it.
+  mutable BandLayout bandLayout_;
+  mutable BandLayout frameLayout_;
+  mutable std::vector<std::string> probeTexts_;   // MeasuredHeight's
+  mutable std::vector<std::string> frameTexts_;   // FrameHeightMm's
   std::vector<std::string> cardTexts_;
   std::vector<Piece> pieces_;
 };
