@@ -54,6 +54,10 @@ bool Spool::Pop(std::string& chunk) {
     ready_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
     if (chunks_.empty()) {
       chunk.clear();
+      // Read to its end: the scratch file goes now, while the run goes on,
+      // rather than with the others when the run ends (freeing a file's
+      // pages costs the kernel in proportion to its size).
+      file_.reset();
       return false;
     }
     entry = std::move(chunks_.front());

@@ -38,8 +38,8 @@ class Spool {
 
   // The reader's side: waits for the next chunk and moves it into `chunk`;
   // false, with `chunk` empty, once the writer closed and every chunk was
-  // read. Raises Exception as ScratchFile does when a chunk cannot be read
-  // back.
+  // read, when the scratch file is let go. Raises Exception as ScratchFile
+  // does when a chunk cannot be read back.
   bool Pop(std::string& chunk);
 
   // Bytes of chunks waiting in memory now, and the most there ever were.
