@@ -1,8 +1,12 @@
-// The registry of ctps-report's subcommands and the usage error they share.
+// The registry of ctps-report's subcommands and the usage error and checks
+// they share.
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <vector>
 
 #include "app/commands.h"
+#include "host/platform/platform.h"
 
 namespace ctps::cli {
 
@@ -36,6 +40,18 @@ int RunChosenCommand() {
 int UsageError(const std::string& message) {
   std::cerr << "ctps-report: " << message << "\n";
   return kExitUsage;
+}
+
+CLI::Validator ExistingFolder() {
+  return CLI::Validator(
+      [](const std::string& value) -> std::string {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(nrw::platform::Utf8Path(value), error);
+        if (!std::filesystem::exists(status)) return "a pasta não existe: " + value;
+        if (!std::filesystem::is_directory(status)) return "não é uma pasta: " + value;
+        return "";
+      },
+      "");
 }
 
 }  // namespace ctps::cli

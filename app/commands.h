@@ -31,6 +31,13 @@ void UsePortugueseTexts(CLI::App& app);
 // Prints "ctps-report: message" on standard error and gives kExitUsage.
 int UsageError(const std::string& message);
 
+// The check of an option that names a folder that must exist: "a pasta não
+// existe: X", "não é uma pasta: X". The name is taken in UTF-8, as the
+// program takes its arguments; CLI11's ExistingDirectory converts it by the
+// ANSI code page on Windows, where a folder such as "C:\Users\João" would
+// not be found.
+CLI::Validator ExistingFolder();
+
 void RegisterRunCommand(CLI::App& app);
 void RegisterVersionCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);

@@ -31,7 +31,7 @@ struct MergeOptions {
 // empty for a regular file, and for a missing one, which the read names.
 std::string NonRegularKind(const std::string& part) {
   std::error_code error;
-  switch (std::filesystem::status(part, error).type()) {
+  switch (std::filesystem::status(nrw::platform::Utf8Path(part), error).type()) {
     case std::filesystem::file_type::regular:
     case std::filesystem::file_type::not_found:
     case std::filesystem::file_type::none: return "";
@@ -94,7 +94,7 @@ std::string OutputProblem(const std::string& out, OutputFormat format) {
     return "--out '" + out + "' tem a extensão de " + nrw::render::FormatName(*named) + ", mas as partes são " +
            nrw::render::FormatName(format) + ".";
   std::error_code error;
-  if (!std::filesystem::is_regular_file(out, error) || merge::StartsAsOutputOf(out, format)) return "";
+  if (!std::filesystem::is_regular_file(nrw::platform::Utf8Path(out), error) || merge::StartsAsOutputOf(out, format)) return "";
   return "--out '" + out + "' já existe e não é uma saída " + nrw::render::FormatName(format) +
          ", como as partes: a junção não o substitui. Dê outro arquivo de saída, ou apague esse antes.";
 }

@@ -29,8 +29,6 @@ const std::vector<Rewording>& Rewordings() {
       {std::regex("Could not convert: (\\S+) = (.*)"), "$1: valor inválido: $2"},
       {std::regex("(\\S+): Value (.*) not in range (.*) to (.*)"), "$1: o valor $2 não está entre $3 e $4"},
       {std::regex("(\\S+): (.*) not in (\\{.*\\})"), "$1: $2 não é um de $3"},
-      {std::regex("(\\S+): Directory does not exist: (.*)"), "$1: a pasta não existe: $2"},
-      {std::regex("(\\S+): Directory is actually a file: (.*)"), "$1: não é uma pasta: $2"},
       {std::regex("(\\S+) excludes (\\S+)"), "$1 não pode vir junto com $2"},
       {std::regex("(\\S+) requires (\\S+)"), "$1 precisa de $2"},
       {std::regex("(\\S+) is required"), "$1 é obrigatório"},

@@ -27,10 +27,10 @@ constexpr int kSlicesPerThread = 4;
 // The folder a split run's spools spill into: beside the output file, whose
 // disk the output takes anyway, or the system's temporary folder.
 std::string SpoolFolder(const nrw::platform::OutputFile* file) {
-  if (file != nullptr) return std::filesystem::path(file->TempPath()).parent_path().string();
+  if (file != nullptr) return nrw::platform::Utf8String(nrw::platform::Utf8Path(file->TempPath()).parent_path());
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string(".") : temp.string();
+  return ec ? std::string(".") : nrw::platform::Utf8String(temp);
 }
 
 // While it lives, a cancel of the run also cancels the statements its

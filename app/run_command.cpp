@@ -239,8 +239,7 @@ void RegisterRunCommand(CLI::App& app) {
   command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre o repositório do host "
                       "(padrão: nenhuma; o repositório é PREFIXO/share/ctps-report/sql)")
       ->type_name("PASTA")
-      // The check's own label ("DIR") would follow the Portuguese one.
-      ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+      ->check(ExistingFolder());
   command->add_option("--report", o->report,
                       "Definição do relatório, em JSON (padrão: reports/atualizacao_ctps.json da pasta de dados, "
                       "PREFIXO/share/ctps-report com o programa em PREFIXO/bin)")

@@ -14,7 +14,7 @@ namespace nrw::demo {
 
 std::string DemoSchemaText(const std::string& dialect) {
   const std::string schema = nrw::platform::DataDir() + "/schema.sql";
-  std::ifstream in(schema, std::ios::binary);
+  std::ifstream in(nrw::platform::Utf8Path(schema), std::ios::binary);
   if (!in) throw Exception("Esquema do banco de demonstração não encontrado: " + schema);
   std::ostringstream text;
   text << in.rdbuf();

@@ -12,7 +12,7 @@ namespace nrw::demo {
 namespace fs = std::filesystem;
 
 void WriteDemoDatabaseFile(const std::string& path, const DemoOptions& options, bool force) {
-  const fs::path target(path);
+  const fs::path target = nrw::platform::Utf8Path(path);
   std::error_code ec;
   if (fs::exists(target, ec) && !force && !(fs::is_regular_file(target, ec) && fs::file_size(target, ec) == 0))
     throw Exception("O arquivo '" + path + "' já existe; use --force para substituí-lo.");

@@ -18,7 +18,7 @@ std::string ReadFailure(const std::string& part, int error) {
 
 std::ifstream OpenPart(const std::string& part) {
   errno = 0;
-  std::ifstream in(part, std::ios::binary);
+  std::ifstream in(nrw::platform::Utf8Path(part), std::ios::binary);
   if (!in) throw Exception(ReadFailure(part, errno != 0 ? errno : ENOENT));
   return in;
 }

@@ -51,7 +51,7 @@ std::optional<OutputFormat> PartFormat(const std::string& part) {
 
 bool StartsAsOutputOf(const std::string& path, OutputFormat format) {
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(nrw::platform::Utf8Path(path), std::ios::binary);
   const std::string start = in ? StartOf(in, kFirstPageBytes) : std::string();
   if (!in && !in.eof())
     throw Exception("Não foi possível ler '" + path + "', que --out substituiria: " +

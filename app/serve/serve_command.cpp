@@ -147,7 +147,7 @@ void RegisterServeCommand(CLI::App& app) {
   command->add_option("--plugin", o->plugin, "Arquivo do plug-in (padrão: " + PluginFileName() + " instalado)");
   command->add_option("--sql-dir", o->sqlDir, "Pasta de consultas NOME.sql posta sobre as instaladas")
       ->type_name("PASTA")
-      ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+      ->check(ExistingFolder());
 }
 
 }  // namespace ctps::cli

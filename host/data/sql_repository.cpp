@@ -42,7 +42,7 @@ namespace {
 // Refuses an entry that names a query but cannot be read as one; `name` is
 // the query's name as the file gives it.
 void CheckReadable(const fs::directory_entry& entry, const std::string& name) {
-  const std::string file = entry.path().string();
+  const std::string file = platform::Utf8String(entry.path());
   const std::string cannot = "Não é possível ler a consulta '" + name + "' em '" + file + "': ";
   std::error_code ec;
   if (!entry.is_regular_file(ec)) {
@@ -51,7 +51,7 @@ void CheckReadable(const fs::directory_entry& entry, const std::string& name) {
   }
   // Opened and closed at once, so that a file without permission is named
   // when the folder is listed, before any query runs.
-  std::FILE* probe = std::fopen(file.c_str(), "rb");
+  std::FILE* probe = platform::OpenFile(file, "rb");
   if (probe == nullptr) throw Exception(cannot + platform::ErrorReason(errno) + ".");
   std::fclose(probe);
 }
@@ -71,18 +71,21 @@ void SqlRepository::ListLocked(Cache& cache) const {
   for (const std::string& folder : folders_) {
     std::map<std::string, fs::path> plain, pg;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(platform::Utf8Path(folder), ec), end; !ec && it != end; it.increment(ec)) {
       const fs::path& file = it->path();
       if (file.extension() != ".sql") continue;
+      // Names taken in UTF-8: a file named beyond the ANSI code page is no
+      // query, and must not stop the listing on Windows.
       const fs::path stem = file.stem();
-      if (SameText(stem.extension().string(), ".pg")) {
-        const std::string base = stem.stem().string();
+      const std::string name = platform::Utf8String(stem);
+      if (SameText(platform::Utf8String(stem.extension()), ".pg")) {
+        const std::string base = platform::Utf8String(stem.stem());
         if (!IsQueryName(base)) continue;
         CheckReadable(*it, base);
         pg[UpperCase(base)] = file;
-      } else if (IsQueryName(stem.string())) {
-        CheckReadable(*it, stem.string());
-        plain[UpperCase(stem.string())] = file;
+      } else if (IsQueryName(name)) {
+        CheckReadable(*it, name);
+        plain[UpperCase(name)] = file;
       }
     }
     for (auto& [upper, file] : plain) {
@@ -122,9 +125,9 @@ std::optional<StoredQuery> SqlRepository::Find(const std::string& name, const st
     std::ostringstream text;
     text << in.rdbuf();
     if (!in.good() && !in.eof())
-      throw Exception("Não foi possível ler a consulta '" + name + "' em '" + path.string() + "'.");
+      throw Exception("Não foi possível ler a consulta '" + name + "' em '" + platform::Utf8String(path) + "'.");
     // The query keeps the name of NAME.sql, so errors name it as callers do.
-    query = ParseStoredQuery(file->second.stem().string(), text.str());
+    query = ParseStoredQuery(platform::Utf8String(file->second.stem()), text.str());
   }
   cache.queries[cacheKey] = query;
   return query;

@@ -34,9 +34,10 @@ std::string ReasonOf(int error) {
 std::string NotARegularFile(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::path file = Utf8Path(path);
+  const fs::file_status status = fs::status(file, error);
   if (!fs::exists(status))
-    return fs::is_symlink(fs::symlink_status(path, error)) ? "é uma ligação simbólica que não leva a arquivo nenhum"
+    return fs::is_symlink(fs::symlink_status(file, error)) ? "é uma ligação simbólica que não leva a arquivo nenhum"
                                                           : "";
   switch (status.type()) {
     case fs::file_type::regular: return "";

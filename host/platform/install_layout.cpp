@@ -9,7 +9,7 @@ namespace nrw::platform {
 namespace {
 
 std::string BesideProgram(const char* relative) {
-  return (std::filesystem::path(ExecutableDir()).parent_path() / relative).string();
+  return Utf8String(Utf8Path(ExecutableDir()).parent_path() / relative);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace nrw::platform {
 
 void RefuseTargetThatIsNoFile(const std::string& target, const std::filesystem::path& replaced) {
-  const std::string what = NotARegularFile(replaced.string());
+  const std::string what = NotARegularFile(Utf8String(replaced));
   if (what.empty()) return;
   throw Exception("Não é possível gravar a saída em '" + target + "': " + what +
                   "; a saída só vai para um arquivo comum, ou para um novo.");

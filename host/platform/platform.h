@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -194,6 +195,18 @@ class OutputFile {
 inline std::filesystem::path Utf8Path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+// The other way: a path of std::filesystem in UTF-8, for a message or a call
+// that takes UTF-8. On Windows path.string() converts to the ANSI code page,
+// and throws for a name beyond it.
+inline std::string Utf8String(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// std::fopen of a path in UTF-8 (_wfopen on Windows, whose fopen takes the
+// ANSI code page); nullptr with errno set when it fails.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Makes a folder for the user's own files under the system's temporary
 // folder, named `prefix` and random characters, a name no folder there

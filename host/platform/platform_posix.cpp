@@ -156,6 +156,8 @@ std::filesystem::path FollowLinks(const std::filesystem::path& path) {
 
 std::string ErrorReason(int error) { return ReasonOf(error); }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};

@@ -147,6 +147,10 @@ bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& identity)
 
 std::string ErrorReason(int error) { return ReasonOf(error); }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str());
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION first{};
   BY_HANDLE_FILE_INFORMATION second{};

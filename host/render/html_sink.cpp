@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/platform/platform.h"
 #include "host/render/run_end_note.h"
 #include "host/report/engine/printable_text.h"
 #include "host/sysutils/sysutils.h"
@@ -112,7 +113,7 @@ std::string FontFaces(const std::string& family) {
   std::string faces;
   const auto add = [&](const std::string& path, unsigned index, int weight) {
     if (path.empty() || index != 0) return;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::Utf8Path(path), std::ios::binary);
     std::ostringstream read;
     if (in) read << in.rdbuf();
     const std::string bytes = read.str();

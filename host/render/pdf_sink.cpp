@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/platform/platform.h"
 #include "host/render/pdf/pdf_document.h"
 #include "host/render/pdf/pdf_fonts.h"
 #include "host/render/pdf/pdf_page.h"
@@ -107,7 +108,7 @@ void PdfSink::BeginDocument(const report::PageDef& page) {
   for (const typeset::Face* face : faces_) pdf::CheckEmbeddable(*face);
 
   if (out_ == nullptr || ownFile_ != nullptr) {
-    ownFile_ = std::make_unique<std::ofstream>(path_, std::ios::binary | std::ios::trunc);
+    ownFile_ = std::make_unique<std::ofstream>(platform::Utf8Path(path_), std::ios::binary | std::ios::trunc);
     out_ = ownFile_.get();
   }
   const std::string cannotCreate =

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/platform/platform.h"
 #include "host/render/html_sink.h"
 #include "host/render/json_lines_sink.h"
 #include "host/render/pdf_sink.h"
@@ -19,7 +20,7 @@ std::optional<OutputFormat> FormatByName(std::string_view name) {
 }
 
 std::optional<OutputFormat> FormatByExtension(std::string_view path) {
-  const std::string extension = LowerCase(std::filesystem::path(path).extension().string());
+  const std::string extension = LowerCase(platform::Utf8String(platform::Utf8Path(std::string(path)).extension()));
   if (extension == ".jsonl") return OutputFormat::Bands;
   if (extension == ".txt") return OutputFormat::Text;
   if (extension == ".pdf") return OutputFormat::Pdf;

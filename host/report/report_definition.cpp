@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/platform/platform.h"
 #include "host/sysutils/date_time.h"
 #include "host/sysutils/format_float.h"
 #include "host/sysutils/sysutils.h"
@@ -541,9 +542,10 @@ ReportDefinition ParseReportDefinition(const std::string& text, const std::strin
 
 ReportDefinition LoadReportDefinition(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
+  const std::filesystem::path file = platform::Utf8Path(path);
+  if (std::filesystem::is_directory(file, ec))
     throw Exception("'" + path + "' é uma pasta, não uma definição de relatório.");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   const std::string unreadable = "Não foi possível ler a definição de relatório '" + path + "'.";
   if (!in) throw Exception(unreadable);
   // Read in pieces up to one byte past the bound: the size a file claims

@@ -19,7 +19,7 @@ namespace nrw::typeset {
 Face::Face(const std::string& path, unsigned index) {
   static std::atomic<uint64_t> made{0};
   id_ = ++made;
-  hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+  hb_blob_t* blob = OpenFontFile(path);
   if (blob != nullptr) {
     // harfbuzz hands back an empty face for an index the file lacks.
     if (index < hb_face_count(blob)) face_ = hb_face_create(blob, index);

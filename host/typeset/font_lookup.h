@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct hb_blob_t;
+
 namespace nrw::typeset {
 
 struct FontFiles {
@@ -35,6 +37,13 @@ struct FaceFile {
 // `family` (which lacks it): the platform's fallback list, TrueType faces
 // before others. Empty when no installed font has the character.
 std::vector<FaceFile> LookUpFallbackFiles(const std::string& family, char32_t character);
+
+// The bytes of a font file for harfbuzz, mapped rather than copied; nullptr
+// when the file cannot be opened. `path` is in UTF-8, as the lookups give
+// it: on Windows harfbuzz's own hb_blob_create_from_file converts the name
+// by the C library's multibyte code page (mbstowcs), not from UTF-8, and a
+// font in a folder such as "C:\Users\João" would not open.
+hb_blob_t* OpenFontFile(const std::string& path);
 
 // The message for a family that is not installed.
 std::string MissingFontMessage(const std::string& family);

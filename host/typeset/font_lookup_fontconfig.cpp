@@ -1,4 +1,5 @@
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 
 #include <map>
 #include <memory>
@@ -71,6 +72,8 @@ std::mutex& FontconfigMutex() {
 }
 
 }  // namespace
+
+hb_blob_t* OpenFontFile(const std::string& path) { return hb_blob_create_from_file_or_fail(path.c_str()); }
 
 std::string MissingFontMessage(const std::string& family) {
   std::string message = "A fonte \"" + family + "\" não está instalada.";

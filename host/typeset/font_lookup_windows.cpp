@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 #include "host/typeset/font_lookup.h"
 
@@ -30,11 +31,6 @@ struct FaceEntry {
   int weight = 400;
   bool italic = false;
 };
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 // The family names of a face in every language it gives them in: the
 // typographic family (name 16) and the older one (name 1), which for a
@@ -56,8 +52,8 @@ std::vector<std::string> FamilyNames(hb_face_t* face) {
 
 // The first face of the file, or nothing when harfbuzz reads no font in it.
 bool ReadFace(const fs::path& path, FaceEntry& entry) {
-  entry.file = Utf8(path);
-  hb_blob_t* blob = hb_blob_create_from_file_or_fail(entry.file.c_str());
+  entry.file = platform::Utf8String(path);
+  hb_blob_t* blob = OpenFontFile(entry.file);
   if (blob == nullptr) return false;
   hb_face_t* face = hb_face_create(blob, 0);
   const bool read = hb_face_get_glyph_count(face) > 0;
@@ -74,7 +70,7 @@ bool ReadFace(const fs::path& path, FaceEntry& entry) {
 }
 
 bool IsFontFile(const fs::path& path) {
-  const std::string extension = LowerCase(Utf8(path.extension()));
+  const std::string extension = LowerCase(platform::Utf8String(path.extension()));
   return extension == ".ttf" || extension == ".otf" || extension == ".ttc";
 }
 
@@ -175,7 +171,7 @@ class Catalogue {
       std::vector<FaceEntry> shipped;
       ScanFolder(ShippedFontsFolder(), shipped);
       for (const FaceEntry& entry : shipped) {
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(entry.file.c_str());
+        hb_blob_t* blob = OpenFontFile(entry.file);
         if (blob == nullptr) continue;
         hb_face_t* face = hb_face_create(blob, 0);
         Coverage coverage{entry, hb_set_create()};
@@ -211,7 +207,42 @@ Catalogue& TheCatalogue() {
   return catalogue;
 }
 
+// A mapped font file, unmapped when harfbuzz lets its blob go.
+struct MappedFont {
+  HANDLE mapping;
+  const void* view;
+};
+
+void UnmapFont(void* data) {
+  auto* font = static_cast<MappedFont*>(data);
+  ::UnmapViewOfFile(font->view);
+  ::CloseHandle(font->mapping);
+  delete font;
+}
+
 }  // namespace
+
+hb_blob_t* OpenFontFile(const std::string& path) {
+  const HANDLE file = ::CreateFileW(platform::Utf8Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER size{};
+  HANDLE mapping = nullptr;
+  // An empty file cannot be mapped, and has no font anyway.
+  if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= std::numeric_limits<unsigned>::max())
+    mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  // The mapping keeps the file open.
+  ::CloseHandle(file);
+  if (mapping == nullptr) return nullptr;
+  const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (view == nullptr) {
+    ::CloseHandle(mapping);
+    return nullptr;
+  }
+  // harfbuzz calls UnmapFont when the blob goes, or at once when it makes none.
+  return hb_blob_create_or_fail(static_cast<const char*>(view), static_cast<unsigned>(size.QuadPart),
+                                HB_MEMORY_MODE_READONLY, new MappedFont{mapping, view}, UnmapFont);
+}
 
 std::string MissingFontMessage(const std::string& family) {
   std::string message = "A fonte \"" + family + "\" não está instalada.";

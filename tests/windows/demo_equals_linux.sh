@@ -5,12 +5,15 @@
 # standard output; the PDF with the same pages and the same text on each
 # (pdfinfo, pdftotext: the file's dates and identifiers differ from run to
 # run). The demo database is made by each program and must be equal in
-# content too: the Windows run reads its own.
+# content too: the Windows run reads its own. The databases and outputs lie
+# in a folder named with Portuguese letters and beyond the ANSI code page.
 set -euo pipefail
 win=$1
 linux=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+work="$top/João Ω 日本"
+mkdir "$work"
 params=(--param pDataInicial=01/01/2024 --param pDataFinal=31/12/2024 --param pDataEmissao=31/12/2024
   --param "pTipoCons=;1;2;3;4;5;6;7;8;9;11;" --quiet)
 "$linux/bin/ctps-report" demo --db "$work/linux.db" >/dev/null

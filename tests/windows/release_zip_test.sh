@@ -4,12 +4,17 @@
 # in any program or DLL (objdump -h); carries the project's licence and a
 # notice for every program and DLL it holds, whose licence texts are there;
 # and, unzipped as it is, prints the same demo as the Linux build under wine
-# (tests/windows/demo_equals_linux.sh).
+# (tests/windows/demo_equals_linux.sh). It is unzipped into a folder named
+# with Portuguese letters and beyond the ANSI code page, as a user's folder
+# may be: the program finds its data, its plug-in and its fonts by their
+# UTF-8 names.
 set -euo pipefail
 zip=$1
 linux=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+work="$top/João Ω 日本"
+mkdir "$work"
 unzip -q "$zip" -d "$work"
 release=$work/$(basename "$zip" .zip)
 status=0

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/data/backends/sqlite/sqlite_connection.h"
+#include "host/platform/platform.h"
 #include "host/sysutils/sysutils.h"
 
 namespace nrw::data {
@@ -28,21 +29,22 @@ namespace {
 // Refuses, naming it, a path that cannot be a database file.
 void RefuseWhatIsNoFile(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  const std::filesystem::path file = platform::Utf8Path(path);
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
   if (status.type() == std::filesystem::file_type::not_found || (ec && !std::filesystem::exists(status)))
     throw Exception("Banco de dados '" + path + "' não encontrado.");
   if (status.type() == std::filesystem::file_type::directory)
     throw Exception("'" + path + "' é uma pasta, não um banco de dados SQLite.");
   if (status.type() != std::filesystem::file_type::regular)
     throw Exception("'" + path + "' não é um arquivo comum, não um banco de dados SQLite.");
-  if (std::filesystem::file_size(path, ec) == 0 && !ec)
+  if (std::filesystem::file_size(file, ec) == 0 && !ec)
     throw Exception("O arquivo '" + path + "' está vazio: não é um banco de dados SQLite.");
 }
 
 // True when the file's header marks it as written through a write-ahead
 // log (bytes 18 and 19 of the header are 2).
 bool IsWalDatabase(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::Utf8Path(path), std::ios::binary);
   char header[20] = {};
   return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
 }
@@ -110,7 +112,7 @@ int ReadSchema(sqlite3* db, std::string& message) {
 // write). A log with content would be left unread that way, so then not.
 bool CanReadAsImmutable(const std::string& path) {
   std::error_code ec;
-  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  const auto walSize = std::filesystem::file_size(platform::Utf8Path(path + "-wal"), ec);
   return IsWalDatabase(path) && (ec || walSize == 0);
 }
 
