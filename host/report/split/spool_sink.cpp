@@ -67,6 +67,7 @@ bool SpoolSink::FormatFor(const BandSink& real, int cardsBefore, int total) {
   piece_ = real.NewPiece(stream_);
   keepsPage_ = real.DrawsOnThePageUnderWay();
   printsPageFrames_ = real.PrintsPageFrames();
+  readsPlacedCells_ = real.ReadsPlacedCells();
   cardsBefore_ = cardsBefore;
   total_ = total;
   return piece_ != nullptr;

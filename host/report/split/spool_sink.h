@@ -43,14 +43,19 @@ class SpoolSink : public BandSink {
   bool FormatFor(const BandSink& real, int cardsBefore, int total);
   // Records the calls, for a piece of `real` made from them on another
   // thread (BandSink::FormatsPiecesApart): the card's calls come as that
-  // piece would have them (BandSink::PrintsPageFrames). Before any call.
-  void RecordFor(const BandSink& real) { printsPageFrames_ = real.PrintsPageFrames(); }
+  // piece would have them (BandSink::PrintsPageFrames,
+  // BandSink::ReadsPlacedCells). Before any call.
+  void RecordFor(const BandSink& real) {
+    printsPageFrames_ = real.PrintsPageFrames();
+    readsPlacedCells_ = real.ReadsPlacedCells();
+  }
 
   // The layout the bands' definitions point into (the report's own), known
   // once the report that prints into the sink is made; before any band.
   void SetLayout(const Layout* layout) { layout_ = layout; }
-  // As the real sink FormatFor named (BandSink::PrintsPageFrames).
+  // As the real sink FormatFor or RecordFor named.
   bool PrintsPageFrames() const override { return printsPageFrames_; }
+  bool ReadsPlacedCells() const override { return readsPlacedCells_; }
 
   // BeginDocument and EndDocument are the host's, on the real sink: they
   // record nothing.
@@ -91,6 +96,7 @@ class SpoolSink : public BandSink {
   std::string chunk_;
   bool closed_ = false;
   bool printsPageFrames_ = true;
+  bool readsPlacedCells_ = true;
   // Piece mode: the piece, the stream it writes into chunk_ through, and
   // where the open record of bytes starts (npos: none).
   class ChunkBuffer : public std::streambuf {
