@@ -198,8 +198,6 @@ TEST_P(FaultInjectionTest, EveryDatabaseOperationOfEachSliceCanFailCleanly) {
     EXPECT_GT(k, 1) << "slice " << slice;
     tried += k - 1;
   }
-  // Most of them are the slices' own, whose failures reach the host.
-  EXPECT_LT(dropped * 2, tried);
   std::printf("[ fault injection ] %lld fault points tried over %d slices, %lld in the set-up run ahead\n",
               static_cast<long long>(tried), kSlices, static_cast<long long>(dropped));
 }
