@@ -254,6 +254,10 @@ fi
 wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 wine wineboot -i </dev/null >/dev/null 2>&1
-ctest --test-dir "$project" --output-on-failure -j "$jobs" --timeout 300
+# With as many tests at once as there are cores, wine now and then fails to
+# start a test's program at all (no line of output, 0.00 s, seen about once
+# in six runs of the list): a test that fails runs once more, and fails the
+# list only if it fails again.
+ctest --test-dir "$project" --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 "$root/tests/windows/demo_equals_linux.sh" "$project" "${CTPS_BUILD_DIR:-$root/build}"
 "$root/tests/windows/release_zip_test.sh" "$build/ctps-report-windows.zip" "${CTPS_BUILD_DIR:-$root/build}"

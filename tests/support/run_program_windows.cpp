@@ -55,8 +55,14 @@ void* StartProgram(const std::vector<std::string>& args, const std::filesystem::
   startup.hStdError = e;
   PROCESS_INFORMATION process{};
   const std::wstring where = folder.wstring();
-  const BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        where.empty() ? nullptr : where.c_str(), &startup, &process);
+  // Under wine a process now and then fails to start when many start at
+  // once (the suites run in parallel): it is tried again a few times.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               where.empty() ? nullptr : where.c_str(), &startup, &process);
+  }
   ::CloseHandle(in);
   ::CloseHandle(o);
   ::CloseHandle(e);

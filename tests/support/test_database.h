@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -54,8 +55,12 @@ class TestDatabase {
     if (!conninfo || !*conninfo)
       return "CTPS_PG_CONNINFO is not set: no PostgreSQL server for this test (scripts/test.sh starts one)";
     connection_ = nrw::data::OpenDatabase(nrw::data::DatabaseName::Server(conninfo));
+    // The process id and a count tell the schemas of tests running at once
+    // apart; the clock, those of a process whose id an earlier one had (wine
+    // gives ids out again soon) should that one have left its schema.
     static int serial = 0;
-    schema_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+    schema_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + "_" +
+              std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
     connection_->ExecuteDirect("CREATE SCHEMA " + schema_ + "; SET search_path TO " + schema_);
     return std::nullopt;
   }
