@@ -162,6 +162,7 @@ nrw::report::RunEnd ReportRun::Print(const nrw::CancelToken& token, const Progre
     cancelled = PrintSliced(token, progress) == nrw::report::RunEnd::Cancelled;
     cancelledOnServer = token.Cancelled();
     setUpAhead_.reset();
+    setUpResults_.reset();
   } else {
     report_->SetProgressDisplay(progress);
     report_->SetCancelProbe([&cancelled, &token] { return cancelled = token.Cancelled(); });
