@@ -38,13 +38,15 @@ SetUpAhead::SetUpAhead(const TnrwReport& report, const std::string& mainSql,
   // Room for all first: once a thread runs, nothing here may raise.
   instances_.reserve(connections.size());
   for (nrw::data::Connection* connection : connections) {
-    auto instance = std::make_unique<Instance>();
-    instance->connection = connection;
     // Made here, not on the instance's thread, which would read `report`
     // while the caller goes on with it: the main dataset's columns come
     // from the statement prepared on the instance's connection, which
-    // nothing else uses yet.
+    // nothing else uses yet. An instance that cannot be made is left out
+    // (a text that fails fails the main query too, which reports it).
+    std::unique_ptr<Instance> instance;
     try {
+      instance = std::make_unique<Instance>();
+      instance->connection = connection;
       nrw::data::Connection* const before = Nutildb::DefaultConnection();
       Nutildb::SetDefaultConnection(connection);
       struct Restore {
@@ -52,11 +54,10 @@ SetUpAhead::SetUpAhead(const TnrwReport& report, const std::string& mainSql,
         ~Restore() { Nutildb::SetDefaultConnection(before); }
       } restore{before};
       instance->report = CopyReportOver(report, instance->sink, Nutildb::OpenEmpty(mainSql));
-    } catch (const std::exception&) {
-      // The text fails for the main query too, which reports it.
+      instance->report->SetCancelProbe([] { return true; });
+    } catch (...) {
       continue;
     }
-    instance->report->SetCancelProbe([] { return true; });
     Instance& ahead = *instances_.emplace_back(std::move(instance));
     try {
       ahead.thread = std::thread([&ahead, imprimir, &results] {
