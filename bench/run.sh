@@ -8,9 +8,7 @@
 # demo databases are generated there once, under data/, and reused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-ctps_install_packages build bench
-build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
+. "$root/bench/prepare.sh"
 postgres=0
 if [ "${1:-}" = --postgres ]; then
   postgres=1

@@ -11,9 +11,7 @@
 # (build-bench/, override with CTPS_BENCH_BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-ctps_install_packages build bench
-build=${CTPS_BENCH_BUILD_DIR:-$root/build-bench}
+. "$root/bench/prepare.sh"
 postgres=0
 many=100
 while [ $# -gt 0 ]; do
